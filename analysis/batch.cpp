@@ -1,0 +1,78 @@
+#include "batch.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "analysis_run.h"
+#include "errors.h"
+#include "report.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: orvik [DATAFILE [REPORTFILE]]\n"
+    "       orvik --batch DATAFILE REPORTFILE\n"
+    "\n"
+    "Analyses paired-comparison data by dual scaling.\n"
+    "\n"
+    "Without options, opens the analysis window; given file names, the window\n"
+    "starts with them filled in instead of asking for them.\n"
+    "\n"
+    "  --batch    run the analysis without a display and write the report\n"
+    "             (Shift-JIS, CR LF); \"-\" reads standard input or writes\n"
+    "             standard output\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "\n"
+    "Exit status: 0 when the report is complete, 1 when the run failed,\n"
+    "2 for a usage error.\n";
+
+FileSpec SpecFor(const char* argument) {
+  std::string_view name = argument;
+  return name == "-" ? FileSpec::Standard("-") : FileSpec::Named(std::string(name));
+}
+
+int RunBatch(const char* dataFile, const char* reportFile) {
+  try {
+    RunAnalysis(TheWorkspace(), SpecFor(dataFile), SpecFor(reportFile), UserReportStyle());
+    return 0;
+  } catch (const HandlerError& error) {
+    if (error.Where().empty())
+      std::fprintf(stderr, "orvik: %s\n", error.Text().c_str());
+    else
+      std::fprintf(stderr, "orvik: %s (%s)\n", error.Text().c_str(), error.Where().c_str());
+    return 1;
+  }
+}
+
+int UsageError(const char* problem) {
+  std::fprintf(stderr, "orvik: %s\n%s", problem, Usage);
+  return 2;
+}
+
+}  // namespace
+
+bool IsCommandLineRequest(int argc, char** argv) {
+  if (argc < 2) return false;
+  std::string_view first = argv[1];
+  return first == "--batch" || first == "--help" || first == "-h" || first == "--version";
+}
+
+int CommandMain(int argc, char** argv) {
+  std::string_view first = argc >= 2 ? argv[1] : "";
+  if (first == "--help" || first == "-h") {
+    if (argc != 2) return UsageError("--help takes no arguments");
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (first == "--version") {
+    if (argc != 2) return UsageError("--version takes no arguments");
+    std::printf("orvik %s\n", KIT_VERSION);
+    return 0;
+  }
+  if (first == "--batch") {
+    if (argc != 4) return UsageError("--batch needs a data file and a report file");
+    return RunBatch(argv[2], argv[3]);
+  }
+  return UsageError("unknown option");
+}

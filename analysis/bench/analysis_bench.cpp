@@ -1,0 +1,47 @@
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "analysis_run.h"
+#include "data_file.h"
+#include "dual_scaling.h"
+#include "report.h"
+
+// The whole analysis of the largest study (20 stimuli, 50 subjects).
+
+namespace {
+
+const std::string LargestStudy = std::string(KIT_SOURCE_DIR) + "/analysis/tests/data/max_20x50.txt";
+
+void WholeRunThroughFiles(benchmark::State& state) {
+  const std::string report =
+      (std::filesystem::temp_directory_path() / ("analysis_bench_" + std::to_string(getpid()))).string();
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  for (auto _ : state) {
+    RunAnalysis(*workspace, FileSpec::Named(LargestStudy), FileSpec::Named(report), ReportStyle{});
+    benchmark::DoNotOptimize(workspace->Eigenvalues);
+  }
+  std::filesystem::remove(report);
+}
+BENCHMARK(WholeRunThroughFiles)->Unit(benchmark::kMicrosecond);
+
+void ReadAndCompute(benchmark::State& state) {
+  std::ifstream in(LargestStudy, std::ios::binary);
+  const std::string content{std::istreambuf_iterator<char>(in), {}};
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  for (auto _ : state) {
+    ReadDataContent(content, *workspace);
+    RecodeAndDesign(*workspace);
+    ComputeDominance(*workspace);
+    ComputeSolutions(*workspace);
+    ComputeScores(*workspace);
+    benchmark::DoNotOptimize(workspace->SubjectScores);
+  }
+}
+BENCHMARK(ReadAndCompute)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

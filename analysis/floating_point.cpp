@@ -1,0 +1,18 @@
+#include "floating_point.h"
+
+#include <cfenv>
+
+#include "errors.h"
+
+namespace {
+constexpr int Faults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+}
+
+void ClearFloatingPointFaults() { std::feclearexcept(FE_ALL_EXCEPT); }
+
+void CheckFloatingPointFaults() {
+  if (std::fetestexcept(Faults) != 0) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    throw ArithmeticError();
+  }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "text_file.h"
+#include "workspace.h"
+
+// The analysis report: one writer per block, called by the analysis run in the
+// order of the report. Lines end with CR LF; titles are Shift-JIS.
+
+struct ReportStyle {
+  // Decimal separator of the eigenvalues (general format). Scores always use ".".
+  char decimalSeparator = '.';
+};
+
+// The style of the user's locale settings (LC_NUMERIC, LC_ALL, LANG), read
+// without changing the C library's locale. A separator of more than one byte
+// is taken as ".".
+ReportStyle UserReportStyle();
+
+void WriteInputLine(TextOutput& report, const std::string& inputName);
+void WriteResponseBlock(TextOutput& report, const AnalysisWorkspace& workspace);
+void WriteDesignBlock(TextOutput& report, const AnalysisWorkspace& workspace);
+void WriteDominanceBlock(TextOutput& report, const AnalysisWorkspace& workspace);
+void WriteEigenvalueBlock(TextOutput& report, const AnalysisWorkspace& workspace,
+                          const ReportStyle& style);
+// The score blocks multiply each score in the workspace by the square root of
+// its solution's eigenvalue, once, just before writing it.
+void WriteSubjectScoreBlock(TextOutput& report, AnalysisWorkspace& workspace);
+void WriteStimulusScoreBlock(TextOutput& report, AnalysisWorkspace& workspace);

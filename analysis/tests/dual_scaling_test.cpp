@@ -1,0 +1,143 @@
+#include "dual_scaling.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "data_file.h"
+#include "errors.h"
+
+namespace {
+
+// A data file with the given responses, one line per subject.
+std::string DataFile(int n, const std::vector<std::string>& subjects) {
+  std::string content = "/\r\n" + std::to_string(n) + " " + std::to_string(subjects.size()) + "\r\nx\r\ny\r\n";
+  for (const std::string& responses : subjects) content += "s\r\n" + responses + "\r\n";
+  for (int i = 0; i < n; ++i) content += "L\r\n";
+  return content;
+}
+
+std::unique_ptr<AnalysisWorkspace> Analyse(int n, const std::vector<std::string>& subjects) {
+  auto w = std::make_unique<AnalysisWorkspace>();
+  ReadDataContent(DataFile(n, subjects), *w);
+  RecodeAndDesign(*w);
+  ComputeDominance(*w);
+  ComputeSolutions(*w);
+  ComputeScores(*w);
+  return w;
+}
+
+// The scores as the report shows them: multiplied by √λ.
+long double SubjectScore(const AnalysisWorkspace& w, int s, int k) {
+  return w.SubjectScores(s, k) * std::sqrt(w.Eigenvalues(k));
+}
+long double StimulusScore(const AnalysisWorkspace& w, int i, int k) {
+  return w.StimulusScores(i, k) * std::sqrt(w.Eigenvalues(k));
+}
+
+const std::vector<std::string> FourStimuli = {"1 1 1 1 1 1", "2 1 2 1 1 2", "1 2 2 2 1 1",
+                                              "2 2 1 1 2 2", "1 1 2 1 2 1"};
+
+}  // namespace
+
+TEST(DualScaling, PairOrderDesignAndDominanceOfTheExample) {
+  auto w = Analyse(3, {"1 2 1", "2 2 1"});
+  const int pairs[3][2] = {{1, 2}, {1, 3}, {2, 3}};
+  const int design[3][3] = {{1, -1, 0}, {1, 0, -1}, {0, 1, -1}};
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(w->Pairs(k).First, pairs[k - 1][0]);
+    EXPECT_EQ(w->Pairs(k).Second, pairs[k - 1][1]);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(w->Design(k, i), design[k - 1][i - 1]) << k << "," << i;
+  }
+  const int dominance[2][3] = {{0, 0, 0}, {-2, 2, 0}};
+  for (int s = 1; s <= 2; ++s)
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(w->Dominance(s, i), dominance[s - 1][i - 1]);
+  ASSERT_EQ(w->SolutionCount, 1);
+  EXPECT_NEAR(static_cast<double>(w->Eigenvalues(1)), 1.0 / 3, 1e-17);
+}
+
+TEST(DualScaling, DominanceRowsOfUnanimousSubjectsAndTheirSums) {
+  auto w = Analyse(5, {"1 1 1 1 1 1 1 1 1 1", "2 2 2 2 2 2 2 2 2 2", "1 2 1 2 1 2 1 2 1 2"});
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(w->Dominance(1, i), 4 - 2 * (i - 1));  // 4, 2, 0, -2, -4
+    EXPECT_EQ(w->Dominance(2, i), -w->Dominance(1, i));
+  }
+  for (int s = 1; s <= 3; ++s) {
+    int sum = 0;
+    for (int i = 1; i <= 5; ++i) sum += w->Dominance(s, i);
+    EXPECT_EQ(sum, 0) << "subject " << s;
+  }
+}
+
+TEST(DualScaling, EveryCodingOfTheSecondStimulusGivesTheSameBits) {
+  auto twos = Analyse(4, FourStimuli);
+  for (const char* other : {"0", "-1", "7"}) {
+    std::vector<std::string> recoded = FourStimuli;
+    for (std::string& line : recoded)
+      for (std::size_t at = line.find('2'); at != std::string::npos; at = line.find('2', at + 2))
+        line.replace(at, 1, other);
+    auto w = Analyse(4, recoded);
+    ASSERT_EQ(w->SolutionCount, twos->SolutionCount) << other;
+    for (int k = 1; k <= w->SolutionCount; ++k) {
+      EXPECT_EQ(w->Eigenvalues(k), twos->Eigenvalues(k)) << other;
+      for (int s = 1; s <= 5; ++s) EXPECT_EQ(w->SubjectScores(s, k), twos->SubjectScores(s, k)) << other;
+      for (int i = 1; i <= 4; ++i) EXPECT_EQ(w->StimulusScores(i, k), twos->StimulusScores(i, k)) << other;
+    }
+  }
+}
+
+TEST(DualScaling, ScoresFollowTheClosedForms) {
+  auto w = Analyse(4, FourStimuli);
+  const int n = 4;
+  const int N = 5;
+  ASSERT_GE(w->SolutionCount, 1);
+  EXPECT_LE(w->SolutionCount, n - 1);
+  // The eigenvalues are those of Eᵀ E / (N n (n-1)²), the sum of which is the trace.
+  long double trace = 0;
+  for (int s = 1; s <= N; ++s)
+    for (int i = 1; i <= n; ++i) trace += static_cast<long double>(w->Dominance(s, i)) * w->Dominance(s, i);
+  trace /= static_cast<long double>(N) * n * (n - 1) * (n - 1);
+  long double sum = 0;
+  for (int k = 1; k <= w->SolutionCount; ++k) sum += w->Eigenvalues(k);
+  EXPECT_NEAR(static_cast<double>(sum), static_cast<double>(trace), 1e-17);
+
+  for (int k = 1; k <= w->SolutionCount; ++k) {
+    // Unit eigenvector back from the stimulus scores: x_i = score_i / (√λ √n).
+    long double x[5] = {};
+    long double norm = 0;
+    for (int i = 1; i <= n; ++i) {
+      x[i] = StimulusScore(*w, i, k) / (std::sqrt(w->Eigenvalues(k)) * std::sqrt(static_cast<long double>(n)));
+      norm += x[i] * x[i];
+    }
+    EXPECT_NEAR(static_cast<double>(norm), 1.0, 1e-17) << "solution " << k;
+    for (int s = 1; s <= N; ++s) {
+      long double expected = 0;
+      for (int i = 1; i <= n; ++i) expected += w->Dominance(s, i) * x[i];
+      expected /= (n - 1) * std::sqrt(static_cast<long double>(n));
+      EXPECT_NEAR(static_cast<double>(SubjectScore(*w, s, k)), static_cast<double>(expected), 1e-17)
+          << "subject " << s << " solution " << k;
+    }
+  }
+}
+
+TEST(DualScaling, OppositeSubjectsGetOppositeScores) {
+  auto w = Analyse(4, {"1 1 2 1 2 2", "2 2 1 2 1 1", "1 2 1 1 1 2"});
+  ASSERT_GE(w->SolutionCount, 1);
+  for (int k = 1; k <= w->SolutionCount; ++k)
+    EXPECT_EQ(w->SubjectScores(1, k), -w->SubjectScores(2, k)) << "solution " << k;
+}
+
+TEST(DualScaling, OneStimulusIsAnInvalidOperation) {
+  auto w = std::make_unique<AnalysisWorkspace>();
+  ReadDataContent(DataFile(1, {"", ""}), *w);
+  RecodeAndDesign(*w);
+  ComputeDominance(*w);
+  try {
+    ComputeSolutions(*w);
+    FAIL() << "no arithmetic error";
+  } catch (const ArithmeticError& error) {
+    EXPECT_EQ(error.Text(), "不正な浮動小数点数演算命令.");
+  }
+}

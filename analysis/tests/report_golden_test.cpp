@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "analysis_run.h"
+#include "report.h"
+#include "shift_jis.h"
+#include "test_files.h"
+
+// Whole reports compared byte for byte with the expected files in tests/golden.
+// A mismatch writes the actual report beside the expected one as NAME.actual;
+// to accept a change on purpose, review the difference and copy it over.
+
+namespace {
+
+using namespace test_files;
+
+struct Golden {
+  const char* name;
+  std::filesystem::path dataDir;
+  const char* dataFile;
+};
+
+void PrintTo(const Golden& golden, std::ostream* os) { *os << golden.name; }
+
+class ReportGolden : public ::testing::TestWithParam<Golden> {};
+
+TEST_P(ReportGolden, MatchesTheExpectedReportByteForByte) {
+  const Golden& golden = GetParam();
+  TempDir out;
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  {
+    WorkingDirectory here(golden.dataDir);
+    RunAnalysis(*workspace, FileSpec::Named(golden.dataFile), FileSpec::Named(out / "report.txt"), ReportStyle{});
+  }
+  std::string actual = Read(out / "report.txt");
+  std::filesystem::path expectedPath = SourceDir() / "analysis/tests/golden" / (std::string(golden.name) + ".report");
+  std::string expected = Read(expectedPath);
+  if (actual != expected) {
+    std::filesystem::path actualPath = expectedPath;
+    actualPath.replace_extension(".actual");
+    Write(actualPath, actual);
+    ADD_FAILURE() << "report differs from " << expectedPath << "; actual report written to " << actualPath;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReportGolden,
+    ::testing::Values(Golden{"example_3x2", DataDir(), "example_3x2.txt"},
+                      Golden{"fruits", SourceDir() / "samples", "fruits.txt"},
+                      Golden{"max_20x50", DataDir(), "max_20x50.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The example report's lines, column by column, as a reader of the file sees them.
+TEST(ReportLayout, ExampleLinesColumnByColumn) {
+  TempDir out;
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  {
+    WorkingDirectory here(DataDir());
+    RunAnalysis(*workspace, FileSpec::Named("example_3x2.txt"), FileSpec::Named(out / "r.txt"), ReportStyle{});
+  }
+  std::string report = Read(out / "r.txt");
+  ASSERT_TRUE(report.ends_with("\r\n"));
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = report.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(report.substr(start, end - start));
+  ASSERT_GE(lines.size(), 17u);
+  const char* expected[] = {
+      nullptr,
+      "",
+      "F =",
+      "    1    1  2  1",
+      "    2    2  2  1",
+      "",
+      "",
+      "  1 -1  0",
+      "  1  0 -1",
+      "  0  1 -1",
+      "",
+      "E =",
+      "    1      0    0    0",
+      "    2     -2    2    0",
+      "",
+      nullptr,
+      " 1   0.333333333",
+  };
+  EXPECT_EQ(FromShiftJis(lines[0]), "入力データファイル ==> example_3x2.txt");
+  EXPECT_EQ(FromShiftJis(lines[15]), "固有値（eta**2）=");
+  for (std::size_t i = 0; i < std::size(expected); ++i)
+    if (expected[i] != nullptr) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+  EXPECT_EQ(lines[17], "");
+  EXPECT_EQ(FromShiftJis(lines[18]), "個人得点 =");
+}
+
+// The eigenvalues follow the user's decimal separator; nothing else does.
+TEST(ReportLayout, CommaDecimalSeparatorOnlyInEigenvalues) {
+  TempDir out;
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  {
+    WorkingDirectory here(DataDir());
+    RunAnalysis(*workspace, FileSpec::Named("example_3x2.txt"), FileSpec::Named(out / "r.txt"), ReportStyle{','});
+  }
+  std::string report = Read(out / "r.txt");
+  EXPECT_NE(report.find("\r\n 1   0,333333333\r\n"), std::string::npos);
+  EXPECT_EQ(report.find(','), report.find("0,333333333") + 1);
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+#include "workspace.h"
+
+AnalysisWorkspace& TheWorkspace() {
+  // Zero-initialised at program start and never cleared: one run per process.
+  static AnalysisWorkspace workspace;
+  return workspace;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <limits>
+
+// The real types of the analysis and the eigen solver. Every real value is the
+// x87 80-bit extended type; results are meant to agree to the last bit with any
+// other implementation that performs the same operations in the same order.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "long double must be the 80-bit extended type (64-bit significand)");
+
+constexpr int MaxOrder = 50;
+
+// 50 x 50 reals, indexed from 1 in both directions, stored row by row. A matrix
+// of order n occupies rows and columns 1..n; the rest is never touched by the
+// procedures that are given n.
+struct RealMatrix {
+  std::array<long double, MaxOrder * MaxOrder> element{};
+
+  long double& operator()(int i, int j) {
+    assert(i >= 1 && i <= MaxOrder && j >= 1 && j <= MaxOrder);
+    return element[(i - 1) * MaxOrder + (j - 1)];
+  }
+  long double operator()(int i, int j) const {
+    assert(i >= 1 && i <= MaxOrder && j >= 1 && j <= MaxOrder);
+    return element[(i - 1) * MaxOrder + (j - 1)];
+  }
+};
+
+// 50 reals indexed from 1.
+struct RealVector {
+  std::array<long double, MaxOrder> element{};
+
+  long double& operator()(int i) {
+    assert(i >= 1 && i <= MaxOrder);
+    return element[i - 1];
+  }
+  long double operator()(int i) const {
+    assert(i >= 1 && i <= MaxOrder);
+    return element[i - 1];
+  }
+};

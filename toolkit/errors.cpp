@@ -1,0 +1,76 @@
+#include "errors.h"
+
+#include <cerrno>
+
+namespace {
+
+// The last code point of a UTF-8 text, or 0 for an empty one.
+char32_t LastCodePoint(std::string_view text) {
+  if (text.empty()) return 0;
+  std::size_t start = text.size() - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  auto lead = static_cast<unsigned char>(text[start]);
+  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  char32_t value = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (std::size_t i = start + 1; i < text.size(); ++i)
+    value = (value << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+  return value;
+}
+
+}  // namespace
+
+HandlerError::HandlerError(std::string message, std::string where)
+    : text_(WithClosingStop(message)), where_(std::move(where)) {}
+
+InOutError::InOutError(int code, std::string where)
+    : HandlerError(IoErrorMessage(code), std::move(where)), code_(code) {}
+
+InOutError::InOutError(int code, std::string message, std::string where)
+    : HandlerError(std::move(message), std::move(where)), code_(code) {}
+
+ArithmeticError::ArithmeticError() : HandlerError("不正な浮動小数点数演算命令") {}
+
+ConversionError::ConversionError(std::string_view text)
+    : HandlerError("'" + std::string(text) + "' は整数ではありません") {}
+
+std::string IoErrorMessage(int code) {
+  switch (code) {
+    case io_code::FileNotFound: return "ファイルが見つかりません";
+    case io_code::PathNotFound: return "不正なファイル名です";
+    case io_code::TooManyOpenFiles: return "オープンしたファイルが多すぎます";
+    case io_code::AccessDenied: return "ファイルへのアクセスが拒否されました";
+    case io_code::ReadBeyondEnd: return "ファイルの末尾以降を読み込みました";
+    case io_code::DiskFull: return "ディスクがいっぱいです";
+    case io_code::InvalidNumber: return "入力値が数値ではありません";
+    default: return "I/O エラー (" + std::to_string(code) + ")";
+  }
+}
+
+std::string WithClosingStop(std::string_view message) {
+  std::string text(message);
+  if (LastCodePoint(message) > U'.') text += '.';
+  return text;
+}
+
+InOutError ErrorFromErrno(int error, bool folderMissing) {
+  int code = 0;
+  switch (error) {
+    case ENOENT: code = folderMissing ? io_code::PathNotFound : io_code::FileNotFound; break;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP: code = io_code::PathNotFound; break;
+    case EMFILE:
+    case ENFILE: code = io_code::TooManyOpenFiles; break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: code = io_code::AccessDenied; break;
+    case ENOSPC:
+    case EDQUOT: code = io_code::DiskFull; break;
+    case EBADF: code = io_code::InvalidHandle; break;
+    default: return InOutError(error, "I/O エラー (" + std::to_string(error) + ")", {});
+  }
+  return InOutError(code);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Errors that end the running event handler. The window layer shows them in its
+// error box, the command-line entry prints them; both use Text(), so the two say
+// exactly the same thing. Messages are UTF-8.
+class HandlerError : public std::exception {
+ public:
+  explicit HandlerError(std::string message, std::string where = {});
+
+  // The message as the error box shows it: the closing full stop rule applied.
+  const std::string& Text() const { return text_; }
+  // Where in an input the failure was found ("line 12, token "1,""), or empty.
+  const std::string& Where() const { return where_; }
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+  std::string where_;
+};
+
+// A failed file operation, with its error code in the table of messages below.
+class InOutError : public HandlerError {
+ public:
+  explicit InOutError(int code, std::string where = {});
+  // A failure that has a message of its own rather than a table entry.
+  InOutError(int code, std::string message, std::string where);
+
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// A floating-point fault (invalid operation, division by zero, overflow).
+class ArithmeticError : public HandlerError {
+ public:
+  ArithmeticError();
+};
+
+// Text that should have been an integer.
+class ConversionError : public HandlerError {
+ public:
+  explicit ConversionError(std::string_view text);
+};
+
+// Error codes of failed file operations. The numbers are the ones the messages
+// are keyed by; Linux errno values are mapped onto them by CodeFromErrno.
+namespace io_code {
+constexpr int FileNotFound = 2;
+constexpr int PathNotFound = 3;
+constexpr int TooManyOpenFiles = 4;
+constexpr int AccessDenied = 5;
+constexpr int InvalidHandle = 6;
+constexpr int SharingViolation = 32;
+constexpr int ReadBeyondEnd = 100;
+constexpr int DiskFull = 101;
+constexpr int NotOpenForOutput = 105;
+constexpr int InvalidNumber = 106;
+}  // namespace io_code
+
+// The message for a code, without the closing full stop.
+std::string IoErrorMessage(int code);
+
+// Appends a full stop when the last character sorts after one, as the error box
+// does: "ファイルが見つかりません" gets one, "I/O エラー (6)" does not.
+std::string WithClosingStop(std::string_view message);
+
+// The error for a failed open, read, write or close with this errno. ENOENT is
+// "file not found" unless the caller says the folder meant to hold the file is
+// missing. An errno without an entry of its own keeps its value as the code and
+// gets the generic message, also where the value equals a code of the table.
+InOutError ErrorFromErrno(int error, bool folderMissing = false);

@@ -1,0 +1,67 @@
+#include "qt/application.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <exception>
+
+#include "errors.h"
+#include "qt/dialogs.h"
+#include "qt/fonts.h"
+
+namespace toolkit {
+
+namespace {
+
+QString& ProgramNameOverride() {
+  static QString name;
+  return name;
+}
+
+void ShowError(const QString& text) {
+  CurrentDialogs().ErrorBox(QApplication::activeWindow(), ProgramName(), text);
+}
+
+}  // namespace
+
+QString ProgramNameFromPath(const QString& path) {
+  QString fileName = QFileInfo(path).fileName();
+  return fileName.left(fileName.indexOf(u'.'));
+}
+
+QString ProgramName() {
+  if (!ProgramNameOverride().isEmpty()) return ProgramNameOverride();
+  return ProgramNameFromPath(QCoreApplication::arguments().value(0));
+}
+
+void SetProgramName(const QString& name) { ProgramNameOverride() = name; }
+
+void RunHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const HandlerError& error) {
+    ShowError(QString::fromStdString(error.Text()));
+  } catch (const std::exception& error) {
+    ShowError(QString::fromLocal8Bit(error.what()));
+  }
+}
+
+void OnClick(QAbstractButton* button, std::function<void()> handler) {
+  QObject::connect(button, &QAbstractButton::clicked, button,
+                   [handler = std::move(handler)] { RunHandler(handler); });
+}
+
+Application::Application(int argc, char** argv) : argc_(argc), qt_(argc_, argv) {
+  RegisterFontSubstitutes();
+}
+
+int Application::Run(QWidget& mainWindow) {
+  mainWindow.show();
+  // Without a window manager nothing else activates the window, and the main
+  // window does its first work on activation.
+  mainWindow.activateWindow();
+  return QApplication::exec();
+}
+
+}  // namespace toolkit

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAbstractButton;
+class QWidget;
+
+namespace toolkit {
+
+// The program's name as its error boxes show it: the file name of `path` up to
+// its first dot ("/usr/bin/orvik" and "orvik.bin" both give "orvik").
+QString ProgramNameFromPath(const QString& path);
+
+// The name of this program: the one set by SetProgramName, else the rule above
+// applied to the first argument the program was started with.
+QString ProgramName();
+void SetProgramName(const QString& name);
+
+// Runs one event handler of a window. An exception that leaves it is shown in a
+// modal error box (error icon, OK button, the program's name as title), and the
+// program goes on with its windows as the handler left them. Every handler runs
+// through here: an exception must not reach Qt's event dispatch.
+void RunHandler(const std::function<void()>& handler);
+
+// Calls `handler` through RunHandler on every click of `button`.
+void OnClick(QAbstractButton* button, std::function<void()> handler);
+
+// The window system for one program: Qt's own options (-platform and the like)
+// are taken out of argv, and the substitutes of the designed font names are
+// registered.
+class Application {
+ public:
+  Application(int argc, char** argv);
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The arguments left after Qt took its own; the first is the program.
+  QStringList Arguments() const { return QCoreApplication::arguments(); }
+
+  // Shows and activates the main window and takes events until it closes.
+  // Returns the exit status.
+  int Run(QWidget& mainWindow);
+
+ private:
+  int argc_;  // QApplication keeps a reference to it for its whole life
+  QApplication qt_;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,112 @@
+#include "qt/canvas.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+
+#include "qt/fonts.h"
+
+namespace toolkit {
+
+namespace {
+
+// The box from (x1, y1) up to, not including, (x2, y2), as the rectangle whose
+// stroke with a one-pixel pen covers exactly those pixels.
+QRect StrokeBox(int x1, int y1, int x2, int y2) { return QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1); }
+
+}  // namespace
+
+Canvas::Canvas(QImage* image, std::function<void()> changed)
+    : image_(image), changed_(std::move(changed)) {
+  ResolveFont();
+}
+
+Canvas::Canvas(QPainter* painter) : painter_(painter) { ResolveFont(); }
+
+void Canvas::SetFontName(const QString& name) {
+  fontName_ = name;
+  ResolveFont();
+}
+
+void Canvas::SetFontHeight(int cellHeight) {
+  fontHeight_ = cellHeight;
+  ResolveFont();
+}
+
+int Canvas::TextWidth(const QString& text) const {
+  return QFontMetrics(font_, Device()).horizontalAdvance(text);
+}
+
+int Canvas::TextHeight(const QString&) const { return QFontMetrics(font_, Device()).height(); }
+
+void Canvas::Rectangle(int x1, int y1, int x2, int y2) {
+  Paint([&](QPainter& painter) { painter.drawRect(StrokeBox(x1, y1, x2, y2)); });
+}
+
+void Canvas::Ellipse(int x1, int y1, int x2, int y2) {
+  Paint([&](QPainter& painter) { painter.drawEllipse(StrokeBox(x1, y1, x2, y2)); });
+}
+
+void Canvas::TextOut(int x, int y, const QString& text) {
+  Paint([&](QPainter& painter) {
+    QFontMetrics metrics(font_, Device());
+    if (brushStyle_ == BrushStyle::Solid)
+      painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), brushColor_);
+    painter.setPen(fontColor_);
+    painter.drawText(QPoint(x, y + metrics.ascent()), text);
+  });
+}
+
+void Canvas::LineTo(int x, int y) {
+  QPoint from = position_;
+  position_ = QPoint(x, y);
+  Paint([&](QPainter& painter) { painter.drawLine(from, position_); });
+}
+
+void Canvas::SetPixel(int x, int y, const QColor& color) {
+  if (image_ != nullptr) {
+    if (!image_->rect().contains(x, y)) return;
+    image_->setPixelColor(x, y, color);
+    if (changed_) changed_();
+    return;
+  }
+  painter_->setPen(QPen(color, 1));
+  painter_->drawPoint(x, y);
+}
+
+QColor Canvas::Pixel(int x, int y) const {
+  if (image_ == nullptr || !image_->rect().contains(x, y)) return {};
+  return image_->pixelColor(x, y);
+}
+
+template <typename Draw>
+void Canvas::Paint(Draw&& draw) {
+  if (painter_ != nullptr) {
+    Prepare(*painter_);
+    draw(*painter_);
+    return;
+  }
+  {
+    QPainter painter(image_);
+    Prepare(painter);
+    draw(painter);
+  }
+  if (changed_) changed_();
+}
+
+void Canvas::Prepare(QPainter& painter) const {
+  painter.setPen(QPen(penColor_, penWidth_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  painter.setBrush(brushStyle_ == BrushStyle::Solid ? QBrush(brushColor_) : QBrush(Qt::NoBrush));
+  painter.setFont(font_);
+}
+
+QPaintDevice* Canvas::Device() const {
+  if (painter_ != nullptr) return painter_->device();
+  // An image not yet sized measures like the screen.
+  return image_->isNull() ? nullptr : image_;
+}
+
+void Canvas::ResolveFont() { font_ = FontWithCellHeight(fontName_, fontHeight_, Device()); }
+
+}  // namespace toolkit

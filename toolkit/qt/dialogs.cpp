@@ -1,0 +1,71 @@
+#include "qt/dialogs.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+
+namespace toolkit {
+
+namespace {
+
+constexpr int InputBoxMaxLength = 255;
+
+Dialogs*& Installed() {
+  static Dialogs* dialogs = nullptr;
+  return dialogs;
+}
+
+}  // namespace
+
+std::optional<QString> QtDialogs::OpenFile(QWidget* parent, const QString& title,
+                                           const QString& fileName) {
+  QFileDialog dialog(parent, title);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // The same dialog names the report, which need not exist yet.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (!fileName.isEmpty()) dialog.selectFile(fileName);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  QStringList chosen = dialog.selectedFiles();
+  return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+bool QtDialogs::Print(QWidget* parent, QPrinter& printer) {
+  QPrintDialog dialog(&printer, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+QString QtDialogs::InputBox(QWidget* parent, const QString& caption, const QString& prompt,
+                            const QString& defaultText) {
+  QInputDialog dialog(parent);
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setWindowTitle(caption);
+  dialog.setLabelText(prompt);
+  dialog.setOkButtonText(QStringLiteral("OK"));
+  dialog.setCancelButtonText(QStringLiteral("キャンセル"));
+  // The line edit exists once the text mode is set.
+  if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMaxLength(InputBoxMaxLength);
+  dialog.setTextValue(defaultText.left(InputBoxMaxLength));
+  if (dialog.exec() != QDialog::Accepted) return defaultText;
+  return dialog.textValue();
+}
+
+void QtDialogs::ErrorBox(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+}
+
+Dialogs& CurrentDialogs() {
+  static QtDialogs qtDialogs;
+  return Installed() != nullptr ? *Installed() : qtDialogs;
+}
+
+void UseDialogs(Dialogs* dialogs) { Installed() = dialogs; }
+
+bool OpenDialog::Execute(QWidget* parent) {
+  std::optional<QString> chosen = CurrentDialogs().OpenFile(parent, Title, FileName);
+  if (chosen) FileName = *chosen;
+  return chosen.has_value();
+}
+
+}  // namespace toolkit

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QPrinter;
+class QWidget;
+
+namespace toolkit {
+
+// The modal dialogs of the programs. Windows reach them through CurrentDialogs(),
+// so a test can put its own answers in place of a person.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  // The open-file dialog with `title`, starting at `fileName` when it is not
+  // empty. A name that does not exist yet may be typed. Returns the chosen
+  // name, or nothing when cancelled.
+  virtual std::optional<QString> OpenFile(QWidget* parent, const QString& title,
+                                          const QString& fileName) = 0;
+
+  // The print dialog, which sets up `printer`. True when the user confirmed.
+  virtual bool Print(QWidget* parent, QPrinter& printer) = 0;
+
+  // The name prompt: `caption` as title, `prompt` beside an edit that holds
+  // `defaultText` (at most 255 characters), buttons "OK" and "キャンセル".
+  // Returns the edited text after OK and `defaultText` after a cancel.
+  virtual QString InputBox(QWidget* parent, const QString& caption, const QString& prompt,
+                           const QString& defaultText) = 0;
+
+  // The error box: error icon, `text`, an OK button and `title`.
+  virtual void ErrorBox(QWidget* parent, const QString& title, const QString& text) = 0;
+};
+
+// The dialogs of Qt itself.
+class QtDialogs : public Dialogs {
+ public:
+  std::optional<QString> OpenFile(QWidget* parent, const QString& title,
+                                  const QString& fileName) override;
+  bool Print(QWidget* parent, QPrinter& printer) override;
+  QString InputBox(QWidget* parent, const QString& caption, const QString& prompt,
+                   const QString& defaultText) override;
+  void ErrorBox(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+// The dialogs in use: Qt's own unless UseDialogs gave others. UseDialogs(nullptr)
+// returns to Qt's; the caller keeps `dialogs` alive while it is in use.
+Dialogs& CurrentDialogs();
+void UseDialogs(Dialogs* dialogs);
+
+// An open-file dialog object as a window keeps one: its title and file name
+// stay between showings.
+class OpenDialog {
+ public:
+  QString Title;
+  QString FileName;
+
+  // Shows the dialog modally. After a confirmed choice FileName holds the
+  // chosen name and the result is true; a cancel leaves FileName as it was.
+  bool Execute(QWidget* parent);
+};
+
+}  // namespace toolkit

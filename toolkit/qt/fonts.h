@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QPaintDevice;
+
+namespace toolkit {
+
+// The windows name their fonts by the faces they were designed with; the IPA
+// Gothic faces stand in for them ("ＭＳ Ｐゴシック" proportional, "ＭＳ ゴシック"
+// fixed-pitch). Call once after the application object exists.
+void RegisterFontSubstitutes();
+
+// The font `family` whose character cell (ascent + descent) is `cellHeight`
+// pixels of `device` (the screen when null). Where no pixel size gives that
+// height exactly, the largest one whose cell does not exceed it.
+QFont FontWithCellHeight(const QString& family, int cellHeight, QPaintDevice* device = nullptr);
+
+}  // namespace toolkit

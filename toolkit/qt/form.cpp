@@ -1,0 +1,92 @@
+#include "qt/form.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+#include "qt/application.h"
+#include "qt/fonts.h"
+
+namespace toolkit {
+
+Form::Form(QWidget* owner)
+    : QWidget(owner, Qt::Window),
+      color_(palette().color(QPalette::Button)),
+      canvas_(&image_, [this] { update(); }) {
+  // The image covers every pixel, so Qt need not clear the window first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void Form::SetBounds(int left, int top, int width, int height) {
+  move(left, top);
+  resize(width, height);
+}
+
+void Form::SetFormFont(const QString& name, int cellHeight) {
+  setFont(FontWithCellHeight(name, cellHeight));
+  canvas_.SetFontName(name);
+  canvas_.SetFontHeight(cellHeight);
+}
+
+void Form::SetColor(const QColor& color) {
+  color_ = color;
+  image_.fill(color);
+  update();
+}
+
+bool Form::event(QEvent* event) {
+  bool handled = QWidget::event(event);
+  if (event->type() == QEvent::WindowActivate) RunHandler([this] { FormActivate(); });
+  return handled;
+}
+
+void Form::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.drawImage(event->rect(), image_, event->rect());
+}
+
+void Form::resizeEvent(QResizeEvent* event) {
+  // The image only grows: what was drawn stays, and a new strip takes the
+  // window's colour.
+  QSize needed = image_.size().expandedTo(event->size());
+  if (needed != image_.size()) {
+    QImage larger(needed, QImage::Format_RGB32);
+    larger.fill(color_);
+    QPainter(&larger).drawImage(0, 0, image_);
+    image_ = std::move(larger);
+  }
+  QWidget::resizeEvent(event);
+}
+
+Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
+  setTextFormat(Qt::PlainText);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  FitWidth();
+}
+
+void Label::SetBounds(int left, int top, int width, int height) {
+  setGeometry(left, top, width, height);
+  FitWidth();
+}
+
+void Label::SetCaption(const QString& caption) {
+  setText(caption);
+  FitWidth();
+}
+
+void Label::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FitWidth();
+}
+
+void Label::FitWidth() {
+  QFontMetrics metrics(font());
+  int width = std::max(metrics.horizontalAdvance(text()), metrics.boundingRect(text()).width());
+  resize(width, height());
+}
+
+}  // namespace toolkit

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include "qt/canvas.h"
+
+namespace toolkit {
+
+// A window of the programs. Places and sizes are pixels: SetBounds puts the
+// window's frame at (left, top) and gives its client area the designed size.
+// What is drawn on Canvas() is kept in an image that the window shows whenever
+// it paints, so drawing from a click handler shows and survives being covered.
+// The window starts in the colour of button faces.
+class Form : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Form(QWidget* owner = nullptr);
+
+  void SetBounds(int left, int top, int width, int height);
+
+  // The font of the window, which its controls and its canvas take unless they
+  // set their own: a designed face name and a cell height in pixels.
+  void SetFormFont(const QString& name, int cellHeight);
+
+  Canvas& GetCanvas() { return canvas_; }
+  QColor Color() const { return color_; }
+  // Repaints the whole client area in `color`, over what was drawn.
+  void SetColor(const QColor& color);
+
+  // Carries out the pending repaints of the window and its controls at once.
+  void Update() { repaint(); }
+
+  // Runs, through RunHandler, each time the window becomes the active window.
+  virtual void FormActivate() {}
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QColor color_;
+  QImage image_;
+  Canvas canvas_;
+};
+
+// A label that keeps its left and top and takes the width of its caption in the
+// face in use, so no caption is cut off.
+class Label : public QLabel {
+  Q_OBJECT
+
+ public:
+  Label(const QString& caption, QWidget* parent);
+
+  // The designed width is the caption's width in the designed face; the width
+  // in the face in use takes its place.
+  void SetBounds(int left, int top, int width, int height);
+
+  QString Caption() const { return text(); }
+  void SetCaption(const QString& caption);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void FitWidth();
+};
+
+}  // namespace toolkit

@@ -1,0 +1,78 @@
+#include "shift_jis.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace {
+
+// One iconv descriptor per direction and call; conversions here are short texts.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+  }
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts as much of `in` as it can, appending to `out`. Returns false when it
+  // stopped at a sequence it cannot convert; `in` then starts at that sequence.
+  bool Convert(std::string_view& in, std::string& out) {
+    char buffer[256];
+    while (!in.empty()) {
+      char* source = const_cast<char*>(in.data());
+      std::size_t sourceLeft = in.size();
+      char* target = buffer;
+      std::size_t targetLeft = sizeof buffer;
+      std::size_t result = iconv(cd_, &source, &sourceLeft, &target, &targetLeft);
+      int error = errno;
+      out.append(buffer, static_cast<std::size_t>(target - buffer));
+      in.remove_prefix(in.size() - sourceLeft);
+      if (result == static_cast<std::size_t>(-1) && error != E2BIG) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// Length of the UTF-8 sequence that starts `text`, or 1 when it is not valid.
+std::size_t Utf8SequenceLength(std::string_view text) {
+  auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || length > text.size()) return 1;
+  for (std::size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
+  return length;
+}
+
+}  // namespace
+
+std::string ToShiftJis(std::string_view utf8) {
+  Converter converter("CP932", "UTF-8");
+  std::string out;
+  while (!converter.Convert(utf8, out)) {
+    out += '?';
+    utf8.remove_prefix(Utf8SequenceLength(utf8));
+  }
+  return out;
+}
+
+std::string FromShiftJis(std::string_view sjis) {
+  Converter converter("UTF-8", "CP932");
+  std::string out;
+  while (!converter.Convert(sjis, out)) {
+    out += "\xEF\xBF\xBD";
+    auto lead = static_cast<unsigned char>(sjis[0]);
+    bool doubleByte = ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && sjis.size() >= 2;
+    sjis.remove_prefix(doubleByte ? 2 : 1);
+  }
+  return out;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// UTF-8 to Shift-JIS (code page 932). A character that Shift-JIS cannot hold,
+// and each byte that is not valid UTF-8, becomes "?".
+std::string ToShiftJis(std::string_view utf8);
+
+// Shift-JIS (code page 932) to UTF-8; a byte sequence that is not Shift-JIS
+// becomes U+FFFD.
+std::string FromShiftJis(std::string_view sjis);
