@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <string_view>
 
@@ -26,9 +25,11 @@ Decimal18 ToDecimal18(long double magnitude) {
   Decimal18 decimal{};
   decimal.digits[0] = text[0];
   for (int i = 1; i < DecimalDigits; ++i) decimal.digits[i] = text[i + 1];
-  const char* mark = text + DecimalDigits + 1;  // the 'e'
-  int power = std::atoi(std::string(mark + 1, result.ptr).c_str());
-  decimal.exponent = power + 1;
+  const char* power = text + DecimalDigits + 2;  // after the 'e'
+  if (*power == '+') ++power;
+  int exponent = 0;
+  std::from_chars(power, result.ptr, exponent);
+  decimal.exponent = exponent + 1;
   return decimal;
 }
 

@@ -84,7 +84,7 @@ void QL3(QLIteration& iteration, int lo, int hi) {
     const long double a = W(i - 1, i - 1);
     const long double b = W(i, i - 1);
     const long double g = i > lo + 1 ? W(i - 1, i - 2) : 0.0L;
-    // y * y + x * x >= x * x >= tol^2 > 0: x belongs to an unreduced block.
+    // x is an off-diagonal element of an unreduced block, |x| >= tol > 0.
     const long double rho = 1.0L / std::sqrt(y * y + x * x);
     C(i) = y * rho;
     S(i) = (-x) * rho;

@@ -51,9 +51,9 @@ TEST_F(AnalysisRunTest, FailuresStopAtTheirStepAndKeepWhatWasWritten) {
       {"empty input name", "", "", "r.txt", "I/O エラー (6)", true, InputLinePrefix + "\r\n"},
       {"empty output name", example, "@", "", "I/O エラー (105)", false, ""},
       {"letter in the data", "/\r\n3 2\r\nx\r\ny\r\ns\r\n1 2 x\r\n", "@", "r.txt", "入力値が数値ではありません.",
-       true, InputLinePrefix + "@\r\n"},
+       true, InputLinePrefix + "{data}\r\n"},
       {"one stimulus", "/\r\n1 1\r\nx\r\ny\r\ns\r\n\r\nA\r\n", "@", "r.txt", "不正な浮動小数点数演算命令.", true,
-       InputLinePrefix + "@\r\n\r\nF =\r\n    1  \r\n\r\n\r\n\r\nE =\r\n    1      0\r\n"},
+       InputLinePrefix + "{data}\r\n\r\nF =\r\n    1  \r\n\r\n\r\n\r\nE =\r\n    1      0\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,10 +68,12 @@ TEST_F(AnalysisRunTest, FailuresStopAtTheirStepAndKeepWhatWasWritten) {
     EXPECT_EQ(std::filesystem::exists(reportPath), c.reportExists);
     if (c.reportExists) {
       std::string expected = c.reportStart;
-      if (auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, dataPath);
+      if (auto at = expected.find("{data}"); at != std::string::npos) expected.replace(at, 6, dataPath);
       EXPECT_EQ(Read(reportPath), expected);
     }
-    if (!c.data.empty() && c.output != "@") EXPECT_EQ(Read(dataPath), c.data);
+    if (!c.data.empty() && c.output != "@") {
+      EXPECT_EQ(Read(dataPath), c.data);
+    }
   }
 }
 

@@ -37,6 +37,13 @@ long double StimulusScore(const AnalysisWorkspace& w, int i, int k) {
   return w.StimulusScores(i, k) * std::sqrt(w.Eigenvalues(k));
 }
 
+// |a - b| <= tolerance, in extended precision.
+::testing::AssertionResult Close(long double a, long double b, long double tolerance) {
+  if (std::fabs(a - b) <= tolerance) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << static_cast<double>(a) << " and " << static_cast<double>(b)
+                                       << " differ by " << static_cast<double>(std::fabs(a - b));
+}
+
 const std::vector<std::string> FourStimuli = {"1 1 1 1 1 1", "2 1 2 1 1 2", "1 2 2 2 1 1",
                                               "2 2 1 1 2 2", "1 1 2 1 2 1"};
 
@@ -55,7 +62,7 @@ TEST(DualScaling, PairOrderDesignAndDominanceOfTheExample) {
   for (int s = 1; s <= 2; ++s)
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(w->Dominance(s, i), dominance[s - 1][i - 1]);
   ASSERT_EQ(w->SolutionCount, 1);
-  EXPECT_NEAR(static_cast<double>(w->Eigenvalues(1)), 1.0 / 3, 1e-17);
+  EXPECT_TRUE(Close(w->Eigenvalues(1), 1.0L / 3, 1e-17L));
 }
 
 TEST(DualScaling, DominanceRowsOfUnanimousSubjectsAndTheirSums) {
@@ -101,7 +108,7 @@ TEST(DualScaling, ScoresFollowTheClosedForms) {
   trace /= static_cast<long double>(N) * n * (n - 1) * (n - 1);
   long double sum = 0;
   for (int k = 1; k <= w->SolutionCount; ++k) sum += w->Eigenvalues(k);
-  EXPECT_NEAR(static_cast<double>(sum), static_cast<double>(trace), 1e-17);
+  EXPECT_TRUE(Close(sum, trace, 1e-17L));
 
   for (int k = 1; k <= w->SolutionCount; ++k) {
     // Unit eigenvector back from the stimulus scores: x_i = score_i / (√λ √n).
@@ -111,12 +118,12 @@ TEST(DualScaling, ScoresFollowTheClosedForms) {
       x[i] = StimulusScore(*w, i, k) / (std::sqrt(w->Eigenvalues(k)) * std::sqrt(static_cast<long double>(n)));
       norm += x[i] * x[i];
     }
-    EXPECT_NEAR(static_cast<double>(norm), 1.0, 1e-17) << "solution " << k;
+    EXPECT_TRUE(Close(norm, 1.0L, 1e-17L)) << "solution " << k;
     for (int s = 1; s <= N; ++s) {
       long double expected = 0;
       for (int i = 1; i <= n; ++i) expected += w->Dominance(s, i) * x[i];
       expected /= (n - 1) * std::sqrt(static_cast<long double>(n));
-      EXPECT_NEAR(static_cast<double>(SubjectScore(*w, s, k)), static_cast<double>(expected), 1e-17)
+      EXPECT_TRUE(Close(SubjectScore(*w, s, k), expected, 1e-17L))
           << "subject " << s << " solution " << k;
     }
   }

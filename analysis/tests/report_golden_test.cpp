@@ -88,7 +88,9 @@ TEST(ReportLayout, ExampleLinesColumnByColumn) {
   EXPECT_EQ(FromShiftJis(lines[0]), "入力データファイル ==> example_3x2.txt");
   EXPECT_EQ(FromShiftJis(lines[15]), "固有値（eta**2）=");
   for (std::size_t i = 0; i < std::size(expected); ++i)
-    if (expected[i] != nullptr) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    if (expected[i] != nullptr) {
+      EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    }
   EXPECT_EQ(lines[17], "");
   EXPECT_EQ(FromShiftJis(lines[18]), "個人得点 =");
 }

@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "errors.h"
+#include "qt/application.h"
+#include "qt/dialogs.h"
+#include "qt/fonts.h"
+#include "qt/form.h"
+
+namespace {
+
+using toolkit::Canvas;
+
+struct ShownError {
+  QString title;
+  QString text;
+};
+
+// Records the error boxes instead of showing them; the other dialogs are not
+// used by these tests.
+class RecordingDialogs : public toolkit::Dialogs {
+ public:
+  RecordingDialogs() { toolkit::UseDialogs(this); }
+  ~RecordingDialogs() override { toolkit::UseDialogs(nullptr); }
+
+  std::optional<QString> OpenFile(QWidget*, const QString&, const QString&) override {
+    ADD_FAILURE() << "unexpected open-file dialog";
+    return std::nullopt;
+  }
+  bool Print(QWidget*, QPrinter&) override {
+    ADD_FAILURE() << "unexpected print dialog";
+    return false;
+  }
+  QString InputBox(QWidget*, const QString&, const QString&, const QString& defaultText) override {
+    ADD_FAILURE() << "unexpected name prompt";
+    return defaultText;
+  }
+  void ErrorBox(QWidget*, const QString& title, const QString& text) override {
+    errors.push_back({title, text});
+  }
+
+  std::vector<ShownError> errors;
+};
+
+// Runs `answer` on the modal dialog that the next call opens.
+void AnswerNextModal(std::function<void(QWidget*)> answer) {
+  QTimer::singleShot(0, [answer = std::move(answer)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr) << "no modal dialog is open";
+    answer(modal);
+  });
+}
+
+TEST(ProgramNameTest, IsTheFileNameUpToItsFirstDot) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"orvik", "orvik"},
+      {"/usr/local/bin/orvik", "orvik"},
+      {"./orvik.exe", "orvik"},
+      {"/opt/kit-1.0/orvik", "orvik"},  // a dot in a folder does not count
+      {"wendro.tar.gz", "wendro"},
+      {"/srv/分析.bin", "分析"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(toolkit::ProgramNameFromPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.name))
+        << c.path;
+}
+
+TEST(ProgramNameTest, DefaultsToTheStartedProgramAndCanBeSet) {
+  EXPECT_EQ(toolkit::ProgramName(), QStringLiteral("toolkit_qt_tests"));
+  toolkit::SetProgramName(QStringLiteral("orvik"));
+  EXPECT_EQ(toolkit::ProgramName(), QStringLiteral("orvik"));
+  toolkit::SetProgramName({});
+  EXPECT_EQ(toolkit::ProgramName(), QStringLiteral("toolkit_qt_tests"));
+}
+
+TEST(FontTest, DesignedNamesResolveToTheIpaFaces) {
+  EXPECT_EQ(QFontInfo(QFont(QStringLiteral("ＭＳ Ｐゴシック"))).family(), QStringLiteral("IPAPGothic"));
+  EXPECT_EQ(QFontInfo(QFont(QStringLiteral("ＭＳ ゴシック"))).family(), QStringLiteral("IPAGothic"));
+}
+
+TEST(FontTest, CellHeightIsTheLargestThatDoesNotExceedTheRequest) {
+  for (const QString& name : {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("ＭＳ ゴシック")}) {
+    for (int cell : {1, 12, 16, 19, 28, 56, 130, 192}) {
+      QFont font = toolkit::FontWithCellHeight(name, cell);
+      EXPECT_LE(QFontMetrics(font).height(), cell) << name.toStdString() << " " << cell;
+      if (cell > 1) {
+        QFont larger = font;
+        larger.setPixelSize(font.pixelSize() + 1);
+        EXPECT_GT(QFontMetrics(larger).height(), cell) << name.toStdString() << " " << cell;
+      }
+    }
+  }
+  // The IPA faces reach these cells exactly; the windows are laid out for them.
+  for (int cell : {12, 16, 28, 56}) {
+    EXPECT_EQ(QFontMetrics(toolkit::FontWithCellHeight(QStringLiteral("ＭＳ Ｐゴシック"), cell)).height(),
+              cell);
+  }
+}
+
+TEST(ErrorReportTest, ShowsTheErrorTextTitledWithTheProgramName) {
+  struct Case {
+    const char* name;
+    std::function<void()> handler;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"file not found", [] { throw InOutError(io_code::FileNotFound); }, "ファイルが見つかりません."},
+      {"generic code", [] { throw InOutError(32); }, "I/O エラー (32)"},
+      {"arithmetic", [] { throw ArithmeticError(); }, "不正な浮動小数点数演算命令."},
+      {"conversion", [] { throw ConversionError("7a"); }, "'7a' は整数ではありません."},
+      {"other exception", [] { throw std::runtime_error("out of order"); }, "out of order"},
+  };
+  for (const Case& c : cases) {
+    RecordingDialogs dialogs;
+    toolkit::RunHandler(c.handler);
+    ASSERT_EQ(dialogs.errors.size(), 1u) << c.name;
+    EXPECT_EQ(dialogs.errors[0].title, QStringLiteral("toolkit_qt_tests")) << c.name;
+    EXPECT_EQ(dialogs.errors[0].text, QString::fromUtf8(c.text)) << c.name;
+  }
+}
+
+TEST(ErrorReportTest, AHandlerThatReturnsShowsNothing) {
+  RecordingDialogs dialogs;
+  bool ran = false;
+  toolkit::RunHandler([&] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST(ErrorReportTest, ClicksAndActivationsReachTheErrorBoxAndTheWindowGoesOn) {
+  RecordingDialogs dialogs;
+  toolkit::SetProgramName(QStringLiteral("orvik"));
+
+  class FailingForm : public toolkit::Form {
+   public:
+    void FormActivate() override { throw InOutError(io_code::AccessDenied); }
+  } form;
+  int clicks = 0;
+  auto* button = new QPushButton(QStringLiteral("計  算"), &form);
+  button->setGeometry(10, 10, 75, 25);
+  toolkit::OnClick(button, [&] {
+    ++clicks;
+    throw InOutError(io_code::DiskFull);
+  });
+  form.SetBounds(100, 100, 200, 100);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+  QTest::mouseClick(button, Qt::LeftButton);
+  QTest::mouseClick(button, Qt::LeftButton);
+  toolkit::SetProgramName({});
+
+  EXPECT_EQ(clicks, 2);
+  ASSERT_EQ(dialogs.errors.size(), 3u);
+  EXPECT_EQ(dialogs.errors[0].text, QStringLiteral("ファイルへのアクセスが拒否されました."));
+  EXPECT_EQ(dialogs.errors[1].text, QStringLiteral("ディスクがいっぱいです."));
+  EXPECT_EQ(dialogs.errors[2].text, QStringLiteral("ディスクがいっぱいです."));
+  for (const ShownError& error : dialogs.errors) EXPECT_EQ(error.title, QStringLiteral("orvik"));
+}
+
+TEST(QtDialogsTest, ErrorBoxHasTheErrorIconTheTitleTheTextAndOk) {
+  toolkit::QtDialogs dialogs;
+  bool seen = false;
+  AnswerNextModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("orvik"));
+    EXPECT_EQ(box->text(), QStringLiteral("I/O エラー (6)"));
+    EXPECT_EQ(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    seen = true;
+    box->button(QMessageBox::Ok)->click();
+  });
+  dialogs.ErrorBox(nullptr, QStringLiteral("orvik"), QStringLiteral("I/O エラー (6)"));
+  EXPECT_TRUE(seen);
+}
+
+TEST(QtDialogsTest, OpenFileTakesANameThatDoesNotExistYet) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QString newName = folder.filePath(QStringLiteral("報告.txt"));
+  AnswerNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("出力ファイル"));
+    dialog->selectFile(newName);
+    static_cast<QDialog*>(dialog)->accept();  // checks the name the way the Open button does
+  });
+  std::optional<QString> chosen =
+      toolkit::QtDialogs().OpenFile(nullptr, QStringLiteral("出力ファイル"), QString());
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, newName);
+}
+
+TEST(QtDialogsTest, OpenDialogKeepsItsNameAfterACancel) {
+  toolkit::OpenDialog dialog;
+  dialog.Title = QStringLiteral("入力データファイル");
+  dialog.FileName = QStringLiteral("/tmp/earlier.txt");
+  AnswerNextModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+  EXPECT_FALSE(dialog.Execute(nullptr));
+  EXPECT_EQ(dialog.FileName, QStringLiteral("/tmp/earlier.txt"));
+}
+
+TEST(QtDialogsTest, InputBoxReturnsTheEditedTextOrTheDefault) {
+  toolkit::QtDialogs dialogs;
+  const QString caption = QStringLiteral("あなたの名前を設定して下さい");
+  AnswerNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QInputDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), caption);
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("名前 ="));
+    EXPECT_EQ(dialog->okButtonText(), QStringLiteral("OK"));
+    EXPECT_EQ(dialog->cancelButtonText(), QStringLiteral("キャンセル"));
+    auto* edit = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("?"));
+    EXPECT_EQ(edit->maxLength(), 255);
+    edit->setText(QStringLiteral("山田"));
+    dialog->accept();
+  });
+  EXPECT_EQ(dialogs.InputBox(nullptr, caption, QStringLiteral("名前 ="), QStringLiteral("?")),
+            QStringLiteral("山田"));
+
+  AnswerNextModal([](QWidget* modal) {
+    modal->findChild<QLineEdit*>()->setText(QStringLiteral("typed, then cancelled"));
+    static_cast<QDialog*>(modal)->reject();
+  });
+  EXPECT_EQ(dialogs.InputBox(nullptr, caption, QStringLiteral("名前 ="), QStringLiteral("?")),
+            QStringLiteral("?"));
+}
+
+// A shown window whose canvas a test draws on.
+class CanvasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.SetBounds(50, 50, 200, 120);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  }
+
+  // What the window shows now, painted afresh.
+  QImage Shown() { return form.grab().toImage(); }
+
+  toolkit::Form form;
+};
+
+TEST_F(CanvasTest, DrawingFromAClickStaysAcrossRepaintsAndGrowth) {
+  auto* button = new QPushButton(QStringLiteral("描  画"), &form);
+  button->setGeometry(0, 0, 40, 20);
+  toolkit::OnClick(button, [this] {
+    Canvas& canvas = form.GetCanvas();
+    canvas.SetPenColor(Qt::blue);
+    canvas.SetBrushColor(Qt::red);
+    canvas.Rectangle(100, 50, 140, 90);
+  });
+  button->show();
+  QTest::mouseClick(button, Qt::LeftButton);
+
+  EXPECT_EQ(Shown().pixelColor(120, 70), QColor(Qt::red));
+  form.hide();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.repaint();
+  EXPECT_EQ(Shown().pixelColor(120, 70), QColor(Qt::red));
+  EXPECT_EQ(Shown().pixelColor(100, 50), QColor(Qt::blue));
+
+  form.resize(400, 300);
+  QImage grown = Shown();
+  EXPECT_EQ(grown.pixelColor(120, 70), QColor(Qt::red));
+  EXPECT_EQ(grown.pixelColor(350, 250), form.Color());
+}
+
+TEST_F(CanvasTest, ShapesCoverTheirBoxUpToButNotIncludingTheSecondCorner) {
+  Canvas& canvas = form.GetCanvas();
+  canvas.SetPenColor(Qt::black);
+  canvas.SetBrushStyle(Canvas::BrushStyle::Solid);
+  canvas.SetBrushColor(Qt::white);
+  canvas.Rectangle(10, 10, 20, 30);
+  EXPECT_EQ(canvas.Pixel(10, 10), QColor(Qt::black));
+  EXPECT_EQ(canvas.Pixel(19, 29), QColor(Qt::black));
+  EXPECT_EQ(canvas.Pixel(15, 20), QColor(Qt::white));
+  EXPECT_EQ(canvas.Pixel(20, 30), form.Color());
+  EXPECT_EQ(canvas.Pixel(20, 15), form.Color());
+
+  canvas.SetBrushStyle(Canvas::BrushStyle::Clear);
+  canvas.Rectangle(40, 10, 50, 20);
+  EXPECT_EQ(canvas.Pixel(45, 15), form.Color());
+}
+
+TEST_F(CanvasTest, TextOutPutsTheCellTopLeftAtThePoint) {
+  form.SetColor(Qt::white);
+  Canvas& canvas = form.GetCanvas();
+  canvas.SetFontName(QStringLiteral("ＭＳ ゴシック"));
+  canvas.SetFontHeight(28);
+  canvas.SetFontColor(Qt::black);
+  canvas.SetBrushStyle(Canvas::BrushStyle::Clear);
+  const QString text = QStringLiteral("第 2 次元");
+  canvas.TextOut(20, 30, text);
+  ASSERT_EQ(canvas.TextHeight(text), 28);
+
+  // Every inked pixel lies within the cell, and the glyphs reach into its
+  // upper and lower halves.
+  QImage shown = Shown();
+  int top = shown.height();
+  int bottom = -1;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      if (shown.pixelColor(x, y) != QColor(Qt::white)) {
+        EXPECT_GE(x, 20);
+        EXPECT_LT(x, 20 + canvas.TextWidth(text));
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_GE(top, 30);
+  EXPECT_LT(top, 30 + 14);
+  EXPECT_GE(bottom, 30 + 14);
+  EXPECT_LT(bottom, 30 + 28);
+
+  // A solid brush fills the text's box behind it.
+  canvas.SetBrushStyle(Canvas::BrushStyle::Solid);
+  canvas.SetBrushColor(Qt::yellow);
+  canvas.TextOut(20, 70, QStringLiteral("X"));
+  EXPECT_EQ(canvas.Pixel(20, 70), QColor(Qt::yellow));
+  EXPECT_EQ(canvas.Pixel(20 + canvas.TextWidth(QStringLiteral("X")) - 1, 70 + 27), QColor(Qt::yellow));
+}
+
+TEST_F(CanvasTest, SetColorRepaintsTheWholeClientArea) {
+  form.GetCanvas().Rectangle(10, 10, 50, 50);
+  form.SetColor(Qt::white);
+  QImage shown = Shown();
+  EXPECT_EQ(shown.pixelColor(30, 30), QColor(Qt::white));
+  EXPECT_EQ(shown.pixelColor(199, 119), QColor(Qt::white));
+}
+
+TEST(LabelTest, ACaptionLongerThanTheDesignedWidthIsShownWhole) {
+  QWidget parent;
+  toolkit::Label label(QStringLiteral("MsgLabel"), &parent);
+  label.setFont(toolkit::FontWithCellHeight(QStringLiteral("ＭＳ Ｐゴシック"), 16));
+  label.SetBounds(72, 16, 62, 16);
+  const QString longCaption = QStringLiteral("ファイル名を確認して「計算」ボタンをクリックして下さい");
+  label.SetCaption(longCaption);
+  EXPECT_EQ(label.pos(), QPoint(72, 16));
+  EXPECT_EQ(label.height(), 16);
+  EXPECT_GE(label.width(), QFontMetrics(label.font()).horizontalAdvance(longCaption));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  toolkit::RegisterFontSubstitutes();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,127 @@
+#include "analysis_window.h"
+
+#include "analysis_run.h"
+#include "qt/application.h"
+#include "qt/fonts.h"
+#include "report.h"
+#include "text_file.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const QString DesignedFace = QStringLiteral("ＭＳ Ｐゴシック");
+constexpr int FormFontHeight = 12;
+constexpr int ControlFontHeight = 16;
+
+FileSpec NamedInEdit(const QLineEdit* edit) { return FileSpec::Named(edit->text().toStdString()); }
+
+}  // namespace
+
+TForm1::TForm1(AnalysisWorkspace& workspace, QWidget* parent)
+    : toolkit::Form(parent), workspace_(workspace) {
+  setWindowTitle(QStringLiteral("Form1"));
+  SetBounds(200, 107, 476, 312);
+  SetFormFont(DesignedFace, FormFontHeight);
+  const QFont controlFont = toolkit::FontWithCellHeight(DesignedFace, ControlFontHeight);
+
+  auto label = [&](const QString& caption, int left, int top, int width, int height) {
+    auto* control = new toolkit::Label(caption, this);
+    control->setFont(controlFont);
+    control->SetBounds(left, top, width, height);
+    return control;
+  };
+  auto edit = [&](const QString& text, int left, int top, int width, int height) {
+    auto* control = new QLineEdit(text, this);
+    control->setFont(controlFont);
+    control->setGeometry(left, top, width, height);
+    return control;
+  };
+  auto button = [&](const QString& caption, int left, int top, int width, int height) {
+    auto* control = new QPushButton(caption, this);
+    control->setGeometry(left, top, width, height);
+    return control;
+  };
+
+  MsgLabel = label(QStringLiteral("MsgLabel"), 72, 16, 62, 16);
+  Label2 = label(QStringLiteral("入力ファイル"), 56, 56, 86, 16);
+  Label3 = label(QStringLiteral("出力ファイル"), 56, 120, 86, 16);
+  InFlNmEdit = edit(QStringLiteral("InFlNmEdit"), 56, 80, 337, 24);
+  OutFlNmEdit = edit(QStringLiteral("OutFlNmEdit"), 56, 144, 337, 24);
+  OKButton = button(QStringLiteral("計  算"), 72, 208, 75, 25);
+  ExitButton = button(QStringLiteral("終  了"), 296, 208, 75, 25);
+  PButton = button(QStringLiteral("描  画"), 184, 208, 75, 25);
+
+  setTabOrder(InFlNmEdit, OutFlNmEdit);
+  setTabOrder(OutFlNmEdit, OKButton);
+  setTabOrder(OKButton, ExitButton);
+  setTabOrder(ExitButton, PButton);
+
+  toolkit::OnClick(OKButton, [this] { OKButtonClick(); });
+  toolkit::OnClick(ExitButton, [this] { ExitButtonClick(); });
+  toolkit::OnClick(PButton, [this] { PButtonClick(); });
+}
+
+void TForm1::UseStartFileNames(const QString& inputName, const QString& outputName) {
+  startNames_.emplace(inputName, outputName);
+}
+
+void TForm1::FormActivate() {
+  if (Activated) return;
+  Activated = true;
+
+  if (startNames_) {
+    InFlNmEdit->setText(startNames_->first);
+    OutFlNmEdit->setText(startNames_->second);
+  } else {
+    OpenDialog1.Title = QStringLiteral("入力データファイル");
+    OpenDialog1.Execute(this);
+    InFlNmEdit->setText(OpenDialog1.FileName);
+    OpenDialog1.FileName.clear();
+    OpenDialog1.Title = QStringLiteral("出力ファイル");
+    OpenDialog1.Execute(this);
+    OutFlNmEdit->setText(OpenDialog1.FileName);
+  }
+
+  MsgLabel->SetCaption(QStringLiteral("ファイル名を確認して「計算」ボタンをクリックして下さい"));
+  OKButton->setFocus();
+  PButton->setEnabled(false);
+}
+
+void TForm1::OKButtonClick() {
+  MsgLabel->SetCaption(QStringLiteral("計算を始めます"));
+  OKButton->setEnabled(false);
+  // The run holds the event loop until it ends; the status must show before.
+  Update();
+  RunAnalysis(workspace_, NamedInEdit(InFlNmEdit), NamedInEdit(OutFlNmEdit), UserReportStyle());
+  MsgLabel->SetCaption(QStringLiteral("計算を終了しました"));
+  PButton->setEnabled(true);
+}
+
+void TForm1::ExitButtonClick() { close(); }
+
+void TForm1::PButtonClick() {}
+
+std::optional<WindowStart> ParseWindowArguments(const QStringList& arguments, QString* problem) {
+  QStringList names;
+  bool optionsEnded = false;
+  for (const QString& argument : arguments) {
+    if (!optionsEnded && argument == QLatin1String("--")) {
+      optionsEnded = true;
+    } else if (!optionsEnded && argument.size() > 1 && argument.startsWith(u'-')) {
+      *problem = QStringLiteral("unknown option '%1'").arg(argument);
+      return std::nullopt;
+    } else {
+      names.append(argument);
+    }
+  }
+  if (names.size() > 2) {
+    *problem = QStringLiteral("too many file names");
+    return std::nullopt;
+  }
+  WindowStart start;
+  start.namesGiven = !names.isEmpty();
+  start.inputName = names.value(0);
+  start.outputName = names.value(1);
+  return start;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "qt/dialogs.h"
+#include "qt/form.h"
+#include "workspace.h"
+
+// The main window of the analysis program: asks for the data file and the
+// report file on its first activation, runs the analysis on a click of the
+// compute button, and then enables the draw button. A process runs at most one
+// analysis: the compute button is never enabled again.
+class TForm1 : public toolkit::Form {
+  Q_OBJECT
+
+ public:
+  // The run fills `workspace`; the plot reads it from there.
+  explicit TForm1(AnalysisWorkspace& workspace, QWidget* parent = nullptr);
+
+  // Names given at program start: the first activation shows them in the edits
+  // instead of asking with the open-file dialog.
+  void UseStartFileNames(const QString& inputName, const QString& outputName);
+
+  void FormActivate() override;
+  void OKButtonClick();
+  void ExitButtonClick();
+  void PButtonClick();
+
+  toolkit::Label* MsgLabel;
+  toolkit::Label* Label2;
+  toolkit::Label* Label3;
+  QLineEdit* InFlNmEdit;
+  QLineEdit* OutFlNmEdit;
+  QPushButton* OKButton;
+  QPushButton* ExitButton;
+  QPushButton* PButton;
+  toolkit::OpenDialog OpenDialog1;
+
+ private:
+  AnalysisWorkspace& workspace_;
+  // Set on the first activation, before the first dialog, so the activations
+  // that follow the closing of each dialog do nothing. One window per process.
+  bool Activated = false;
+  std::optional<std::pair<QString, QString>> startNames_;
+};
+
+// The analysis window of this process, once the program has created it.
+extern TForm1* Form1;
+
+// What the window's command line asks for, after Qt has taken its own options:
+// no names (ask on first activation), or the data file and optionally the report.
+struct WindowStart {
+  bool namesGiven = false;
+  QString inputName;
+  QString outputName;
+};
+
+// `arguments` excludes the program itself. Returns nothing, with `problem` set
+// to a one-line reason, for an unknown option or more than two names; "--"
+// makes every later argument a name.
+std::optional<WindowStart> ParseWindowArguments(const QStringList& arguments, QString* problem);

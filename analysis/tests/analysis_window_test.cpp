@@ -1,0 +1,385 @@
+#include "analysis_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QTest>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qt/application.h"
+#include "qt/dialogs.h"
+#include "qt/fonts.h"
+#include "shift_jis.h"
+#include "test_files.h"
+
+namespace {
+
+using namespace test_files;
+
+const QString ReadyText = QStringLiteral("ファイル名を確認して「計算」ボタンをクリックして下さい");
+const QString RunningText = QStringLiteral("計算を始めます");
+const QString DoneText = QStringLiteral("計算を終了しました");
+// The error boxes bear the name of the program that runs, this test.
+const QString ProgramTitle = QStringLiteral("analysis_window_tests");
+
+std::optional<QString> Answer(const std::optional<std::string>& name) {
+  if (!name) return std::nullopt;
+  return QString::fromStdString(*name);
+}
+
+// Answers the open-file dialogs from a script and records every dialog shown.
+class ScriptedDialogs : public toolkit::Dialogs {
+ public:
+  struct Asked {
+    QString title;
+    QString startName;
+  };
+  struct ShownError {
+    QString title;
+    QString text;
+  };
+
+  ScriptedDialogs() { toolkit::UseDialogs(this); }
+  ~ScriptedDialogs() override { toolkit::UseDialogs(nullptr); }
+
+  std::optional<QString> OpenFile(QWidget*, const QString& title, const QString& fileName) override {
+    asked.push_back({title, fileName});
+    if (whileOpen) whileOpen();
+    if (answers.empty()) {
+      ADD_FAILURE() << "open-file dialog without a scripted answer: " << title.toStdString();
+      return std::nullopt;
+    }
+    std::optional<QString> answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  bool Print(QWidget*, QPrinter&) override {
+    ADD_FAILURE() << "unexpected print dialog";
+    return false;
+  }
+  QString InputBox(QWidget*, const QString&, const QString&, const QString& defaultText) override {
+    ADD_FAILURE() << "unexpected name prompt";
+    return defaultText;
+  }
+  void ErrorBox(QWidget*, const QString& title, const QString& text) override {
+    errors.push_back({title, text});
+  }
+
+  std::deque<std::optional<QString>> answers;  // nothing stands for a cancel
+  std::function<void()> whileOpen;              // runs while each dialog is open
+  std::vector<Asked> asked;
+  std::vector<ShownError> errors;
+};
+
+class AnalysisWindowTest : public ::testing::Test {
+ protected:
+  // Shows the window and lets it be activated, with the dialogs answering
+  // `inputAnswer` and `outputAnswer`.
+  void Open(std::optional<QString> inputAnswer, std::optional<QString> outputAnswer) {
+    dialogs_.answers = {std::move(inputAnswer), std::move(outputAnswer)};
+    Show();
+  }
+  void Show() {
+    form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+  void Compute() { QTest::mouseClick(form_->OKButton, Qt::LeftButton); }
+
+  void ExpectReady() const {
+    EXPECT_EQ(form_->MsgLabel->Caption(), ReadyText);
+    EXPECT_TRUE(form_->OKButton->isEnabled());
+    EXPECT_TRUE(form_->OKButton->hasFocus());
+    EXPECT_FALSE(form_->PButton->isEnabled());
+  }
+  void ExpectFailed() const {
+    EXPECT_EQ(form_->MsgLabel->Caption(), RunningText);
+    EXPECT_FALSE(form_->OKButton->isEnabled());
+    EXPECT_FALSE(form_->PButton->isEnabled());
+  }
+  void ExpectDone() const {
+    EXPECT_EQ(form_->MsgLabel->Caption(), DoneText);
+    EXPECT_FALSE(form_->OKButton->isEnabled());
+    EXPECT_TRUE(form_->PButton->isEnabled());
+    EXPECT_TRUE(dialogs_.errors.empty());
+  }
+
+  ScriptedDialogs dialogs_;
+  TempDir dir_;
+  std::unique_ptr<AnalysisWorkspace> workspace_ = std::make_unique<AnalysisWorkspace>();
+  std::unique_ptr<TForm1> form_ = std::make_unique<TForm1>(*workspace_);
+};
+
+TEST_F(AnalysisWindowTest, IsBuiltAsDesigned) {
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Form1"));
+  EXPECT_EQ(form_->size(), QSize(476, 312));
+  struct Control {
+    QWidget* widget;
+    QRect bounds;
+    QString text;
+    int cellHeight;
+  };
+  const Control controls[] = {
+      {form_->Label2, {56, 56, 86, 16}, QStringLiteral("入力ファイル"), 16},
+      {form_->Label3, {56, 120, 86, 16}, QStringLiteral("出力ファイル"), 16},
+      {form_->InFlNmEdit, {56, 80, 337, 24}, QStringLiteral("InFlNmEdit"), 16},
+      {form_->OutFlNmEdit, {56, 144, 337, 24}, QStringLiteral("OutFlNmEdit"), 16},
+      {form_->OKButton, {72, 208, 75, 25}, QStringLiteral("計  算"), 12},
+      {form_->ExitButton, {296, 208, 75, 25}, QStringLiteral("終  了"), 12},
+      {form_->PButton, {184, 208, 75, 25}, QStringLiteral("描  画"), 12},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.text.toStdString());
+    // Labels take the width of their caption in the face in use.
+    if (qobject_cast<toolkit::Label*>(c.widget) != nullptr) {
+      EXPECT_EQ(c.widget->pos(), c.bounds.topLeft());
+      EXPECT_EQ(c.widget->height(), c.bounds.height());
+      EXPECT_GE(c.widget->width(), QFontMetrics(c.widget->font()).horizontalAdvance(c.text));
+    } else {
+      EXPECT_EQ(c.widget->geometry(), c.bounds);
+    }
+    EXPECT_EQ(c.widget->property(qobject_cast<QLineEdit*>(c.widget) ? "text" : "text").toString(), c.text);
+    EXPECT_EQ(c.widget->font(), toolkit::FontWithCellHeight(QStringLiteral("ＭＳ Ｐゴシック"), c.cellHeight));
+  }
+  EXPECT_EQ(form_->MsgLabel->Caption(), QStringLiteral("MsgLabel"));
+  EXPECT_EQ(form_->MsgLabel->pos(), QPoint(72, 16));
+
+  // Tab order: the two edits, then compute, exit and draw.
+  const QWidget* order[] = {form_->InFlNmEdit, form_->OutFlNmEdit, form_->OKButton, form_->ExitButton,
+                            form_->PButton, form_->InFlNmEdit};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+    EXPECT_EQ(order[i]->nextInFocusChain(), order[i + 1]) << i;
+}
+
+TEST_F(AnalysisWindowTest, FirstActivationAsksForBothNamesAndIsReady) {
+  Open(QStringLiteral("/data/study.txt"), QStringLiteral("/data/report.txt"));
+
+  ASSERT_EQ(dialogs_.asked.size(), 2u);
+  EXPECT_EQ(dialogs_.asked[0].title, QStringLiteral("入力データファイル"));
+  EXPECT_EQ(dialogs_.asked[1].title, QStringLiteral("出力ファイル"));
+  // The second dialog starts without the name chosen in the first.
+  EXPECT_EQ(dialogs_.asked[0].startName, QString());
+  EXPECT_EQ(dialogs_.asked[1].startName, QString());
+  EXPECT_EQ(form_->InFlNmEdit->text(), QStringLiteral("/data/study.txt"));
+  EXPECT_EQ(form_->OutFlNmEdit->text(), QStringLiteral("/data/report.txt"));
+  ExpectReady();
+}
+
+TEST_F(AnalysisWindowTest, ACancelledDialogLeavesItsEditEmpty) {
+  struct Case {
+    const char* name;
+    std::optional<QString> input;
+    std::optional<QString> output;
+  };
+  const Case cases[] = {
+      {"first cancelled", std::nullopt, QStringLiteral("r.txt")},
+      {"second cancelled", QStringLiteral("d.txt"), std::nullopt},
+      {"both cancelled", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedDialogs dialogs;
+    dialogs.answers = {c.input, c.output};
+    TForm1 form(*workspace_);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(form.InFlNmEdit->text(), c.input.value_or(QString()));
+    EXPECT_EQ(form.OutFlNmEdit->text(), c.output.value_or(QString()));
+    EXPECT_EQ(form.MsgLabel->Caption(), ReadyText);
+  }
+}
+
+TEST_F(AnalysisWindowTest, OnlyTheFirstActivationShowsDialogs) {
+  // The window is activated again as each dialog closes, before the names are in.
+  dialogs_.whileOpen = [this] { form_->FormActivate(); };
+  Open(QStringLiteral("d.txt"), QStringLiteral("r.txt"));
+  ASSERT_EQ(dialogs_.asked.size(), 2u);
+
+  form_->InFlNmEdit->setText(QStringLiteral("typed.txt"));
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  form_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+
+  EXPECT_EQ(dialogs_.asked.size(), 2u);
+  EXPECT_EQ(form_->InFlNmEdit->text(), QStringLiteral("typed.txt"));
+  EXPECT_EQ(form_->OutFlNmEdit->text(), QStringLiteral("r.txt"));
+}
+
+TEST_F(AnalysisWindowTest, ACompletedRunIsDoneWithTheReportWritten) {
+  // A name with a space and Japanese characters reaches the file system as typed.
+  std::string data = dir_ / "果物 データ.txt";
+  std::filesystem::copy_file(SourceDir() / "samples/fruits.txt", data);
+  std::string report = dir_ / "報告.txt";
+  Open(QString::fromStdString(data), QString::fromStdString(report));
+  ExpectReady();
+
+  Compute();
+
+  ExpectDone();
+  EXPECT_EQ(workspace_->StimulusCount, 8);
+  EXPECT_EQ(workspace_->SubjectCount, 12);
+  std::string written = Read(report);
+  EXPECT_EQ(written.rfind(ToShiftJis("入力データファイル ==> " + data) + "\r\n", 0), 0u);
+  EXPECT_GT(written.size(), 1000u);
+  EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+}
+
+TEST_F(AnalysisWindowTest, TheStartingTextIsPaintedBeforeTheRunBegins) {
+  std::string report = dir_ / "r.txt";
+  Open(QString::fromStdString((DataDir() / "example_3x2.txt").string()), QString::fromStdString(report));
+
+  // What MsgLabel showed each time it was painted while the click ran.
+  struct Painted {
+    QString caption;
+    bool okEnabled;
+  };
+  std::vector<Painted> painted;
+  class PaintSpy : public QObject {
+   public:
+    explicit PaintSpy(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) onPaint_();
+      return false;
+    }
+
+   private:
+    std::function<void()> onPaint_;
+  } spy([&] { painted.push_back({form_->MsgLabel->Caption(), form_->OKButton->isEnabled()}); });
+  form_->MsgLabel->installEventFilter(&spy);
+
+  Compute();
+  form_->MsgLabel->removeEventFilter(&spy);
+
+  ASSERT_FALSE(painted.empty());
+  EXPECT_EQ(painted.front().caption, RunningText);
+  EXPECT_FALSE(painted.front().okEnabled);
+  ExpectDone();
+}
+
+TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndStaysFailed) {
+  struct Case {
+    const char* name;
+    std::string data;                   // content of the data file "d.txt" in the folder
+    std::optional<std::string> input;   // dialog answers relative to the folder; nothing
+    std::optional<std::string> output;  // is a cancel, "" an empty name
+    const char* text;
+  };
+  const std::string example = Read(DataDir() / "example_3x2.txt");
+  const Case cases[] = {
+      {"missing input", example, "missing.txt", "r.txt", "ファイルが見つかりません."},
+      {"name with a trailing space", example, "d.txt ", "r.txt", "ファイルが見つかりません."},
+      {"output in a missing folder", example, "d.txt", "no/such/r.txt", "不正なファイル名です."},
+      {"same file twice", example, "d.txt", "d.txt", "I/O エラー (32)"},
+      {"empty input name", example, "", "r.txt", "I/O エラー (6)"},
+      {"empty output name", example, "d.txt", "", "I/O エラー (105)"},
+      {"both dialogs cancelled", example, std::nullopt, std::nullopt, "I/O エラー (105)"},
+      {"letter in the data", "/\r\n3 2\r\nx\r\ny\r\ns\r\n1 2 x\r\n", "d.txt", "r.txt",
+       "入力値が数値ではありません."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Write(dir.path() / "d.txt", c.data);
+    auto inFolder = [&](const std::optional<std::string>& name) -> std::optional<std::string> {
+      if (!name || name->empty()) return name;
+      return dir / *name;
+    };
+    ScriptedDialogs dialogs;
+    dialogs.answers = {Answer(inFolder(c.input)), Answer(inFolder(c.output))};
+    AnalysisWorkspace workspace;
+    TForm1 form(workspace);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
+
+    QTest::mouseClick(form.OKButton, Qt::LeftButton);
+
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0].title, ProgramTitle);
+    EXPECT_EQ(dialogs.errors[0].text, QString::fromUtf8(c.text));
+    EXPECT_EQ(form.MsgLabel->Caption(), RunningText);
+    EXPECT_FALSE(form.OKButton->isEnabled());
+    EXPECT_FALSE(form.PButton->isEnabled());
+    EXPECT_EQ(Read(dir.path() / "d.txt"), c.data);
+  }
+}
+
+TEST_F(AnalysisWindowTest, NamesGivenAtStartAreShownWithoutDialogs) {
+  std::string data = (DataDir() / "example_3x2.txt").string();
+  std::string report = dir_ / "r.txt";
+  form_->UseStartFileNames(QString::fromStdString(data), QString::fromStdString(report));
+  Show();
+
+  EXPECT_TRUE(dialogs_.asked.empty());
+  EXPECT_EQ(form_->InFlNmEdit->text(), QString::fromStdString(data));
+  EXPECT_EQ(form_->OutFlNmEdit->text(), QString::fromStdString(report));
+  ExpectReady();
+  Compute();
+  ExpectDone();
+  EXPECT_TRUE(std::filesystem::exists(report));
+}
+
+TEST_F(AnalysisWindowTest, ExitClosesTheWindow) {
+  Open(QString(), QString());
+  QTest::mouseClick(form_->ExitButton, Qt::LeftButton);
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_TRUE(dialogs_.errors.empty());
+}
+
+TEST(WindowArgumentsTest, AcceptsUpToTwoNamesAndNoOptions) {
+  struct Case {
+    QStringList arguments;
+    bool accepted;
+    bool namesGiven;
+    QString input;
+    QString output;
+  };
+  const Case cases[] = {
+      {{}, true, false, {}, {}},
+      {{"d.txt"}, true, true, "d.txt", {}},
+      {{"d.txt", "r.txt"}, true, true, "d.txt", "r.txt"},
+      {{"-"}, true, true, "-", {}},
+      {{"--", "-d.txt"}, true, true, "-d.txt", {}},
+      {{"d.txt", "r.txt", "x.txt"}, false, false, {}, {}},
+      {{"--verbose"}, false, false, {}, {}},
+      {{"d.txt", "-x"}, false, false, {}, {}},
+      {{"--", "a", "b", "c"}, false, false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QString problem;
+    std::optional<WindowStart> start = ParseWindowArguments(c.arguments, &problem);
+    ASSERT_EQ(start.has_value(), c.accepted);
+    if (!start) {
+      EXPECT_FALSE(problem.isEmpty());
+      continue;
+    }
+    EXPECT_EQ(start->namesGiven, c.namesGiven);
+    EXPECT_EQ(start->inputName, c.input);
+    EXPECT_EQ(start->outputName, c.output);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  toolkit::RegisterFontSubstitutes();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "eigen_failure.h"
+#include "real_matrix.h"
+
+// Eigenvalues and unit eigenvectors of a real symmetric matrix A of order n
+// (n <= MaxOrder), in 80-bit extended precision: Householder tridiagonal
+// reduction, shifted QL iteration for the eigenvalues, and each eigenvector as
+// a null vector of A - lambda I by elimination with complete pivoting.
+//
+// Reads rows and columns 1..n of matrix (both triangles; symmetry is assumed,
+// not checked). Returns in count the number of eigenpairs, at most maxCount:
+//   - count = 0 and nothing else written when max |A(i, j)| < 1e-10 or n <= 0;
+//   - otherwise eigenvalues(1..n) holds the eigenvalues with
+//     |lambda| > 1e-10 * max |A(i, j)|, in order of non-increasing magnitude,
+//     followed by zeros (all of them, also beyond count; only element 1 when
+//     n = 1);
+//   - column k of eigenvectors, rows 1..n, is the unit eigenvector of
+//     eigenvalues(k), k = 1..count; other columns and rows are untouched.
+// matrix is left unchanged unless two neighbouring retained eigenvalues are
+// close (|l1 - l2| < 1e-7 * (|l1| + |l2|)); then each computed eigenpair is
+// deflated out of it in turn, A <- A - (lambda x) x^T, so that a repeated
+// eigenvalue yields orthogonal eigenvectors.
+//
+// Throws EigenSolverFailure("calculation accuracy error occurred.") when
+// A - lambda I has full rank for a returned lambda, and
+// EigenSolverFailure("QL3 is called too many times") when the QL iteration
+// exceeds its step budget; the outputs are then partly written.
+void SymmetricEigenSolve(RealMatrix& matrix, int order, int maxCount, int& count, RealVector& eigenvalues,
+                         RealMatrix& eigenvectors);
