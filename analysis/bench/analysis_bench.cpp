@@ -1,4 +1,6 @@
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -43,5 +45,32 @@ void ReadAndCompute(benchmark::State& state) {
   }
 }
 BENCHMARK(ReadAndCompute)->Unit(benchmark::kMicrosecond);
+
+// `orvik --batch` as a whole process, from spawning it to its exit; the figure
+// includes loading the program and its libraries.
+void BatchProcess(benchmark::State& state) {
+  const std::string report =
+      (std::filesystem::temp_directory_path() / ("analysis_bench_process_" + std::to_string(getpid()))).string();
+  std::string program = ORVIK_PROGRAM;
+  std::string batch = "--batch";
+  std::string data = LargestStudy;
+  std::string out = report;
+  char* argv[] = {program.data(), batch.data(), data.data(), out.data(), nullptr};
+  for (auto _ : state) {
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) {
+      state.SkipWithError("cannot start orvik");
+      break;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("orvik --batch failed");
+      break;
+    }
+  }
+  std::filesystem::remove(report);
+}
+BENCHMARK(BatchProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

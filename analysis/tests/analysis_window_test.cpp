@@ -146,7 +146,7 @@ TEST_F(AnalysisWindowTest, IsBuiltAsDesigned) {
     } else {
       EXPECT_EQ(c.widget->geometry(), c.bounds);
     }
-    EXPECT_EQ(c.widget->property(qobject_cast<QLineEdit*>(c.widget) ? "text" : "text").toString(), c.text);
+    EXPECT_EQ(c.widget->property("text").toString(), c.text);
     EXPECT_EQ(c.widget->font(), toolkit::FontWithCellHeight(QStringLiteral("ＭＳ Ｐゴシック"), c.cellHeight));
   }
   EXPECT_EQ(form_->MsgLabel->Caption(), QStringLiteral("MsgLabel"));

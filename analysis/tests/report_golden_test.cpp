@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
     Reports, ReportGolden,
     ::testing::Values(Golden{"example_3x2", DataDir(), "example_3x2.txt"},
                       Golden{"fruits", SourceDir() / "samples", "fruits.txt"},
-                      Golden{"max_20x50", DataDir(), "max_20x50.txt"}),
+                      Golden{"max_20x50", DataDir(), "max_20x50.txt"},
+                      Golden{"no_solution_3x3", DataDir(), "no_solution_3x3.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The example report's lines, column by column, as a reader of the file sees them.
