@@ -20,37 +20,41 @@ FileSpec NamedInEdit(const QLineEdit* edit) { return FileSpec::Named(edit->text(
 
 TForm1::TForm1(AnalysisWorkspace& workspace, QWidget* parent)
     : toolkit::Form(parent), workspace_(workspace) {
+  setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
   SetBounds(200, 107, 476, 312);
   SetFormFont(DesignedFace, FormFontHeight);
   const QFont controlFont = toolkit::FontWithCellHeight(DesignedFace, ControlFontHeight);
 
-  auto label = [&](const QString& caption, int left, int top, int width, int height) {
+  auto label = [&](const char* name, const QString& caption, int left, int top, int width, int height) {
     auto* control = new toolkit::Label(caption, this);
+    control->setObjectName(QLatin1String(name));
     control->setFont(controlFont);
     control->SetBounds(left, top, width, height);
     return control;
   };
-  auto edit = [&](const QString& text, int left, int top, int width, int height) {
+  auto edit = [&](const char* name, const QString& text, int left, int top, int width, int height) {
     auto* control = new QLineEdit(text, this);
+    control->setObjectName(QLatin1String(name));
     control->setFont(controlFont);
     control->setGeometry(left, top, width, height);
     return control;
   };
-  auto button = [&](const QString& caption, int left, int top, int width, int height) {
+  auto button = [&](const char* name, const QString& caption, int left, int top, int width, int height) {
     auto* control = new QPushButton(caption, this);
+    control->setObjectName(QLatin1String(name));
     control->setGeometry(left, top, width, height);
     return control;
   };
 
-  MsgLabel = label(QStringLiteral("MsgLabel"), 72, 16, 62, 16);
-  Label2 = label(QStringLiteral("入力ファイル"), 56, 56, 86, 16);
-  Label3 = label(QStringLiteral("出力ファイル"), 56, 120, 86, 16);
-  InFlNmEdit = edit(QStringLiteral("InFlNmEdit"), 56, 80, 337, 24);
-  OutFlNmEdit = edit(QStringLiteral("OutFlNmEdit"), 56, 144, 337, 24);
-  OKButton = button(QStringLiteral("計  算"), 72, 208, 75, 25);
-  ExitButton = button(QStringLiteral("終  了"), 296, 208, 75, 25);
-  PButton = button(QStringLiteral("描  画"), 184, 208, 75, 25);
+  MsgLabel = label("MsgLabel", QStringLiteral("MsgLabel"), 72, 16, 62, 16);
+  Label2 = label("Label2", QStringLiteral("入力ファイル"), 56, 56, 86, 16);
+  Label3 = label("Label3", QStringLiteral("出力ファイル"), 56, 120, 86, 16);
+  InFlNmEdit = edit("InFlNmEdit", QStringLiteral("InFlNmEdit"), 56, 80, 337, 24);
+  OutFlNmEdit = edit("OutFlNmEdit", QStringLiteral("OutFlNmEdit"), 56, 144, 337, 24);
+  OKButton = button("OKButton", QStringLiteral("計  算"), 72, 208, 75, 25);
+  ExitButton = button("ExitButton", QStringLiteral("終  了"), 296, 208, 75, 25);
+  PButton = button("PButton", QStringLiteral("描  画"), 184, 208, 75, 25);
 
   setTabOrder(InFlNmEdit, OutFlNmEdit);
   setTabOrder(OutFlNmEdit, OKButton);

@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "analysis_run.h"
@@ -23,6 +24,8 @@ constexpr const char* Usage =
     "             standard output\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
+    "\n"
+    "Options of the window system take a single dash (-platform offscreen).\n"
     "\n"
     "Exit status: 0 when the report is complete, 1 when the run failed,\n"
     "2 for a usage error.\n";
@@ -55,7 +58,11 @@ int UsageError(const char* problem) {
 bool IsCommandLineRequest(int argc, char** argv) {
   if (argc < 2) return false;
   std::string_view first = argv[1];
-  return first == "--batch" || first == "--help" || first == "-h" || first == "--version";
+  if (first == "-h") return true;
+  // Long options are all ours; the window system's own take a single dash.
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]).starts_with("--")) return true;
+  return false;
 }
 
 int CommandMain(int argc, char** argv) {
@@ -74,5 +81,10 @@ int CommandMain(int argc, char** argv) {
     if (argc != 4) return UsageError("--batch needs a data file and a report file");
     return RunBatch(argv[2], argv[3]);
   }
-  return UsageError("unknown option");
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (argument.starts_with("--") && argument != "--batch" && argument != "--help" && argument != "--version")
+      return UsageError(("unknown option " + std::string(argument)).c_str());
+  }
+  return UsageError("--batch, --help and --version come first");
 }

@@ -52,13 +52,17 @@ class ScriptedDialogs : public toolkit::Dialogs {
 
   std::optional<QString> OpenFile(QWidget*, const QString& title, const QString& fileName) override {
     asked.push_back({title, fileName});
-    if (whileOpen) whileOpen();
     if (answers.empty()) {
       ADD_FAILURE() << "open-file dialog without a scripted answer: " << title.toStdString();
       return std::nullopt;
     }
     std::optional<QString> answer = answers.front();
     answers.pop_front();
+    if (whileOpen && !insideWhileOpen_) {
+      insideWhileOpen_ = true;
+      whileOpen();
+      insideWhileOpen_ = false;
+    }
     return answer;
   }
   bool Print(QWidget*, QPrinter&) override {
@@ -77,6 +81,9 @@ class ScriptedDialogs : public toolkit::Dialogs {
   std::function<void()> whileOpen;              // runs while each dialog is open
   std::vector<Asked> asked;
   std::vector<ShownError> errors;
+
+ private:
+  bool insideWhileOpen_ = false;
 };
 
 class AnalysisWindowTest : public ::testing::Test {
@@ -152,11 +159,16 @@ TEST_F(AnalysisWindowTest, IsBuiltAsDesigned) {
   EXPECT_EQ(form_->MsgLabel->Caption(), QStringLiteral("MsgLabel"));
   EXPECT_EQ(form_->MsgLabel->pos(), QPoint(72, 16));
 
-  // Tab order: the two edits, then compute, exit and draw.
-  const QWidget* order[] = {form_->InFlNmEdit, form_->OutFlNmEdit, form_->OKButton, form_->ExitButton,
-                            form_->PButton, form_->InFlNmEdit};
-  for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-    EXPECT_EQ(order[i]->nextInFocusChain(), order[i + 1]) << i;
+  // Tab goes through the two edits, then compute, exit and draw, and round.
+  Open(QString(), QString());
+  form_->PButton->setEnabled(true);
+  form_->InFlNmEdit->setFocus();
+  const QWidget* order[] = {form_->OutFlNmEdit, form_->OKButton, form_->ExitButton, form_->PButton,
+                            form_->InFlNmEdit};
+  for (const QWidget* expected : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
+  }
 }
 
 TEST_F(AnalysisWindowTest, FirstActivationAsksForBothNamesAndIsReady) {

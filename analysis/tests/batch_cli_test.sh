@@ -2,7 +2,7 @@
 # The command line as a user runs it: exit status, messages on standard error,
 # standard streams, and a run where no display exists.
 set -u
-orvik=$1
+orvik=$(realpath "$1")
 source_dir=$2
 golden=$source_dir/analysis/tests/golden
 data=$source_dir/analysis/tests/data
@@ -34,7 +34,7 @@ check "help shows the usage" "Usage: orvik [DATAFILE [REPORTFILE]]" "$(head -n 1
 run --version
 check "version" "0 orvik" "$status ${out% *}"
 
-for args in "--batch" "--batch only-one" "--batch a b c" "--bogus" "--help extra"; do
+for args in "--batch" "--batch only-one" "--batch a b c" "--bogus" "data.txt --bogus" "--help extra"; do
   # shellcheck disable=SC2086
   run $args
   check "usage error: $args" 2 "$status"

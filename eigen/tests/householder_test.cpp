@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "extended_near.h"
 #include "test_matrices.h"
 
 namespace {
@@ -76,9 +77,9 @@ TEST(TridiagonalizeTest, ReducesArrowMatrixWithOneReflection) {
   EXPECT_EQ(w(1, 1), 1.0L);
   EXPECT_EQ(w(1, 2), -5.0L);
   EXPECT_EQ(w(2, 1), -5.0L);
-  EXPECT_NEAR(w(2, 2), 1.0L, 4e-19L);
-  EXPECT_NEAR(w(3, 3), 1.0L, 4e-19L);
-  EXPECT_NEAR(w(2, 3), 0.0L, 4e-19L);
+  EXPECT_EXTENDED_NEAR(w(2, 2), 1.0L, 4e-19L);
+  EXPECT_EXTENDED_NEAR(w(3, 3), 1.0L, 4e-19L);
+  EXPECT_EXTENDED_NEAR(w(2, 3), 0.0L, 4e-19L);
   EXPECT_EQ(w(2, 3), w(3, 2));
   EXPECT_EQ(w(1, 3), 4.0L) << "left beyond the band, stands for 0";
   EXPECT_EQ(w(3, 1), 4.0L);
@@ -138,8 +139,8 @@ TEST(TridiagonalizeTest, ReducesRandomMatricesBySimilarity) {
       normT += 2.0L * w(i, i + 1) * w(i, i + 1);
       ASSERT_EQ(w(i, i + 1), w(i + 1, i));
     }
-    EXPECT_NEAR(traceT, traceA, 1e-17L * n);
-    EXPECT_NEAR(normT / normA, 1.0L, 1e-17L);
+    EXPECT_EXTENDED_NEAR(traceT, traceA, 1e-17L * n);
+    EXPECT_EXTENDED_NEAR(normT / normA, 1.0L, 1e-17L);
     for (int j = 3; j <= n; ++j) {
       EXPECT_EQ(w(1, j), a(1, j));
       EXPECT_EQ(w(j, 1), a(j, 1));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "extended_near.h"
 #include "test_matrices.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST(NullVectorTest, FindsRankAndNullVector) {
     int rank = -1;
     NullVector(m, n, x, rank);
     EXPECT_EQ(rank, c.rank);
-    for (int i = 1; i <= n; ++i) EXPECT_NEAR(x(i), c.vector[i - 1], c.tolerance) << "component " << i;
+    for (int i = 1; i <= n; ++i) EXPECT_EXTENDED_NEAR(x(i), c.vector[i - 1], c.tolerance) << "component " << i;
     for (int i = n + 1; i <= MaxOrder; ++i) ASSERT_EQ(x(i), 7.0L) << "beyond the order, component " << i;
     EXPECT_EQ(m.element, before.element);
   }
@@ -71,15 +72,15 @@ TEST(NullVectorTest, SpansKernelOfRankDeficientMatrix) {
   EXPECT_EQ(rank, 2);
   long double length = 0.0L;
   for (int i = 1; i <= 3; ++i) length += x(i) * x(i);
-  EXPECT_NEAR(length, 1.0L, 2e-19L);
+  EXPECT_EXTENDED_NEAR(length, 1.0L, 2e-19L);
   for (int i = 1; i <= 3; ++i) {
     long double r = 0.0L;
     for (int j = 1; j <= 3; ++j) r += m(i, j) * x(j);
-    EXPECT_NEAR(r, 0.0L, 1e-18L) << "row " << i;
+    EXPECT_EXTENDED_NEAR(r, 0.0L, 1e-18L) << "row " << i;
   }
-  EXPECT_NEAR(x(1), 1.0L / 3, 1e-18L);
-  EXPECT_NEAR(x(2), 2.0L / 3, 1e-18L);
-  EXPECT_NEAR(x(3), 2.0L / 3, 1e-18L);
+  EXPECT_EXTENDED_NEAR(x(1), 1.0L / 3, 1e-18L);
+  EXPECT_EXTENDED_NEAR(x(2), 2.0L / 3, 1e-18L);
+  EXPECT_EXTENDED_NEAR(x(3), 2.0L / 3, 1e-18L);
 }
 
 }  // namespace

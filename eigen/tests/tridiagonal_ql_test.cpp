@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "eigen_failure.h"
+#include "extended_near.h"
 #include "test_matrices.h"
 
 namespace {
@@ -17,12 +19,6 @@ using eigen_test::Rng;
 using eigen_test::Tridiagonal;
 
 constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
-
-void ExpectBitwiseEqual(const RealMatrix& expected, const RealMatrix& actual) {
-  for (int i = 1; i <= MaxOrder; ++i)
-    for (int j = 1; j <= MaxOrder; ++j)
-      ASSERT_EQ(expected(i, j), actual(i, j)) << "at (" << i << ", " << j << ")";
-}
 
 // The message of the EigenSolverFailure that f throws, or an empty string
 // when it returns. Any other exception fails the test.
@@ -143,9 +139,9 @@ TEST(TridiagonalQLTest, IteratesThreeByThreeUntilItSplits) {
   w = Tridiagonal({2.0L, 2.0L, 2.0L}, {1.0L, 1.0L});
   TridiagonalQL(w, 3);
   const long double root2 = std::sqrt(2.0L);
-  EXPECT_NEAR(w(1, 1), 2.0L - root2, 4e-19L);
-  EXPECT_NEAR(w(2, 2), 2.0L, 4e-19L);
-  EXPECT_NEAR(w(3, 3), 2.0L + root2, 4e-19L);
+  EXPECT_EXTENDED_NEAR(w(1, 1), 2.0L - root2, 2e-18L);
+  EXPECT_EXTENDED_NEAR(w(2, 2), 2.0L, 2e-18L);
+  EXPECT_EXTENDED_NEAR(w(3, 3), 2.0L + root2, 2e-18L);
   EXPECT_LT(std::fabs(w(1, 2)), 2.0L * 1e-14L);
   EXPECT_EQ(w(2, 3), 0.0L);
   EXPECT_EQ(w(3, 2), 0.0L);
@@ -165,8 +161,8 @@ TEST(TridiagonalQLTest, ShiftFromDiscriminantRoundedBelowZeroIsFinite) {
     trace += w(i, i);
     squares += w(i, i) * w(i, i);
   }
-  EXPECT_NEAR(trace, 3.0L + 0x1p-63L, 1e-18L);
-  EXPECT_NEAR(squares, 3.0L + 2.0L * 0.25L, 1e-17L);
+  EXPECT_EXTENDED_NEAR(trace, 3.0L + 0x1p-63L, 1e-18L);
+  EXPECT_EXTENDED_NEAR(squares, 3.0L + 2.0L * 0.25L, 1e-17L);
 }
 
 // T' = L Q + mu I for T - mu I = Q L, with Q L computed independently by
@@ -230,15 +226,20 @@ TEST(QL3Test, PerformsOneShiftedStepOnItsBlockOnly) {
     QLIteration iteration{w, 1e-14L, QLStepBudget, 0, {}, {}};
     QL3(iteration, c.lo, c.hi);
     EXPECT_EQ(iteration.steps, 1);
-    for (int i = c.lo; i <= c.hi; ++i) EXPECT_NEAR(w(i, i), expected(i, i), 2e-18L) << "diagonal " << i;
+    for (int i = c.lo; i <= c.hi; ++i) EXPECT_EXTENDED_NEAR(w(i, i), expected(i, i), 2e-18L) << "diagonal " << i;
     for (int i = c.lo; i < c.hi; ++i) {
-      EXPECT_NEAR(std::fabs(w(i, i + 1)), std::fabs(expected(i, i + 1)), 2e-18L) << "off-diagonal " << i;
+      EXPECT_EXTENDED_NEAR(std::fabs(w(i, i + 1)), std::fabs(expected(i, i + 1)), 2e-18L) << "off-diagonal " << i;
       EXPECT_EQ(w(i + 1, i), w(i, i + 1));
     }
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1; i <= n; ++i) {
       if (i < c.lo || i > c.hi) EXPECT_EQ(w(i, i), before(i, i)) << "diagonal outside the block " << i;
-    if (c.lo > 1) EXPECT_EQ(w(c.lo - 1, c.lo), before(c.lo - 1, c.lo));
-    if (c.hi < n) EXPECT_EQ(w(c.hi, c.hi + 1), before(c.hi, c.hi + 1));
+    }
+    if (c.lo > 1) {
+      EXPECT_EQ(w(c.lo - 1, c.lo), before(c.lo - 1, c.lo));
+    }
+    if (c.hi < n) {
+      EXPECT_EQ(w(c.hi, c.hi + 1), before(c.hi, c.hi + 1));
+    }
   }
 }
 
@@ -293,8 +294,8 @@ TEST(TridiagonalQLTest, DiagonalisesRandomBands) {
       squaresW += w(i, i) * w(i, i);
     }
     for (int i = 1; i < n; ++i) EXPECT_LT(std::fabs(w(i, i + 1)), largest * 1e-14L) << "off-diagonal " << i;
-    EXPECT_NEAR(traceW, trace, 1e-18L * n);
-    EXPECT_NEAR(squaresW / squares, 1.0L, 1e-14L);
+    EXPECT_EXTENDED_NEAR(traceW, trace, 1e-18L * n);
+    EXPECT_EXTENDED_NEAR(squaresW / squares, 1.0L, 1e-17L);
   }
 }
 

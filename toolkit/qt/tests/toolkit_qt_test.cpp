@@ -204,6 +204,12 @@ TEST(QtDialogsTest, OpenFileTakesANameThatDoesNotExistYet) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("出力ファイル"));
+    // Any other mode answers the new name with a warning box of its own.
+    if (dialog->fileMode() != QFileDialog::AnyFile) {
+      ADD_FAILURE() << "the dialog would not take a new name";
+      dialog->reject();
+      return;
+    }
     dialog->selectFile(newName);
     static_cast<QDialog*>(dialog)->accept();  // checks the name the way the Open button does
   });
@@ -358,6 +364,12 @@ TEST(LabelTest, ACaptionLongerThanTheDesignedWidthIsShownWhole) {
   toolkit::Label label(QStringLiteral("MsgLabel"), &parent);
   label.setFont(toolkit::FontWithCellHeight(QStringLiteral("ＭＳ Ｐゴシック"), 16));
   label.SetBounds(72, 16, 62, 16);
+  EXPECT_GE(label.width(), QFontMetrics(label.font()).horizontalAdvance(QStringLiteral("MsgLabel")));
+  toolkit::Label narrow(QStringLiteral("入力ファイル"), &parent);
+  narrow.setFont(label.font());
+  narrow.SetBounds(56, 56, 40, 16);
+  EXPECT_GE(narrow.width(), QFontMetrics(narrow.font()).horizontalAdvance(narrow.Caption()));
+
   const QString longCaption = QStringLiteral("ファイル名を確認して「計算」ボタンをクリックして下さい");
   label.SetCaption(longCaption);
   EXPECT_EQ(label.pos(), QPoint(72, 16));

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "symmetric_eigen.h"
+#include "test_matrices.h"
+
+// The bounds below are reachable only with the 64-bit significand.
+static_assert(std::numeric_limits<long double>::digits == 64);
+
+namespace {
+
+using eigen_test::Rng;
+
+enum class Kind { Random, Product, Diagonal, Tridiagonal, Repeated };
+
+// Bounds in units of the extended rounding unit u = 2^-64 ~ 5.4e-20. On these
+// matrices the residual max |A x - lambda x| / max |A| stays below 8 n^1.5 u
+// and the loss of orthogonality below 10 n u (1.6e-17 and 1.1e-17 for
+// n = 20); with repeated eigenvalues, whose blocks split at the fixed
+// tolerance and whose vectors pass through the deflated matrix, they reach
+// about twice that. The bounds allow a factor 2 above those. The same solver
+// in double arithmetic leaves residuals above 200 n^1.5 u and loss of
+// orthogonality above 500 n u on the same matrices, so it fails them.
+struct Bounds {
+  long double residual;
+  long double orthogonality;
+};
+
+Bounds BoundsFor(Kind kind, int n) {
+  const long double u = 0x1p-64L;
+  const long double factor = kind == Kind::Repeated ? 32.0L : 16.0L;
+  return {factor * n * std::sqrt(static_cast<long double>(n)) * u, factor * n * u};
+}
+
+struct PropertyCase {
+  Kind kind;
+  int order;
+};
+
+std::string Name(const testing::TestParamInfo<PropertyCase>& info) {
+  static const char* const kNames[] = {"random", "product", "diagonal", "tridiagonal", "repeated"};
+  return std::string(kNames[int(info.param.kind)]) + "_" + std::to_string(info.param.order);
+}
+
+// A spectrum with repeats: multiplicities 1, 2 and 3 in turn, random signs,
+// and distinct magnitudes at least 0.5 / n apart, so that only the repeats
+// are close.
+std::vector<long double> RepeatedSpectrum(int n, Rng& rng) {
+  std::vector<long double> spectrum;
+  for (int slot = 0; int(spectrum.size()) < n; ++slot) {
+    const long double magnitude = 1.0L + (slot + rng.Uniform(0.0L, 0.5L)) / n;
+    const long double value = rng.Coin() ? magnitude : -magnitude;
+    const int times = std::min(n - int(spectrum.size()), 1 + slot % 3);
+    for (int t = 0; t < times; ++t) spectrum.push_back(value);
+  }
+  return spectrum;
+}
+
+RealMatrix MakeMatrix(const PropertyCase& c) {
+  Rng rng(0x5eed0000u + 64u * unsigned(c.kind) + unsigned(c.order));
+  switch (c.kind) {
+    case Kind::Random: return eigen_test::RandomSymmetric(c.order, rng);
+    case Kind::Product: return eigen_test::ProductMatrix(c.order, 30, rng);
+    case Kind::Diagonal: return eigen_test::RandomDiagonal(c.order, rng);
+    case Kind::Tridiagonal: return eigen_test::RandomTridiagonal(c.order, rng);
+    case Kind::Repeated: return eigen_test::WithSpectrum(RepeatedSpectrum(c.order, rng), rng);
+  }
+  return {};
+}
+
+class SymmetricEigenPropertyTest : public testing::TestWithParam<PropertyCase> {};
+
+TEST_P(SymmetricEigenPropertyTest, ReturnsAccurateOrthonormalEigenpairs) {
+  const PropertyCase c = GetParam();
+  const int n = c.order;
+  const RealMatrix original = MakeMatrix(c);
+  const long double scale = eigen_test::LargestMagnitude(original, n);
+  RealMatrix a = original;
+  int count = -1;
+  RealVector lambda;
+  RealMatrix x;
+
+  std::feclearexcept(FE_ALL_EXCEPT);
+  SymmetricEigenSolve(a, n, n, count, lambda, x);
+  EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) << "a floating-point fault was raised";
+
+  ASSERT_GE(count, 1);
+  ASSERT_LE(count, n);
+  for (int k = 1; k <= count; ++k) {
+    EXPECT_GT(std::fabs(lambda(k)), 1e-10L * scale);
+    if (k > 1) {
+      EXPECT_LE(std::fabs(lambda(k)), std::fabs(lambda(k - 1))) << "order at " << k;
+    }
+  }
+  for (int k = count + 1; k <= n; ++k) EXPECT_EQ(lambda(k), 0.0L);
+
+  long double worstResidual = 0.0L, worstLength = 0.0L, worstOrthogonality = 0.0L;
+  for (int k = 1; k <= count; ++k) {
+    long double length = 0.0L;
+    for (int i = 1; i <= n; ++i) {
+      long double r = -lambda(k) * x(i, k);
+      for (int j = 1; j <= n; ++j) r += original(i, j) * x(j, k);
+      worstResidual = std::fmax(worstResidual, std::fabs(r) / scale);
+      length += x(i, k) * x(i, k);
+    }
+    worstLength = std::fmax(worstLength, std::fabs(length - 1.0L));
+    // Eigenvectors of distinct eigenvalues are orthogonal up to
+    // residual / gap; equal ones are made orthogonal by the deflation.
+    for (int l = 1; l < k; ++l) {
+      long double dot = 0.0L;
+      for (int i = 1; i <= n; ++i) dot += x(i, k) * x(i, l);
+      const long double gap = std::fabs(lambda(k) - lambda(l)) / scale;
+      const long double weight = gap > 1e-7L ? std::fmin(gap, 1.0L) : 1.0L;
+      worstOrthogonality = std::fmax(worstOrthogonality, std::fabs(dot) * weight);
+    }
+  }
+  const Bounds bounds = BoundsFor(c.kind, n);
+  EXPECT_LE(worstResidual, bounds.residual);
+  EXPECT_LE(worstLength, bounds.orthogonality);
+  EXPECT_LE(worstOrthogonality, bounds.orthogonality);
+
+  switch (c.kind) {
+    case Kind::Product:
+      // E^T E / c with the rows of E summing to 0: (1, ..., 1) is a null
+      // vector, whose eigenvalue is dropped; all others are positive.
+      EXPECT_LE(count, n - 1);
+      for (int k = 1; k <= count; ++k) EXPECT_GT(lambda(k), 0.0L);
+      break;
+    case Kind::Diagonal:
+      // Nothing to rotate: the eigenvalues are the diagonal entries and the
+      // eigenvectors the unit vectors, exactly, with the component +1.
+      ASSERT_EQ(count, n);
+      for (int k = 1; k <= n; ++k) {
+        int ones = 0;
+        for (int i = 1; i <= n; ++i) {
+          if (x(i, k) == 1.0L) {
+            ++ones;
+            EXPECT_EQ(lambda(k), original(i, i));
+          } else {
+            EXPECT_EQ(x(i, k), 0.0L);
+          }
+        }
+        EXPECT_EQ(ones, 1) << "eigenvector " << k;
+      }
+      break;
+    case Kind::Random:
+    case Kind::Tridiagonal:
+    case Kind::Repeated:
+      EXPECT_EQ(count, n);
+      break;
+  }
+}
+
+std::vector<PropertyCase> AllCases() {
+  std::vector<PropertyCase> cases;
+  for (Kind kind : {Kind::Random, Kind::Product, Kind::Diagonal, Kind::Tridiagonal, Kind::Repeated})
+    for (int n = kind == Kind::Product ? 2 : 1; n <= MaxOrder; ++n) cases.push_back({kind, n});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders1To50, SymmetricEigenPropertyTest, testing::ValuesIn(AllCases()), Name);
+
+}  // namespace
