@@ -107,25 +107,19 @@ void TForm1::ExitButtonClick() { close(); }
 void TForm1::PButtonClick() {}
 
 std::optional<WindowStart> ParseWindowArguments(const QStringList& arguments, QString* problem) {
-  QStringList names;
-  bool optionsEnded = false;
   for (const QString& argument : arguments) {
-    if (!optionsEnded && argument == QLatin1String("--")) {
-      optionsEnded = true;
-    } else if (!optionsEnded && argument.size() > 1 && argument.startsWith(u'-')) {
+    if (argument.size() > 1 && argument.startsWith(u'-')) {
       *problem = QStringLiteral("unknown option '%1'").arg(argument);
       return std::nullopt;
-    } else {
-      names.append(argument);
     }
   }
-  if (names.size() > 2) {
+  if (arguments.size() > 2) {
     *problem = QStringLiteral("too many file names");
     return std::nullopt;
   }
   WindowStart start;
-  start.namesGiven = !names.isEmpty();
-  start.inputName = names.value(0);
-  start.outputName = names.value(1);
+  start.namesGiven = !arguments.isEmpty();
+  start.inputName = arguments.value(0);
+  start.outputName = arguments.value(1);
   return start;
 }

@@ -61,6 +61,6 @@ struct WindowStart {
 };
 
 // `arguments` excludes the program itself. Returns nothing, with `problem` set
-// to a one-line reason, for an unknown option or more than two names; "--"
-// makes every later argument a name.
+// to a one-line reason, for an unknown option or more than two names. A lone
+// "-" is a name.
 std::optional<WindowStart> ParseWindowArguments(const QStringList& arguments, QString* problem);

@@ -9,9 +9,8 @@ namespace {
 void PrintUsage(const QString& program, const QString& problem) {
   QString text = QStringLiteral(
                      "%1: %2\n"
-                     "usage: %1 [DATAFILE [REPORTFILE]]\n"
-                     "Opens the analysis window; given file names are shown in it instead of\n"
-                     "being asked for. %1 --help lists the other ways to start it.\n")
+                     "Usage: %1 [DATAFILE [REPORTFILE]]\n"
+                     "Run \"%1 --help\" for the other ways to start it.\n")
                      .arg(program, problem);
   std::fputs(text.toLocal8Bit().constData(), stderr);
 }

@@ -47,8 +47,8 @@ class ScriptedDialogs : public toolkit::Dialogs {
     QString text;
   };
 
-  ScriptedDialogs() { toolkit::UseDialogs(this); }
-  ~ScriptedDialogs() override { toolkit::UseDialogs(nullptr); }
+  ScriptedDialogs() : previous_(toolkit::UseDialogs(this)) {}
+  ~ScriptedDialogs() override { toolkit::UseDialogs(previous_); }
 
   std::optional<QString> OpenFile(QWidget*, const QString& title, const QString& fileName) override {
     asked.push_back({title, fileName});
@@ -83,6 +83,7 @@ class ScriptedDialogs : public toolkit::Dialogs {
   std::vector<ShownError> errors;
 
  private:
+  toolkit::Dialogs* previous_;
   bool insideWhileOpen_ = false;
 };
 
@@ -105,11 +106,6 @@ class AnalysisWindowTest : public ::testing::Test {
     EXPECT_EQ(form_->MsgLabel->Caption(), ReadyText);
     EXPECT_TRUE(form_->OKButton->isEnabled());
     EXPECT_TRUE(form_->OKButton->hasFocus());
-    EXPECT_FALSE(form_->PButton->isEnabled());
-  }
-  void ExpectFailed() const {
-    EXPECT_EQ(form_->MsgLabel->Caption(), RunningText);
-    EXPECT_FALSE(form_->OKButton->isEnabled());
     EXPECT_FALSE(form_->PButton->isEnabled());
   }
   void ExpectDone() const {
@@ -365,11 +361,10 @@ TEST(WindowArgumentsTest, AcceptsUpToTwoNamesAndNoOptions) {
       {{"d.txt"}, true, true, "d.txt", {}},
       {{"d.txt", "r.txt"}, true, true, "d.txt", "r.txt"},
       {{"-"}, true, true, "-", {}},
-      {{"--", "-d.txt"}, true, true, "-d.txt", {}},
+      {{"./-d.txt"}, true, true, "./-d.txt", {}},
       {{"d.txt", "r.txt", "x.txt"}, false, false, {}, {}},
-      {{"--verbose"}, false, false, {}, {}},
+      {{"-frobnicate"}, false, false, {}, {}},
       {{"d.txt", "-x"}, false, false, {}, {}},
-      {{"--", "a", "b", "c"}, false, false, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());

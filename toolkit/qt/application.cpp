@@ -2,13 +2,13 @@
 
 #include <QAbstractButton>
 #include <QFileInfo>
-#include <QWidget>
 
 #include <exception>
 
 #include "errors.h"
 #include "qt/dialogs.h"
 #include "qt/fonts.h"
+#include "qt/form.h"
 
 namespace toolkit {
 
@@ -56,11 +56,15 @@ Application::Application(int argc, char** argv) : argc_(argc), qt_(argc_, argv) 
   RegisterFontSubstitutes();
 }
 
-int Application::Run(QWidget& mainWindow) {
-  mainWindow.show();
+int RunMessageLoop(Form& mainForm) {
+  // The main window may be hidden while another window is shown; only its own
+  // closing ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QObject::connect(&mainForm, &Form::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  mainForm.show();
   // Without a window manager nothing else activates the window, and the main
   // window does its first work on activation.
-  mainWindow.activateWindow();
+  mainForm.activateWindow();
   return QApplication::exec();
 }
 

@@ -7,7 +7,6 @@
 #include <functional>
 
 class QAbstractButton;
-class QWidget;
 
 namespace toolkit {
 
@@ -29,6 +28,12 @@ void RunHandler(const std::function<void()>& handler);
 // Calls `handler` through RunHandler on every click of `button`.
 void OnClick(QAbstractButton* button, std::function<void()> handler);
 
+class Form;
+
+// Shows and activates `mainForm` and takes events until it closes; hiding it
+// or closing any other window does not end the loop. Returns the exit status.
+int RunMessageLoop(Form& mainForm);
+
 // The window system for one program: Qt's own options (-platform and the like)
 // are taken out of argv, and the substitutes of the designed font names are
 // registered.
@@ -41,9 +46,7 @@ class Application {
   // The arguments left after Qt took its own; the first is the program.
   QStringList Arguments() const { return QCoreApplication::arguments(); }
 
-  // Shows and activates the main window and takes events until it closes.
-  // Returns the exit status.
-  int Run(QWidget& mainWindow);
+  int Run(Form& mainForm) { return RunMessageLoop(mainForm); }
 
  private:
   int argc_;  // QApplication keeps a reference to it for its whole life

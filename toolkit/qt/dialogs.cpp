@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 
+#include <utility>
+
 namespace toolkit {
 
 namespace {
@@ -60,7 +62,7 @@ Dialogs& CurrentDialogs() {
   return Installed() != nullptr ? *Installed() : qtDialogs;
 }
 
-void UseDialogs(Dialogs* dialogs) { Installed() = dialogs; }
+Dialogs* UseDialogs(Dialogs* dialogs) { return std::exchange(Installed(), dialogs); }
 
 bool OpenDialog::Execute(QWidget* parent) {
   std::optional<QString> chosen = CurrentDialogs().OpenFile(parent, Title, FileName);

@@ -46,9 +46,10 @@ class QtDialogs : public Dialogs {
 };
 
 // The dialogs in use: Qt's own unless UseDialogs gave others. UseDialogs(nullptr)
-// returns to Qt's; the caller keeps `dialogs` alive while it is in use.
+// returns to Qt's; the caller keeps `dialogs` alive while it is in use. Returns
+// what UseDialogs gave before, so a caller can put it back.
 Dialogs& CurrentDialogs();
-void UseDialogs(Dialogs* dialogs);
+Dialogs* UseDialogs(Dialogs* dialogs);
 
 // An open-file dialog object as a window keeps one: its title and file name
 // stay between showings.

@@ -1,5 +1,6 @@
 #include "qt/form.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -44,22 +45,33 @@ bool Form::event(QEvent* event) {
   return handled;
 }
 
+void Form::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted()) emit Closed();
+}
+
 void Form::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.drawImage(event->rect(), image_, event->rect());
 }
 
 void Form::resizeEvent(QResizeEvent* event) {
-  // The image only grows: what was drawn stays, and a new strip takes the
-  // window's colour.
-  QSize needed = image_.size().expandedTo(event->size());
-  if (needed != image_.size()) {
-    QImage larger(needed, QImage::Format_RGB32);
-    larger.fill(color_);
-    QPainter(&larger).drawImage(0, 0, image_);
-    image_ = std::move(larger);
-  }
+  CoverSize(event->size());
   QWidget::resizeEvent(event);
+}
+
+Canvas& Form::GetCanvas() {
+  CoverSize(size());
+  return canvas_;
+}
+
+void Form::CoverSize(const QSize& size) {
+  QSize needed = image_.size().expandedTo(size);
+  if (needed == image_.size()) return;
+  QImage larger(needed, QImage::Format_RGB32);
+  larger.fill(color_);
+  if (!image_.isNull()) QPainter(&larger).drawImage(0, 0, image_);
+  image_ = std::move(larger);
 }
 
 Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent) {

@@ -12,7 +12,7 @@ namespace toolkit {
 
 // A window of the programs. Places and sizes are pixels: SetBounds puts the
 // window's frame at (left, top) and gives its client area the designed size.
-// What is drawn on Canvas() is kept in an image that the window shows whenever
+// What is drawn on GetCanvas() is kept in an image that the window shows whenever
 // it paints, so drawing from a click handler shows and survives being covered.
 // The window starts in the colour of button faces.
 class Form : public QWidget {
@@ -27,7 +27,8 @@ class Form : public QWidget {
   // set their own: a designed face name and a cell height in pixels.
   void SetFormFont(const QString& name, int cellHeight);
 
-  Canvas& GetCanvas() { return canvas_; }
+  // The canvas covers the client area as it is now, shown or not.
+  Canvas& GetCanvas();
   QColor Color() const { return color_; }
   // Repaints the whole client area in `color`, over what was drawn.
   void SetColor(const QColor& color);
@@ -38,12 +39,21 @@ class Form : public QWidget {
   // Runs, through RunHandler, each time the window becomes the active window.
   virtual void FormActivate() {}
 
+ signals:
+  // The window was closed (not merely hidden).
+  void Closed();
+
  protected:
+  void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Grows the image to cover `size`: what was drawn stays, and a new strip
+  // takes the window's colour.
+  void CoverSize(const QSize& size);
+
   QColor color_;
   QImage image_;
   Canvas canvas_;

@@ -36,8 +36,8 @@ struct ShownError {
 // used by these tests.
 class RecordingDialogs : public toolkit::Dialogs {
  public:
-  RecordingDialogs() { toolkit::UseDialogs(this); }
-  ~RecordingDialogs() override { toolkit::UseDialogs(nullptr); }
+  RecordingDialogs() : previous_(toolkit::UseDialogs(this)) {}
+  ~RecordingDialogs() override { toolkit::UseDialogs(previous_); }
 
   std::optional<QString> OpenFile(QWidget*, const QString&, const QString&) override {
     ADD_FAILURE() << "unexpected open-file dialog";
@@ -56,6 +56,9 @@ class RecordingDialogs : public toolkit::Dialogs {
   }
 
   std::vector<ShownError> errors;
+
+ private:
+  toolkit::Dialogs* previous_;
 };
 
 // Runs `answer` on the modal dialog that the next call opens.
@@ -177,6 +180,34 @@ TEST(ErrorReportTest, ClicksAndActivationsReachTheErrorBoxAndTheWindowGoesOn) {
   EXPECT_EQ(dialogs.errors[1].text, QStringLiteral("ディスクがいっぱいです."));
   EXPECT_EQ(dialogs.errors[2].text, QStringLiteral("ディスクがいっぱいです."));
   for (const ShownError& error : dialogs.errors) EXPECT_EQ(error.title, QStringLiteral("orvik"));
+}
+
+TEST(MessageLoopTest, EndsWhenTheMainWindowClosesAndOnlyThen) {
+  toolkit::Form mainForm;
+  QWidget other;
+  bool ranAfterOtherClosed = false;
+  // The main window hidden and another one closed, as when a second window is
+  // shown in its place, must not end the loop.
+  QTimer::singleShot(0, [&] {
+    mainForm.hide();
+    other.show();
+    other.close();
+    QTimer::singleShot(20, [&] {
+      ranAfterOtherClosed = true;
+      mainForm.show();
+      mainForm.close();
+    });
+  });
+  QTimer failsafe;
+  failsafe.setSingleShot(true);
+  QObject::connect(&failsafe, &QTimer::timeout, [] {
+    ADD_FAILURE() << "the loop did not end when the main window closed";
+    QCoreApplication::exit(1);
+  });
+  failsafe.start(5000);
+
+  EXPECT_EQ(toolkit::RunMessageLoop(mainForm), 0);
+  EXPECT_TRUE(ranAfterOtherClosed);
 }
 
 TEST(QtDialogsTest, ErrorBoxHasTheErrorIconTheTitleTheTextAndOk) {
