@@ -81,7 +81,9 @@ for loc in de_DE.UTF-8 de_DE.utf8; do
   if LC_ALL=$loc locale -k decimal_point 2>/dev/null | grep -q '","'; then
     LC_ALL=$loc "$orvik" --batch "$data/example_3x2.txt" "$work/comma.report"
     check "comma locale eigenvalue" 1 "$(grep -c $'^ 1   0,333333333\r$' "$work/comma.report")"
-    check "comma locale scores keep the full stop" 0 "$(grep -c '[0-9],[0-9]\{5\}' "$work/comma.report")"
+    check "comma locale changes only that separator" "1 same" \
+      "$(tr -cd , <"$work/comma.report" | wc -c) $(cmp -s <(tail -n +2 "$work/comma.report" | tr , .) \
+        <(tail -n +2 "$golden/example_3x2.report") && echo same)"
     break
   fi
 done
