@@ -4,7 +4,8 @@
 
 // Reduction of a symmetric matrix to tridiagonal form by Householder
 // similarity transformations, rows reduced from the top (Wilkinson & Reinsch,
-// Handbook for Automatic Computation II, tred1; Golub & Van Loan 8.3.1).
+// Handbook for Automatic Computation II, tred1; Golub & Van Loan, Matrix
+// Computations).
 // The reflections are applied and forgotten: nothing is accumulated.
 
 // On entry: work holds a symmetric matrix W of the given order (both triangles

@@ -4,6 +4,12 @@
 #include <cmath>
 #include <utility>
 
+// Complete pivoting takes at step k the first entry of largest magnitude in
+// rows and columns k..n, visited in row order, (k, k) first: a later entry
+// wins only when strictly larger. Every entry of that block has just been
+// written by step k - 1 (or copied, for k = 1), so the search runs inside
+// those loops instead of as a pass of its own.
+
 void NullVector(const RealMatrix& matrix, int order, RealVector& vector, int& rank) {
   assert(order >= 1 && order <= MaxOrder);
   const int n = order;
@@ -13,29 +19,19 @@ void NullVector(const RealMatrix& matrix, int order, RealVector& vector, int& ra
   // small orders.
   Elimination e;
   e.order = n;
-  long double largest = 0.0L;
+  Pivot pivot{1, 1, -1.0L};
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
       e(i, j) = matrix(i, j);
-      if (std::fabs(matrix(i, j)) > largest) largest = std::fabs(matrix(i, j));
+      if (std::fabs(e(i, j)) > pivot.magnitude) pivot = {i, j, std::fabs(e(i, j))};
     }
-  const long double tol = 1e-9L * largest;
+  // The first pivot is the largest magnitude of the whole matrix.
+  const long double tol = 1e-9L * pivot.magnitude;
   for (int i = 1; i <= n; ++i) e.column[i] = i;
 
   int r = 0;
   for (int k = 1;; ++k) {
-    // The first entry of largest magnitude in row order; (k, k) wins ties.
-    int pr = k;
-    int pc = k;
-    long double pivot = std::fabs(e(k, k));
-    for (int i = k; i <= n; ++i)
-      for (int j = k; j <= n; ++j)
-        if (std::fabs(e(i, j)) > pivot) {
-          pivot = std::fabs(e(i, j));
-          pr = i;
-          pc = j;
-        }
-    if (pivot <= tol) {
+    if (pivot.magnitude <= tol) {
       r = k - 1;
       break;
     }
@@ -43,7 +39,7 @@ void NullVector(const RealMatrix& matrix, int order, RealVector& vector, int& ra
       r = n;
       break;
     }
-    EliminationStep(e, k, pr, pc);
+    pivot = EliminationStep(e, k, pivot.row, pivot.column);
   }
 
   rank = r;
@@ -54,7 +50,7 @@ void NullVector(const RealMatrix& matrix, int order, RealVector& vector, int& ra
   BackSubstitute(e, r, vector);
 }
 
-void EliminationStep(Elimination& e, int k, int pr, int pc) {
+Pivot EliminationStep(Elimination& e, int k, int pr, int pc) {
   const int n = e.order;
   if (pc > k) {
     std::swap(e.column[k], e.column[pc]);
@@ -65,10 +61,16 @@ void EliminationStep(Elimination& e, int k, int pr, int pc) {
 
   const long double f = 1.0L / e(k, k);
   for (int j = k + 1; j <= n; ++j) e(k, j) = e(k, j) * f;
+
+  Pivot next{k + 1, k + 1, -1.0L};
   for (int i = k + 1; i <= n; ++i) {
     const long double t = e(i, k);
-    for (int j = k + 1; j <= n; ++j) e(i, j) = e(i, j) - t * e(k, j);
+    for (int j = k + 1; j <= n; ++j) {
+      e(i, j) = e(i, j) - t * e(k, j);
+      if (std::fabs(e(i, j)) > next.magnitude) next = {i, j, std::fabs(e(i, j))};
+    }
   }
+  return next;
 }
 
 void BackSubstitute(const Elimination& e, int rank, RealVector& vector) {

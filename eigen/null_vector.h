@@ -39,11 +39,20 @@ struct Elimination {
   }
 };
 
+// A pivot candidate: the first entry of largest magnitude, in row order, of
+// the trailing block still to be eliminated.
+struct Pivot {
+  int row;
+  int column;
+  long double magnitude;
+};
+
 // Pivot step k with the pivot at (pr, pc), pr, pc >= k: exchanges columns k
 // and pc over all rows, then rows k and pr over columns k..order, divides row
 // k right of the pivot by the pivot and subtracts multiples of it from rows
-// k + 1..order in columns k + 1..order.
-void EliminationStep(Elimination& elimination, int k, int pr, int pc);
+// k + 1..order in columns k + 1..order. Returns the pivot candidate for step
+// k + 1, found while those entries are updated.
+Pivot EliminationStep(Elimination& elimination, int k, int pr, int pc);
 
 // The unit null vector of the eliminated matrix of the given rank < order,
 // mapped back through the column permutation into vector(1..order).

@@ -4,8 +4,9 @@
 
 // Eigenvalues of a symmetric tridiagonal matrix by the QL iteration with
 // Givens rotations (Wilkinson & Reinsch, Handbook for Automatic Computation II,
-// tql1; Golub & Van Loan 8.3), splitting recursively at negligible
-// off-diagonal elements and solving unreduced 2 x 2 blocks in closed form.
+// tql1; Golub & Van Loan, Matrix Computations), splitting recursively at
+// negligible off-diagonal elements and solving unreduced 2 x 2 blocks in
+// closed form.
 // Departures from the textbook form, on purpose: the shift is explicit (the
 // eigenvalue nearer to zero of the block's leading 2 x 2), the tolerance is
 // fixed per call (1e-14 times the largest band entry), and the number of QL

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t OutputBufferSize = 4096;
+constexpr std::size_t OutputBufferSize = 65536;
 
 // ENOENT means "file not found" when the folder exists and "path not found" when
 // it does not.

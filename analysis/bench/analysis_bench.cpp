@@ -46,6 +46,31 @@ void ReadAndCompute(benchmark::State& state) {
 }
 BENCHMARK(ReadAndCompute)->Unit(benchmark::kMicrosecond);
 
+// The run without touching the file system: content in memory, the report
+// formatted in full and written to /dev/null.
+void ReadComputeAndReport(benchmark::State& state) {
+  std::ifstream in(LargestStudy, std::ios::binary);
+  const std::string content{std::istreambuf_iterator<char>(in), {}};
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  TextOutput report(FileSpec::Named("/dev/null"), nullptr);
+  for (auto _ : state) {
+    WriteInputLine(report, LargestStudy);
+    ReadDataContent(content, *workspace);
+    WriteResponseBlock(report, *workspace);
+    RecodeAndDesign(*workspace);
+    WriteDesignBlock(report, *workspace);
+    ComputeDominance(*workspace);
+    WriteDominanceBlock(report, *workspace);
+    ComputeSolutions(*workspace);
+    WriteEigenvalueBlock(report, *workspace, ReportStyle{});
+    ComputeScores(*workspace);
+    WriteSubjectScoreBlock(report, *workspace);
+    WriteStimulusScoreBlock(report, *workspace);
+  }
+  report.Close();
+}
+BENCHMARK(ReadComputeAndReport)->Unit(benchmark::kMicrosecond);
+
 // `orvik --batch` as a whole process, from spawning it to its exit; the figure
 // includes loading the program and its libraries.
 void BatchProcess(benchmark::State& state) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -21,7 +21,7 @@ enum class Kind { Random, Product, Diagonal, Tridiagonal, Repeated };
 
 // Bounds in units of the extended rounding unit u = 2^-64 ~ 5.4e-20. On these
 // matrices the residual max |A x - lambda x| / max |A| stays below 8 n^1.5 u
-// and the loss of orthogonality below 10 n u (1.6e-17 and 1.1e-17 for
+// and the loss of orthogonality below 10 n u (3.9e-17 and 1.1e-17 for
 // n = 20); with repeated eigenvalues, whose blocks split at the fixed
 // tolerance and whose vectors pass through the deflated matrix, they reach
 // about twice that. The bounds allow a factor 2 above those. The same solver
@@ -110,8 +110,10 @@ TEST_P(SymmetricEigenPropertyTest, ReturnsAccurateOrthonormalEigenpairs) {
       length += x(i, k) * x(i, k);
     }
     worstLength = std::fmax(worstLength, std::fabs(length - 1.0L));
-    // Eigenvectors of distinct eigenvalues are orthogonal up to
-    // residual / gap; equal ones are made orthogonal by the deflation.
+    // Eigenvectors of distinct eigenvalues are orthogonal up to about
+    // residual / gap, so their product is weighted by the relative gap (at
+    // most 1); those of equal eigenvalues are made orthogonal by the
+    // deflation and count in full.
     for (int l = 1; l < k; ++l) {
       long double dot = 0.0L;
       for (int i = 1; i <= n; ++i) dot += x(i, k) * x(i, l);

@@ -109,35 +109,41 @@ TEST(SymmetricEigenSolveTest, SolvesSmallCases) {
   }
 }
 
-// 2 I has the eigenvalue 2 three times. The first eigenvector is the null
+// c I has the eigenvalue c three times. The first eigenvector is the null
 // vector of the zero matrix, (1, 1, 1)/sqrt 3; it is deflated out of the
-// matrix, so the second comes out orthogonal to it. Only two are wanted.
+// matrix, so the second comes out orthogonal to it. Only two are wanted. With
+// c = 3 the products (c x_i) x_j and c (x_i x_j) round differently, which
+// shows the order in which the deflation multiplies.
 TEST(SymmetricEigenSolveTest, RepeatedEigenvalueIsDeflated) {
-  RealMatrix a = FromRows({{2, 0, 0}, {0, 2, 0}, {0, 0, 2}});
-  const Solution s = Solve(a, 3, 2);
-  ASSERT_EQ(s.count, 2);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(s.eigenvalues(i), 2.0L);
+  for (const long double c : {2.0L, 3.0L}) {
+    SCOPED_TRACE(c == 2.0L ? "2 I" : "3 I");
+    const RealMatrix cI = eigen_test::Diagonal({c, c, c});
+    RealMatrix a = cI;
+    const Solution s = Solve(a, 3, 2);
+    ASSERT_EQ(s.count, 2);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(s.eigenvalues(i), c);
 
-  const RealMatrix& x = s.eigenvectors;
-  EXPECT_EXTENDED_NEAR(x(1, 1), 1 / std::sqrt(3.0L), 1e-19L);
-  EXPECT_EQ(x(2, 1), x(1, 1));
-  EXPECT_EQ(x(3, 1), x(1, 1));
-  long double length = 0.0L, dot = 0.0L;
-  for (int i = 1; i <= 3; ++i) {
-    length += x(i, 2) * x(i, 2);
-    dot += x(i, 1) * x(i, 2);
+    const RealMatrix& x = s.eigenvectors;
+    EXPECT_EXTENDED_NEAR(x(1, 1), 1 / std::sqrt(3.0L), 1e-19L);
+    EXPECT_EQ(x(2, 1), x(1, 1));
+    EXPECT_EQ(x(3, 1), x(1, 1));
+    long double length = 0.0L, dot = 0.0L;
+    for (int i = 1; i <= 3; ++i) {
+      length += x(i, 2) * x(i, 2);
+      dot += x(i, 1) * x(i, 2);
+    }
+    EXPECT_EXTENDED_NEAR(length, 1.0L, 2e-19L);
+    EXPECT_EXTENDED_NEAR(dot, 0.0L, 2e-19L);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(x(i, 3), kUnwritten);
+
+    // The matrix on return: c I - c x1 x1^T - c x2 x2^T, each term formed as
+    // (c x_i) x_j and subtracted in turn.
+    RealMatrix expected = cI;
+    for (int k = 1; k <= 2; ++k)
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) expected(i, j) = expected(i, j) - (c * x(i, k)) * x(j, k);
+    EXPECT_EQ(a.element, expected.element);
   }
-  EXPECT_EXTENDED_NEAR(length, 1.0L, 2e-19L);
-  EXPECT_EXTENDED_NEAR(dot, 0.0L, 2e-19L);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(x(i, 3), kUnwritten);
-
-  // The matrix on return: 2 I - 2 x1 x1^T - 2 x2 x2^T, each product formed as
-  // (lambda x_i) x_j.
-  RealMatrix expected = FromRows({{2, 0, 0}, {0, 2, 0}, {0, 0, 2}});
-  for (int k = 1; k <= 2; ++k)
-    for (int i = 1; i <= 3; ++i)
-      for (int j = 1; j <= 3; ++j) expected(i, j) = expected(i, j) - (2.0L * x(i, k)) * x(j, k);
-  EXPECT_EQ(a.element, expected.element);
 }
 
 // Neighbouring eigenvalues are close when their difference is below 1e-7

@@ -111,8 +111,9 @@ inline RealMatrix ProductMatrix(int n, int subjects, Rng& rng) {
   return a;
 }
 
-// Q diag(spectrum) Q^T with Q a product of random reflections: a symmetric
-// matrix with exactly repeated eigenvalues where the spectrum repeats.
+// Q diag(spectrum) Q^T with Q a product of three random reflections: a
+// symmetric matrix whose eigenvalues repeat, to rounding, where the spectrum
+// repeats.
 inline RealMatrix WithSpectrum(const std::vector<long double>& spectrum, Rng& rng) {
   const int n = int(spectrum.size());
   RealMatrix a;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -232,7 +232,9 @@ TEST(QL3Test, PerformsOneShiftedStepOnItsBlockOnly) {
       EXPECT_EQ(w(i + 1, i), w(i, i + 1));
     }
     for (int i = 1; i <= n; ++i) {
-      if (i < c.lo || i > c.hi) EXPECT_EQ(w(i, i), before(i, i)) << "diagonal outside the block " << i;
+      if (i < c.lo || i > c.hi) {
+        EXPECT_EQ(w(i, i), before(i, i)) << "diagonal outside the block " << i;
+      }
     }
     if (c.lo > 1) {
       EXPECT_EQ(w(c.lo - 1, c.lo), before(c.lo - 1, c.lo));

@@ -115,7 +115,7 @@ TEST_F(TextFileTest, OutputReplacesAFileAndKeepsWhatWasWrittenWhenAbandoned) {
   }
   EXPECT_EQ(Read(path), "first line\r\nsecond");
 
-  std::string big(3 * 4096 + 17, 'x');
+  std::string big(3 * 65536 + 17, 'x');
   {
     TextOutput out(FileSpec::Named(path), nullptr);
     out.Write(big);
