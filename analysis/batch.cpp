@@ -30,14 +30,14 @@ constexpr const char* Usage =
     "Exit status: 0 when the report is complete, 1 when the run failed,\n"
     "2 for a usage error.\n";
 
-FileSpec SpecFor(const char* argument) {
+FileSpec FileFor(const char* argument) {
   std::string_view name = argument;
   return name == "-" ? FileSpec::Standard("-") : FileSpec::Named(std::string(name));
 }
 
 int RunBatch(const char* dataFile, const char* reportFile) {
   try {
-    RunAnalysis(TheWorkspace(), SpecFor(dataFile), SpecFor(reportFile), UserReportStyle());
+    RunAnalysis(TheWorkspace(), FileFor(dataFile), FileFor(reportFile), UserReportStyle());
     return 0;
   } catch (const HandlerError& error) {
     if (error.Where().empty())

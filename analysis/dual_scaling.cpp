@@ -23,12 +23,15 @@ void RecodeAndDesign(AnalysisWorkspace& w) {
 }
 
 void ComputeDominance(AnalysisWorkspace& w) {
-  for (int s = 1; s <= w.SubjectCount; ++s)
-    for (int i = 1; i <= w.StimulusCount; ++i) {
-      std::int32_t sum = 0;
-      for (int k = 1; k <= w.PairCount; ++k) sum += w.Responses(s, k) * w.Design(k, i);
-      w.Dominance(s, i) = sum;
+  // Responses x Design, using that row k of Design is +1 at Pairs(k).First and
+  // -1 at Pairs(k).Second only: integer sums, so the order does not matter.
+  for (int s = 1; s <= w.SubjectCount; ++s) {
+    for (int i = 1; i <= w.StimulusCount; ++i) w.Dominance(s, i) = 0;
+    for (int k = 1; k <= w.PairCount; ++k) {
+      w.Dominance(s, w.Pairs(k).First) += w.Responses(s, k);
+      w.Dominance(s, w.Pairs(k).Second) -= w.Responses(s, k);
     }
+  }
 }
 
 void ComputeSolutions(AnalysisWorkspace& w) {
@@ -71,17 +74,18 @@ void ComputeScores(AnalysisWorkspace& w) {
     for (int i = 1; i <= n; ++i) w.Eigenvectors(i, k) = f * w.Eigenvectors(i, k);
 
   const long double nl = n;
-  for (int k = 1; k <= m; ++k)
+  const long double pairRoot = std::sqrt(nl * (nl - 1));
+  for (int k = 1; k <= m; ++k) {
+    const long double eigenvalueRoot = std::sqrt(w.Eigenvalues(k));
     for (int s = 1; s <= N; ++s) {
       long double sum = 0;
-      for (int i = 1; i <= n; ++i)
-        sum = (w.ScaledDominance(s, i) * w.Eigenvectors(i, k)) / std::sqrt(nl * (nl - 1)) + sum;
-      w.SubjectScores(s, k) = sum / std::sqrt(w.Eigenvalues(k));
+      for (int i = 1; i <= n; ++i) sum = (w.ScaledDominance(s, i) * w.Eigenvectors(i, k)) / pairRoot + sum;
+      w.SubjectScores(s, k) = sum / eigenvalueRoot;
     }
+  }
 
+  const long double subjectRoot = std::sqrt(static_cast<long double>(N) * (nl - 1));
   for (int k = 1; k <= m; ++k)
-    for (int i = 1; i <= n; ++i)
-      w.StimulusScores(i, k) =
-          w.Eigenvectors(i, k) / std::sqrt(static_cast<long double>(N) * (nl - 1));
+    for (int i = 1; i <= n; ++i) w.StimulusScores(i, k) = w.Eigenvectors(i, k) / subjectRoot;
   CheckFloatingPointFaults();
 }

@@ -1,28 +1,117 @@
 #include "number_format.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <string_view>
 
 namespace {
 
+// A GCC and Clang extension, for exact products of 64-bit integers.
+__extension__ using Uint128 = unsigned __int128;
+
 static_assert(std::numeric_limits<long double>::digits == 64);
 
 constexpr int DecimalDigits = 18;
+constexpr std::uint64_t TenTo17 = 100000000000000000ULL;
+constexpr std::uint64_t TenTo18 = 1000000000000000000ULL;
 
-// |value| as 0.d1 d2 ... d18 x 10^exponent, d1 not 0, rounded to nearest.
-struct Decimal18 {
-  char digits[DecimalDigits];
-  int exponent;
+// m x 5^q x 2^shift for 0 <= q <= 27 (so 5^q < 2^64): its integer part, capped
+// at Cap, and that value rounded to the nearest integer, halves to even.
+struct Scaled {
+  std::uint64_t floor;
+  std::uint64_t rounded;
 };
+constexpr std::uint64_t Cap = TenTo18 * 10;
+
+Scaled ScaleExactly(std::uint64_t m, int q, int shift) {
+  std::uint64_t five = 1;
+  for (int i = 0; i < q; ++i) five *= 5;
+  const auto product = static_cast<Uint128>(m) * five;
+  if (shift >= 0) {
+    if (shift >= 64 || product > (static_cast<Uint128>(Cap) >> shift)) return {Cap, Cap};
+    const auto whole = static_cast<std::uint64_t>(product << shift);
+    return {whole, whole};
+  }
+  const int right = -shift;
+  if (right >= 128) return {0, 0};
+  const Uint128 whole = product >> right;
+  if (whole >= Cap) return {Cap, Cap};
+  const Uint128 rest = product - (whole << right);
+  const Uint128 half = static_cast<Uint128>(1) << (right - 1);
+  const bool up = rest > half || (rest == half && (whole & 1) != 0);
+  return {static_cast<std::uint64_t>(whole), static_cast<std::uint64_t>(whole) + (up ? 1 : 0)};
+}
+
+// The 18 significant digits of a positive value between 1e-10 and 1e17 in
+// exact integer arithmetic: with the value as m x 2^e and its decimal exponent
+// E (10^E <= value < 10^(E+1), found from the exact integer part), the digits
+// are round(value x 10^(17-E)). Other values are left to the general conversion.
+bool ExactDecimal18(long double magnitude, Decimal18& decimal) {
+  if (!(magnitude >= 1e-10L && magnitude < 1e17L)) return false;
+  int binaryExponent = 0;
+  const long double fraction = std::frexp(magnitude, &binaryExponent);
+  const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  const int e = binaryExponent - 64;
+
+  int E = static_cast<int>(std::floor(std::log10(magnitude)));
+  for (int attempt = 0;; ++attempt) {
+    const int q = DecimalDigits - 1 - E;
+    if (attempt == 3 || q < 0 || q > 27) return false;
+    const Scaled scaled = ScaleExactly(m, q, q + e);
+    if (scaled.floor < TenTo17) {
+      --E;
+    } else if (scaled.floor >= TenTo18) {
+      ++E;
+    } else {
+      std::uint64_t digits = scaled.rounded;
+      if (digits == TenTo18) {  // rounded up to the next power of ten
+        digits = TenTo17;
+        ++E;
+      }
+      for (int i = DecimalDigits - 1; i >= 0; --i) {
+        decimal.digits[i] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+      }
+      decimal.exponent = E + 1;
+      return true;
+    }
+  }
+}
+
+// Adds one at the last of `count` digits. Returns true when the carry ran out
+// of digits (999 -> 000; the caller then puts a 1 in front).
+bool IncrementDigits(char* digits, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return false;
+    }
+    digits[i] = '0';
+  }
+  return true;
+}
+
+void AppendNonFinite(std::string& out, long double value) {
+  out += std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
+}
+
+void AppendPadded(std::string& out, std::string_view text, int width) {
+  if (static_cast<int>(text.size()) < width) out.append(width - text.size(), ' ');
+  out += text;
+}
+
+}  // namespace
 
 Decimal18 ToDecimal18(long double magnitude) {
+  Decimal18 decimal{};
+  if (ExactDecimal18(magnitude, decimal)) return decimal;
+
   char text[64];
   auto result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
                               DecimalDigits - 1);
   // text: d.ddddddddddddddddde[+-]xx
-  Decimal18 decimal{};
   decimal.digits[0] = text[0];
   for (int i = 1; i < DecimalDigits; ++i) decimal.digits[i] = text[i + 1];
   const char* power = text + DecimalDigits + 2;  // after the 'e'
@@ -33,107 +122,102 @@ Decimal18 ToDecimal18(long double magnitude) {
   return decimal;
 }
 
-// Rounds the digit string up at its last digit. Returns true when the carry
-// ran out of digits (999 -> 000, the caller then prefixes a 1).
-bool IncrementDigits(std::string& digits) {
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-    if (*it != '9') {
-      ++*it;
-      return false;
-    }
-    *it = '0';
-  }
-  return true;
-}
-
-std::string NonFinite(long double value) {
-  if (std::isnan(value)) return "NAN";
-  return value < 0 ? "-INF" : "INF";
-}
-
-std::string PadLeft(std::string text, int width) {
-  if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
-}  // namespace
-
-std::string FormatInteger(std::int64_t value, int width) {
+void AppendInteger(std::string& out, std::int64_t value, int width) {
   char text[24];
   auto result = std::to_chars(text, text + sizeof text, value);
-  return PadLeft(std::string(text, result.ptr), width);
+  AppendPadded(out, std::string_view(text, result.ptr - text), width);
 }
 
-std::string FormatGeneral9(long double value, char decimalSeparator) {
+void AppendGeneral9(std::string& out, long double value, char decimalSeparator) {
   constexpr int Precision = 9;
-  if (!std::isfinite(value)) return NonFinite(value);
-  if (value == 0) return "0";
+  if (!std::isfinite(value)) return AppendNonFinite(out, value);
+  if (value == 0) {
+    out += '0';
+    return;
+  }
 
   Decimal18 decimal = ToDecimal18(std::fabs(value));
-  std::string digits(decimal.digits, Precision);
+  char* digits = decimal.digits;
   int exponent = decimal.exponent;
-  if (decimal.digits[Precision] >= '5' && IncrementDigits(digits)) {
-    digits.insert(digits.begin(), '1');
-    digits.pop_back();
+  if (digits[Precision] >= '5' && IncrementDigits(digits, Precision)) {
+    digits[0] = '1';  // 999999999 carried over to 1000000000
     ++exponent;
   }
-  digits.erase(digits.find_last_not_of('0') + 1);
+  int count = Precision;
+  while (digits[count - 1] == '0') --count;
 
-  std::string text = value < 0 ? "-" : "";
+  if (value < 0) out += '-';
   if (exponent > Precision || exponent < -3) {
-    text += digits[0];
-    if (digits.size() > 1) {
-      text += decimalSeparator;
-      text.append(digits, 1);
+    out += digits[0];
+    if (count > 1) {
+      out += decimalSeparator;
+      out.append(digits + 1, count - 1);
     }
-    text += 'E';
+    out += 'E';
     char power[8];
     auto result = std::to_chars(power, power + sizeof power, exponent - 1);
-    text.append(power, result.ptr);
-    return text;
+    out.append(power, result.ptr);
+    return;
   }
-  std::string_view fraction;
+  int fractionStart = 0;
   if (exponent > 0) {
-    std::string integer = digits.substr(0, exponent);
-    integer.append(exponent - integer.size(), '0');
-    text += integer;
-    if (static_cast<int>(digits.size()) > exponent) fraction = std::string_view(digits).substr(exponent);
+    int integerDigits = exponent < count ? exponent : count;
+    out.append(digits, integerDigits);
+    out.append(exponent - integerDigits, '0');
+    fractionStart = integerDigits;
   } else {
-    text += '0';
-    fraction = digits;
+    out += '0';
   }
-  if (!fraction.empty()) {
-    text += decimalSeparator;
-    if (exponent < 0) text.append(-exponent, '0');
-    text += fraction;
+  if (fractionStart < count) {
+    out += decimalSeparator;
+    if (exponent < 0) out.append(-exponent, '0');
+    out.append(digits + fractionStart, count - fractionStart);
   }
-  return text;
 }
 
-std::string FormatFixed10_5(long double value) {
+void AppendFixed10_5(std::string& out, long double value) {
   constexpr int Decimals = 5;
   constexpr int Width = 10;
-  if (!std::isfinite(value)) return PadLeft(NonFinite(value), Width);
+  if (!std::isfinite(value)) {
+    std::string text;
+    AppendNonFinite(text, value);
+    return AppendPadded(out, text, Width);
+  }
 
-  // Scaled digits: the value x 10^5 as a whole number, rounded.
-  std::string scaled;
+  // The value x 10^5 as a whole number: its digits, most significant first.
+  // Room for the largest long double (about 1.2e4932) in full.
+  constexpr int Room = std::numeric_limits<long double>::max_exponent10 + Decimals + 8;
+  char scaled[Room];
+  int length = 0;
   if (value != 0) {
     Decimal18 decimal = ToDecimal18(std::fabs(value));
     int kept = decimal.exponent + Decimals;  // digits before the rounding point
     if (kept >= DecimalDigits) {
-      scaled.assign(decimal.digits, DecimalDigits);
-      scaled.append(kept - DecimalDigits, '0');
+      for (int i = 0; i < DecimalDigits; ++i) scaled[length++] = decimal.digits[i];
+      while (length < kept) scaled[length++] = '0';
     } else if (kept >= 0) {
-      scaled.assign(decimal.digits, kept);
-      if (decimal.digits[kept] >= '5' && IncrementDigits(scaled)) scaled.insert(scaled.begin(), '1');
+      scaled[0] = '0';  // room for a carry
+      for (int i = 0; i < kept; ++i) scaled[1 + i] = decimal.digits[i];
+      length = kept + 1;
+      if (decimal.digits[kept] >= '5') IncrementDigits(scaled, length);
     }
   }
-  scaled.erase(0, scaled.find_first_not_of('0'));
-  if (static_cast<int>(scaled.size()) <= Decimals) scaled.insert(0, Decimals + 1 - scaled.size(), '0');
+  int first = 0;
+  while (first < length && scaled[first] == '0') ++first;
+  std::string_view significant(scaled + first, length - first);
 
-  std::string text = value < 0 ? "-" : "";
-  text.append(scaled, 0, scaled.size() - Decimals);
-  text += '.';
-  text.append(scaled, scaled.size() - Decimals);
-  return PadLeft(text, Width);
+  char text[Room + 2];
+  int size = 0;
+  if (value < 0) text[size++] = '-';
+  int integerDigits = static_cast<int>(significant.size()) - Decimals;
+  if (integerDigits > 0) {
+    for (int i = 0; i < integerDigits; ++i) text[size++] = significant[i];
+  } else {
+    text[size++] = '0';
+  }
+  text[size++] = '.';
+  for (int i = integerDigits; i < 0; ++i) text[size++] = '0';
+  for (int i = integerDigits > 0 ? integerDigits : 0; i < static_cast<int>(significant.size()); ++i)
+    text[size++] = significant[i];
+  AppendPadded(out, std::string_view(text, size), Width);
 }

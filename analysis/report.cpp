@@ -29,20 +29,36 @@ void WriteLine(TextOutput& report, std::string_view text) {
   report.EndLine();
 }
 
+// Each line is formatted into one string and written whole.
+class Line {
+ public:
+  Line() { text_.reserve(1024); }
+  std::string& Start() {
+    text_.clear();
+    return text_;
+  }
+  void WriteTo(TextOutput& report) { WriteLine(report, text_); }
+
+ private:
+  std::string text_;
+};
+
 // Multiplies each score of solutions 1..m in rows 1..rows by √λ, writing the
 // result back before it is printed.
 void WriteScoreBlock(TextOutput& report, AnalysisWorkspace& w, RealMatrix& scores, int rows,
                      const std::string& title) {
   report.EndLine();
   WriteLine(report, title);
+  Line line;
   for (int row = 1; row <= rows; ++row) {
-    report.Write(FormatInteger(row, 3));
-    report.Write("  ");
+    std::string& text = line.Start();
+    AppendInteger(text, row, 3);
+    text += "  ";
     for (int k = 1; k <= w.SolutionCount; ++k) {
       scores(row, k) = scores(row, k) * std::sqrt(w.Eigenvalues(k));
-      report.Write(FormatFixed10_5(scores(row, k)));
+      AppendFixed10_5(text, scores(row, k));
     }
-    report.EndLine();
+    line.WriteTo(report);
   }
 }
 
@@ -66,41 +82,50 @@ void WriteInputLine(TextOutput& report, const std::string& inputName) {
 void WriteResponseBlock(TextOutput& report, const AnalysisWorkspace& w) {
   report.EndLine();
   WriteLine(report, "F =");
+  Line line;
   for (int s = 1; s <= w.SubjectCount; ++s) {
-    report.Write(FormatInteger(s, 5));
-    report.Write("  ");
-    for (int k = 1; k <= w.PairCount; ++k) report.Write(FormatInteger(w.Responses(s, k), 3));
-    report.EndLine();
+    std::string& text = line.Start();
+    AppendInteger(text, s, 5);
+    text += "  ";
+    for (int k = 1; k <= w.PairCount; ++k) AppendInteger(text, w.Responses(s, k), 3);
+    line.WriteTo(report);
   }
 }
 
 void WriteDesignBlock(TextOutput& report, const AnalysisWorkspace& w) {
   report.EndLine();
   report.EndLine();
+  Line line;
   for (int k = 1; k <= w.PairCount; ++k) {
-    for (int i = 1; i <= w.StimulusCount; ++i) report.Write(FormatInteger(w.Design(k, i), 3));
-    report.EndLine();
+    std::string& text = line.Start();
+    for (int i = 1; i <= w.StimulusCount; ++i) AppendInteger(text, w.Design(k, i), 3);
+    line.WriteTo(report);
   }
 }
 
 void WriteDominanceBlock(TextOutput& report, const AnalysisWorkspace& w) {
   report.EndLine();
   WriteLine(report, "E =");
+  Line line;
   for (int s = 1; s <= w.SubjectCount; ++s) {
-    report.Write(FormatInteger(s, 5));
-    report.Write("  ");
-    for (int i = 1; i <= w.StimulusCount; ++i) report.Write(FormatInteger(w.Dominance(s, i), 5));
-    report.EndLine();
+    std::string& text = line.Start();
+    AppendInteger(text, s, 5);
+    text += "  ";
+    for (int i = 1; i <= w.StimulusCount; ++i) AppendInteger(text, w.Dominance(s, i), 5);
+    line.WriteTo(report);
   }
 }
 
 void WriteEigenvalueBlock(TextOutput& report, const AnalysisWorkspace& w, const ReportStyle& style) {
   report.EndLine();
   WriteLine(report, Titles().eigenvalues);
+  Line line;
   for (int k = 1; k <= w.SolutionCount; ++k) {
-    report.Write(FormatInteger(k, 2));
-    report.Write("   ");
-    WriteLine(report, FormatGeneral9(w.Eigenvalues(k), style.decimalSeparator));
+    std::string& text = line.Start();
+    AppendInteger(text, k, 2);
+    text += "   ";
+    AppendGeneral9(text, w.Eigenvalues(k), style.decimalSeparator);
+    line.WriteTo(report);
   }
 }
 

@@ -27,12 +27,12 @@ bool FolderMissing(const std::string& path) {
 
 }  // namespace
 
-TextInput::TextInput(const FileSpec& spec) {
-  if (spec.standardStream) {
+TextInput::TextInput(const FileSpec& file) {
+  if (file.standardStream) {
     fd_ = STDIN_FILENO;
-  } else if (!spec.name.empty()) {
-    fd_ = open(spec.name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) ThrowFromErrno(errno, spec.name);
+  } else if (!file.name.empty()) {
+    fd_ = open(file.name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) ThrowFromErrno(errno, file.name);
     ownsFd_ = true;
   }
   if (fd_ >= 0) {
@@ -81,15 +81,15 @@ bool TextInput::IsSameFile(const std::string& path) const {
          other.st_ino == identity_.st_ino;
 }
 
-TextOutput::TextOutput(const FileSpec& spec, const TextInput* heldOpen) {
-  if (spec.standardStream) {
+TextOutput::TextOutput(const FileSpec& file, const TextInput* heldOpen) {
+  if (file.standardStream) {
     fd_ = STDOUT_FILENO;
   } else {
-    if (spec.name.empty()) throw InOutError(io_code::NotOpenForOutput);
-    if (heldOpen != nullptr && heldOpen->IsSameFile(spec.name))
+    if (file.name.empty()) throw InOutError(io_code::NotOpenForOutput);
+    if (heldOpen != nullptr && heldOpen->IsSameFile(file.name))
       throw InOutError(io_code::SharingViolation);
-    fd_ = open(spec.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) ThrowFromErrno(errno, spec.name);
+    fd_ = open(file.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) ThrowFromErrno(errno, file.name);
     ownsFd_ = true;
   }
   buffer_.reserve(OutputBufferSize);

@@ -22,7 +22,7 @@ struct FileSpec {
 class TextInput {
  public:
   // Opens for reading. A missing file is code 2, a missing folder on the way code 3.
-  explicit TextInput(const FileSpec& spec);
+  explicit TextInput(const FileSpec& file);
   ~TextInput();
   TextInput(const TextInput&) = delete;
   TextInput& operator=(const TextInput&) = delete;
@@ -48,7 +48,7 @@ class TextOutput {
   // Creates (or replaces) the file. A file that `heldOpen` reads cannot be
   // replaced, as on a system that locks open files: code 32, nothing truncated.
   // An empty name fails with code 105.
-  TextOutput(const FileSpec& spec, const TextInput* heldOpen);
+  TextOutput(const FileSpec& file, const TextInput* heldOpen);
   ~TextOutput();  // writes out what is buffered and closes, if Close() did not run
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <random>
 #include <cmath>
 #include <limits>
 
@@ -68,7 +70,7 @@ TEST(NumberFormat, General9DecimalSeparator) {
 TEST(NumberFormat, Fixed10_5) {
   struct Case {
     long double value;
-    const char* text;
+    std::string text;
   } cases[] = {
       {0, "   0.00000"},
       {-0.0L, "   0.00000"},
@@ -85,6 +87,7 @@ TEST(NumberFormat, Fixed10_5) {
       {99999.999995L, "100000.00000"},
       {12345678.9L, "12345678.90000"},
       {1e20L, "100000000000000000000.00000"},
+      {-1.5e300L, "-15" + std::string(299, '0') + ".00000"},
       {0.5L, "   0.50000"},
       {1.0L / 3, "   0.33333"},
       {-2.0L / 3, "  -0.66667"},
@@ -104,4 +107,46 @@ TEST(NumberFormat, IndependentOfTheCLocale) {
   EXPECT_EQ(FormatGeneral9(1.5e-10L), "1.5E-10");
   EXPECT_EQ(FormatInteger(-1000, 5), "-1000");
   std::setlocale(LC_ALL, "C");
+}
+
+// The integer conversion of the common range must give exactly the digits of a
+// correctly rounded conversion, over the whole range and at its edges.
+TEST(NumberFormat, EighteenDigitsAgreeWithCorrectRounding) {
+  auto reference = [](long double value) {
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 17);
+    return std::string(text, result.ptr);
+  };
+  auto fast = [](long double value) {
+    Decimal18 decimal = ToDecimal18(value);
+    std::string text(1, decimal.digits[0]);
+    text += '.';
+    text.append(decimal.digits + 1, 17);
+    char power[8];
+    int exponent = decimal.exponent - 1;
+    text += exponent < 0 ? "e-" : "e+";
+    auto result = std::to_chars(power, power + sizeof power, exponent < 0 ? -exponent : exponent);
+    if (result.ptr - power < 2) text += '0';
+    return text + std::string(power, result.ptr);
+  };
+  std::mt19937_64 random(20261215);
+  std::vector<long double> values = {1e-10L, 1e-9L, 0.001L, 0.01L, 0.1L, 1, 9.9999999999999999995L, 10, 1e16L,
+                                     9.99999999999999999e16L, 1.0L / 3, 2.0L / 3, 0.123455L, 99999.999995L};
+  for (int i = 0; i < 200000; ++i) {
+    // Every 64-bit significand, exponents across the range and a little beyond.
+    long double significand = std::ldexp(static_cast<long double>(random() | (1ULL << 63)), -64);
+    int exponent = static_cast<int>(random() % 100) - 40;
+    values.push_back(std::ldexp(significand, exponent));
+    // Values next to powers of ten.
+    long double power = std::pow(10.0L, static_cast<int>(random() % 28) - 10);
+    values.push_back(std::nextafter(power, 0.0L));
+    values.push_back(power);
+    values.push_back(std::nextafter(power, 2 * power));
+  }
+  int mismatches = 0;
+  for (long double value : values) {
+    if (fast(value) != reference(value) && ++mismatches <= 5)
+      ADD_FAILURE() << reference(value) << " converted as " << fast(value);
+  }
+  EXPECT_EQ(mismatches, 0);
 }
