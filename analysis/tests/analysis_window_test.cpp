@@ -17,12 +17,14 @@
 #include "qt/application.h"
 #include "qt/dialogs.h"
 #include "qt/fonts.h"
+#include "qt/tests/scripted_dialogs.h"
 #include "shift_jis.h"
 #include "test_files.h"
 
 namespace {
 
 using namespace test_files;
+using toolkit::test_support::ScriptedDialogs;
 
 const QString ReadyText = QStringLiteral("ファイル名を確認して「計算」ボタンをクリックして下さい");
 const QString RunningText = QStringLiteral("計算を始めます");
@@ -34,58 +36,6 @@ std::optional<QString> Answer(const std::optional<std::string>& name) {
   if (!name) return std::nullopt;
   return QString::fromStdString(*name);
 }
-
-// Answers the open-file dialogs from a script and records every dialog shown.
-class ScriptedDialogs : public toolkit::Dialogs {
- public:
-  struct Asked {
-    QString title;
-    QString startName;
-  };
-  struct ShownError {
-    QString title;
-    QString text;
-  };
-
-  ScriptedDialogs() : previous_(toolkit::UseDialogs(this)) {}
-  ~ScriptedDialogs() override { toolkit::UseDialogs(previous_); }
-
-  std::optional<QString> OpenFile(QWidget*, const QString& title, const QString& fileName) override {
-    asked.push_back({title, fileName});
-    if (answers.empty()) {
-      ADD_FAILURE() << "open-file dialog without a scripted answer: " << title.toStdString();
-      return std::nullopt;
-    }
-    std::optional<QString> answer = answers.front();
-    answers.pop_front();
-    if (whileOpen && !insideWhileOpen_) {
-      insideWhileOpen_ = true;
-      whileOpen();
-      insideWhileOpen_ = false;
-    }
-    return answer;
-  }
-  bool Print(QWidget*, QPrinter&) override {
-    ADD_FAILURE() << "unexpected print dialog";
-    return false;
-  }
-  QString InputBox(QWidget*, const QString&, const QString&, const QString& defaultText) override {
-    ADD_FAILURE() << "unexpected name prompt";
-    return defaultText;
-  }
-  void ErrorBox(QWidget*, const QString& title, const QString& text) override {
-    errors.push_back({title, text});
-  }
-
-  std::deque<std::optional<QString>> answers;  // nothing stands for a cancel
-  std::function<void()> whileOpen;              // runs while each dialog is open
-  std::vector<Asked> asked;
-  std::vector<ShownError> errors;
-
- private:
-  toolkit::Dialogs* previous_;
-  bool insideWhileOpen_ = false;
-};
 
 class AnalysisWindowTest : public ::testing::Test {
  protected:

@@ -22,44 +22,13 @@
 #include "qt/dialogs.h"
 #include "qt/fonts.h"
 #include "qt/form.h"
+#include "qt/tests/scripted_dialogs.h"
 
 namespace {
 
 using toolkit::Canvas;
 
-struct ShownError {
-  QString title;
-  QString text;
-};
-
-// Records the error boxes instead of showing them; the other dialogs are not
-// used by these tests.
-class RecordingDialogs : public toolkit::Dialogs {
- public:
-  RecordingDialogs() : previous_(toolkit::UseDialogs(this)) {}
-  ~RecordingDialogs() override { toolkit::UseDialogs(previous_); }
-
-  std::optional<QString> OpenFile(QWidget*, const QString&, const QString&) override {
-    ADD_FAILURE() << "unexpected open-file dialog";
-    return std::nullopt;
-  }
-  bool Print(QWidget*, QPrinter&) override {
-    ADD_FAILURE() << "unexpected print dialog";
-    return false;
-  }
-  QString InputBox(QWidget*, const QString&, const QString&, const QString& defaultText) override {
-    ADD_FAILURE() << "unexpected name prompt";
-    return defaultText;
-  }
-  void ErrorBox(QWidget*, const QString& title, const QString& text) override {
-    errors.push_back({title, text});
-  }
-
-  std::vector<ShownError> errors;
-
- private:
-  toolkit::Dialogs* previous_;
-};
+using RecordingDialogs = toolkit::test_support::ScriptedDialogs;
 
 // Runs `answer` on the modal dialog that the next call opens.
 void AnswerNextModal(std::function<void(QWidget*)> answer) {
@@ -179,7 +148,7 @@ TEST(ErrorReportTest, ClicksAndActivationsReachTheErrorBoxAndTheWindowGoesOn) {
   EXPECT_EQ(dialogs.errors[0].text, QStringLiteral("ファイルへのアクセスが拒否されました."));
   EXPECT_EQ(dialogs.errors[1].text, QStringLiteral("ディスクがいっぱいです."));
   EXPECT_EQ(dialogs.errors[2].text, QStringLiteral("ディスクがいっぱいです."));
-  for (const ShownError& error : dialogs.errors) EXPECT_EQ(error.title, QStringLiteral("orvik"));
+  for (const RecordingDialogs::ShownError& error : dialogs.errors) EXPECT_EQ(error.title, QStringLiteral("orvik"));
 }
 
 TEST(MessageLoopTest, EndsWhenTheMainWindowClosesAndOnlyThen) {

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "qt/dialogs.h"
+
+namespace toolkit::test_support {
+
+// Dialogs for tests: answers the open-file dialogs from a script, records
+// every open-file dialog and error box, and fails the test on a dialog it has
+// no answer for. It is in use from construction to destruction.
+class ScriptedDialogs : public Dialogs {
+ public:
+  struct Asked {
+    QString title;
+    QString startName;
+  };
+  struct ShownError {
+    QString title;
+    QString text;
+  };
+
+  ScriptedDialogs() : previous_(UseDialogs(this)) {}
+  ~ScriptedDialogs() override { UseDialogs(previous_); }
+
+  std::optional<QString> OpenFile(QWidget*, const QString& title, const QString& fileName) override {
+    asked.push_back({title, fileName});
+    if (answers.empty()) {
+      ADD_FAILURE() << "open-file dialog without a scripted answer: " << title.toStdString();
+      return std::nullopt;
+    }
+    std::optional<QString> answer = answers.front();
+    answers.pop_front();
+    if (whileOpen && !insideWhileOpen_) {
+      insideWhileOpen_ = true;
+      whileOpen();
+      insideWhileOpen_ = false;
+    }
+    return answer;
+  }
+  bool Print(QWidget*, QPrinter&) override {
+    ADD_FAILURE() << "unexpected print dialog";
+    return false;
+  }
+  QString InputBox(QWidget*, const QString&, const QString&, const QString& defaultText) override {
+    ADD_FAILURE() << "unexpected name prompt";
+    return defaultText;
+  }
+  void ErrorBox(QWidget*, const QString& title, const QString& text) override {
+    errors.push_back({title, text});
+  }
+
+  std::deque<std::optional<QString>> answers;  // nothing stands for a cancel
+  std::function<void()> whileOpen;              // runs while each dialog is open
+  std::vector<Asked> asked;
+  std::vector<ShownError> errors;
+
+ private:
+  Dialogs* previous_;
+  bool insideWhileOpen_ = false;
+};
+
+}  // namespace toolkit::test_support
