@@ -378,11 +378,3 @@ TEST(LabelTest, ACaptionLongerThanTheDesignedWidthIsShownWhole) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  toolkit::RegisterFontSubstitutes();
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
