@@ -9,7 +9,7 @@ struct ReportStyle;
 // data file into the workspace and alternates report blocks with computing
 // steps, then closes the report. Both the window and the command line call it.
 //
-// Failures throw a HandlerError (InOutError, ArithmeticError, or the eigen
+// Failures throw a KitError (InOutError, ArithmeticError, or the eigen
 // solver's failure with its message). Both files are then closed and the part
 // of the report written so far is kept; the workspace keeps what the run wrote.
 //

@@ -39,11 +39,11 @@ int RunBatch(const char* dataFile, const char* reportFile) {
   try {
     RunAnalysis(TheWorkspace(), FileFor(dataFile), FileFor(reportFile), UserReportStyle());
     return 0;
-  } catch (const HandlerError& error) {
-    if (error.Where().empty())
+  } catch (const KitError& error) {
+    if (!error.Where())
       std::fprintf(stderr, "orvik: %s\n", error.Text().c_str());
     else
-      std::fprintf(stderr, "orvik: %s (%s)\n", error.Text().c_str(), error.Where().c_str());
+      std::fprintf(stderr, "orvik: %s (%s)\n", error.Text().c_str(), error.WhereText().c_str());
     return 1;
   }
 }

@@ -103,15 +103,15 @@ class DataCursor {
     return *value;
   }
 
-  // "line L, token "T"" for the token at `start`, for the user to find it.
-  std::string Where(std::size_t start, std::string_view token) const {
+  // The line of the token at `start` and the token as the user would see it.
+  InputPlace Where(std::size_t start, std::string_view token) const {
     std::string shown = token.size() > MaxTokenLength
                             ? FromShiftJis(token.substr(0, MaxTokenLength)) + "..."
                             : FromShiftJis(token);
-    return "line " + std::to_string(LineAt(start)) + ", token \"" + shown + "\"";
+    return {LineAt(start), shown};
   }
 
-  std::string WhereLastToken() const { return "line " + std::to_string(LineAt(lastTokenStart_)); }
+  InputPlace WhereLastToken() const { return {LineAt(lastTokenStart_), std::nullopt}; }
 
  private:
   int LineAt(std::size_t offset) const {

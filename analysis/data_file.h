@@ -19,9 +19,9 @@
 
 // A data file that cannot be read for a reason of its own (no slash line,
 // counts outside the limits), as opposed to a failed file operation.
-class DataFileError : public HandlerError {
+class DataFileError : public KitError {
  public:
-  using HandlerError::HandlerError;
+  using KitError::KitError;
 };
 
 bool IsSlashLine(std::string_view text);

@@ -58,7 +58,7 @@ void ComputeSolutions(AnalysisWorkspace& w) {
   try {
     SymmetricEigenSolve(w.ProductMatrix, n, n, w.SolutionCount, w.Eigenvalues, w.Eigenvectors);
   } catch (const EigenSolverFailure& failure) {
-    throw HandlerError(failure.what());
+    throw KitError(failure.what());
   }
   CheckFloatingPointFaults();
 }

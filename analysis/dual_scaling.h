@@ -21,7 +21,7 @@ void ComputeDominance(AnalysisWorkspace& workspace);
 
 // ScaledDominance, ProductMatrix, and the eigen solver's SolutionCount,
 // Eigenvalues and Eigenvectors. The solver's failures come back as a
-// HandlerError with its message.
+// KitError with its message.
 void ComputeSolutions(AnalysisWorkspace& workspace);
 
 // Eigenvectors rescaled, then SubjectScores and StimulusScores (before the

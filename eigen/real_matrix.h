@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
-#include <cassert>
 #include <limits>
+
+#include "one_based.h"
 
 // The real types of the analysis and the eigen solver. Every real value is the
 // x87 80-bit extended type; results are meant to agree to the last bit with any
@@ -15,29 +15,7 @@ constexpr int MaxOrder = 50;
 // 50 x 50 reals, indexed from 1 in both directions, stored row by row. A matrix
 // of order n occupies rows and columns 1..n; the rest is never touched by the
 // procedures that are given n.
-struct RealMatrix {
-  std::array<long double, MaxOrder * MaxOrder> element{};
-
-  long double& operator()(int i, int j) {
-    assert(i >= 1 && i <= MaxOrder && j >= 1 && j <= MaxOrder);
-    return element[(i - 1) * MaxOrder + (j - 1)];
-  }
-  long double operator()(int i, int j) const {
-    assert(i >= 1 && i <= MaxOrder && j >= 1 && j <= MaxOrder);
-    return element[(i - 1) * MaxOrder + (j - 1)];
-  }
-};
+using RealMatrix = OneBasedMatrix<long double, MaxOrder, MaxOrder>;
 
 // 50 reals indexed from 1.
-struct RealVector {
-  std::array<long double, MaxOrder> element{};
-
-  long double& operator()(int i) {
-    assert(i >= 1 && i <= MaxOrder);
-    return element[i - 1];
-  }
-  long double operator()(int i) const {
-    assert(i >= 1 && i <= MaxOrder);
-    return element[i - 1];
-  }
-};
+using RealVector = OneBasedArray<long double, MaxOrder>;

@@ -19,19 +19,25 @@ char32_t LastCodePoint(std::string_view text) {
 
 }  // namespace
 
-HandlerError::HandlerError(std::string message, std::string where)
+std::string DescribePlace(const InputPlace& place) {
+  std::string text = "line " + std::to_string(place.line);
+  if (place.token) text += ", token \"" + *place.token + "\"";
+  return text;
+}
+
+KitError::KitError(std::string message, std::optional<InputPlace> where)
     : text_(WithClosingStop(message)), where_(std::move(where)) {}
 
-InOutError::InOutError(int code, std::string where)
-    : HandlerError(IoErrorMessage(code), std::move(where)), code_(code) {}
+InOutError::InOutError(int code, std::optional<InputPlace> where)
+    : KitError(IoErrorMessage(code), std::move(where)), code_(code) {}
 
-InOutError::InOutError(int code, std::string message, std::string where)
-    : HandlerError(std::move(message), std::move(where)), code_(code) {}
+InOutError::InOutError(int code, std::string message, std::optional<InputPlace> where)
+    : KitError(std::move(message), std::move(where)), code_(code) {}
 
-ArithmeticError::ArithmeticError() : HandlerError("不正な浮動小数点数演算命令") {}
+ArithmeticError::ArithmeticError() : KitError("不正な浮動小数点数演算命令") {}
 
 ConversionError::ConversionError(std::string_view text)
-    : HandlerError("'" + std::string(text) + "' は整数ではありません") {}
+    : KitError("'" + std::string(text) + "' は整数ではありません") {}
 
 std::string IoErrorMessage(int code) {
   switch (code) {

@@ -1,32 +1,45 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-// Errors that end the running event handler. The window layer shows them in its
-// error box, the command-line entry prints them; both use Text(), so the two say
-// exactly the same thing. Messages are UTF-8.
-class HandlerError : public std::exception {
+// A place in an input file: the line, and the token read there when there is
+// one (as text for the user, already converted to UTF-8).
+struct InputPlace {
+  int line = 0;
+  std::optional<std::string> token;
+};
+
+// "line 12, token "1,"", or "line 3" without a token.
+std::string DescribePlace(const InputPlace& place);
+
+// The kit's error: a message for the user and, where known, the place in the
+// input where the failure was found. Libraries throw it, a window handler that
+// it leaves shows Text() in the error box, the command line prints the same
+// Text(), so both say exactly the same thing. Messages are UTF-8.
+class KitError : public std::exception {
  public:
-  explicit HandlerError(std::string message, std::string where = {});
+  explicit KitError(std::string message, std::optional<InputPlace> where = {});
 
   // The message as the error box shows it: the closing full stop rule applied.
   const std::string& Text() const { return text_; }
-  // Where in an input the failure was found ("line 12, token "1,""), or empty.
-  const std::string& Where() const { return where_; }
+  const std::optional<InputPlace>& Where() const { return where_; }
+  // Where() described for the user, or empty.
+  std::string WhereText() const { return where_ ? DescribePlace(*where_) : std::string(); }
   const char* what() const noexcept override { return text_.c_str(); }
 
  private:
   std::string text_;
-  std::string where_;
+  std::optional<InputPlace> where_;
 };
 
 // A failed file operation, with its error code in the table of messages below.
-class InOutError : public HandlerError {
+class InOutError : public KitError {
  public:
-  explicit InOutError(int code, std::string where = {});
+  explicit InOutError(int code, std::optional<InputPlace> where = {});
   // A failure that has a message of its own rather than a table entry.
-  InOutError(int code, std::string message, std::string where);
+  InOutError(int code, std::string message, std::optional<InputPlace> where);
 
   int Code() const { return code_; }
 
@@ -35,13 +48,13 @@ class InOutError : public HandlerError {
 };
 
 // A floating-point fault (invalid operation, division by zero, overflow).
-class ArithmeticError : public HandlerError {
+class ArithmeticError : public KitError {
  public:
   ArithmeticError();
 };
 
 // Text that should have been an integer.
-class ConversionError : public HandlerError {
+class ConversionError : public KitError {
  public:
   explicit ConversionError(std::string_view text);
 };

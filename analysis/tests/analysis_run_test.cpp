@@ -23,7 +23,7 @@ class AnalysisRunTest : public ::testing::Test {
     try {
       RunAnalysis(*workspace_, input, output, ReportStyle{});
       return "";
-    } catch (const HandlerError& error) {
+    } catch (const KitError& error) {
       return error.Text();
     }
   }

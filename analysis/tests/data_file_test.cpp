@@ -162,9 +162,9 @@ TEST_P(DataFileRejects, StopsWithAClearError) {
   try {
     ReadDataContent(c.content, *workspace);
     FAIL() << "accepted";
-  } catch (const HandlerError& error) {
+  } catch (const KitError& error) {
     EXPECT_EQ(error.Text(), c.text);
-    EXPECT_EQ(error.Where(), c.where);
+    EXPECT_EQ(error.WhereText(), c.where);
   }
 }
 

@@ -40,7 +40,7 @@ void SetProgramName(const QString& name) { ProgramNameOverride() = name; }
 void RunHandler(const std::function<void()>& handler) {
   try {
     handler();
-  } catch (const HandlerError& error) {
+  } catch (const KitError& error) {
     ShowError(QString::fromStdString(error.Text()));
   } catch (const std::exception& error) {
     ShowError(QString::fromLocal8Bit(error.what()));
