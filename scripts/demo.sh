@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-build/analysis/orvik --batch samples/fruits.txt build/fruits-report.txt
+build/bin/orvik --batch samples/fruits.txt build/fruits-report.txt
 echo
 echo "Report written to build/fruits-report.txt (Shift-JIS, CR LF); as UTF-8:"
 echo

@@ -4,13 +4,12 @@
 #include <memory>
 
 #include "analysis_run.h"
+#include "golden.h"
 #include "report.h"
 #include "shift_jis.h"
 #include "test_files.h"
 
 // Whole reports compared byte for byte with the expected files in tests/golden.
-// A mismatch writes the actual report beside the expected one as NAME.actual;
-// to accept a change on purpose, review the difference and copy it over.
 
 namespace {
 
@@ -34,15 +33,8 @@ TEST_P(ReportGolden, MatchesTheExpectedReportByteForByte) {
     WorkingDirectory here(golden.dataDir);
     RunAnalysis(*workspace, FileSpec::Named(golden.dataFile), FileSpec::Named(out / "report.txt"), ReportStyle{});
   }
-  std::string actual = Read(out / "report.txt");
-  std::filesystem::path expectedPath = SourceDir() / "analysis/tests/golden" / (std::string(golden.name) + ".report");
-  std::string expected = Read(expectedPath);
-  if (actual != expected) {
-    std::filesystem::path actualPath = expectedPath;
-    actualPath.replace_extension(".actual");
-    Write(actualPath, actual);
-    ADD_FAILURE() << "report differs from " << expectedPath << "; actual report written to " << actualPath;
-  }
+  EXPECT_TRUE(MatchesGolden(Read(out / "report.txt"),
+                            SourceDir() / "analysis/tests/golden" / (std::string(golden.name) + ".report")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

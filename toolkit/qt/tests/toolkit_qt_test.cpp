@@ -22,7 +22,7 @@
 #include "qt/dialogs.h"
 #include "qt/fonts.h"
 #include "qt/form.h"
-#include "qt/tests/scripted_dialogs.h"
+#include "qt/scripted_dialogs.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ check "help shows the usage" "Usage: orvik [DATAFILE [REPORTFILE]]" "$(head -n 1
 run --version
 check "version" "0 orvik" "$status ${out% *}"
 
-for args in "--batch" "--batch only-one" "--batch a b c" "--bogus" "data.txt --bogus" "--help extra"; do
+for args in "--batch" "--batch only-one" "--batch a b c" "--bogus" "data.txt --bogus" "--help extra" "--batch a b --version"; do
   # shellcheck disable=SC2086
   run $args
   check "usage error: $args" 2 "$status"

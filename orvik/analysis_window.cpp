@@ -105,21 +105,3 @@ void TForm1::OKButtonClick() {
 void TForm1::ExitButtonClick() { close(); }
 
 void TForm1::PButtonClick() {}
-
-std::optional<WindowStart> ParseWindowArguments(const QStringList& arguments, QString* problem) {
-  for (const QString& argument : arguments) {
-    if (argument.size() > 1 && argument.startsWith(u'-')) {
-      *problem = QStringLiteral("unknown option '%1'").arg(argument);
-      return std::nullopt;
-    }
-  }
-  if (arguments.size() > 2) {
-    *problem = QStringLiteral("too many file names");
-    return std::nullopt;
-  }
-  WindowStart start;
-  start.namesGiven = !arguments.isEmpty();
-  start.inputName = arguments.value(0);
-  start.outputName = arguments.value(1);
-  return start;
-}

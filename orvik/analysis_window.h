@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -51,16 +50,3 @@ class TForm1 : public toolkit::Form {
 
 // The analysis window of this process, once the program has created it.
 extern TForm1* Form1;
-
-// What the window's command line asks for, after Qt has taken its own options:
-// no names (ask on first activation), or the data file and optionally the report.
-struct WindowStart {
-  bool namesGiven = false;
-  QString inputName;
-  QString outputName;
-};
-
-// `arguments` excludes the program itself. Returns nothing, with `problem` set
-// to a one-line reason, for an unknown option or more than two names. A lone
-// "-" is a name.
-std::optional<WindowStart> ParseWindowArguments(const QStringList& arguments, QString* problem);

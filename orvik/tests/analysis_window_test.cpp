@@ -17,7 +17,7 @@
 #include "qt/application.h"
 #include "qt/dialogs.h"
 #include "qt/fonts.h"
-#include "qt/tests/scripted_dialogs.h"
+#include "qt/scripted_dialogs.h"
 #include "shift_jis.h"
 #include "test_files.h"
 
@@ -296,39 +296,6 @@ TEST_F(AnalysisWindowTest, ExitClosesTheWindow) {
   QTest::mouseClick(form_->ExitButton, Qt::LeftButton);
   EXPECT_FALSE(form_->isVisible());
   EXPECT_TRUE(dialogs_.errors.empty());
-}
-
-TEST(WindowArgumentsTest, AcceptsUpToTwoNamesAndNoOptions) {
-  struct Case {
-    QStringList arguments;
-    bool accepted;
-    bool namesGiven;
-    QString input;
-    QString output;
-  };
-  const Case cases[] = {
-      {{}, true, false, {}, {}},
-      {{"d.txt"}, true, true, "d.txt", {}},
-      {{"d.txt", "r.txt"}, true, true, "d.txt", "r.txt"},
-      {{"-"}, true, true, "-", {}},
-      {{"./-d.txt"}, true, true, "./-d.txt", {}},
-      {{"d.txt", "r.txt", "x.txt"}, false, false, {}, {}},
-      {{"-frobnicate"}, false, false, {}, {}},
-      {{"d.txt", "-x"}, false, false, {}, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.join(' ').toStdString());
-    QString problem;
-    std::optional<WindowStart> start = ParseWindowArguments(c.arguments, &problem);
-    ASSERT_EQ(start.has_value(), c.accepted);
-    if (!start) {
-      EXPECT_FALSE(problem.isEmpty());
-      continue;
-    }
-    EXPECT_EQ(start->namesGiven, c.namesGiven);
-    EXPECT_EQ(start->inputName, c.input);
-    EXPECT_EQ(start->outputName, c.output);
-  }
 }
 
 }  // namespace

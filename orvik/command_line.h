@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// The whole command line of `orvik`: every option, the usage text and what each
+// combination asks for, in one table (command_line.cpp). Plain C++: the program
+// decides from the parsed command whether it needs the window system at all.
+
+enum class Job {
+  Window,   // the analysis window; names given are filled in
+  Batch,    // the analysis without a display
+  Help,
+  Version,
+};
+
+struct CommandLine {
+  Job job = Job::Window;
+  // File names in the order given; "-" is a name (a standard stream in batch).
+  std::vector<std::string> names;
+  // Single-dash arguments other than "-" and "-h": options of the window system
+  // (-platform offscreen). The window program hands them to Qt first; whatever
+  // Qt leaves is an unknown option.
+  std::vector<std::string> windowSystemOptions;
+};
+
+struct UsageProblem {
+  std::string message;  // one line, no program name, no usage
+};
+
+using ParsedCommandLine = std::variant<CommandLine, UsageProblem>;
+
+// `arguments` excludes the program itself.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// True when the job opens a window, and so needs the window program.
+bool NeedsWindowSystem(const CommandLine& command);
+
+// The text of --help; the first line is the synopsis.
+std::string_view UsageText();
+
+// Prints "orvik: MESSAGE" and the usage to standard error; returns 2.
+int ReportUsageProblem(const UsageProblem& problem);

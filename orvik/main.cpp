@@ -1,0 +1,42 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "jobs.h"
+
+// `orvik` runs every job of the command line itself and links no window system,
+// so the batch analysis starts in a few milliseconds. A window is the job of the
+// window program installed beside it, which this process becomes (exec) with
+// the same arguments: one process, one runtime, one copy of every store.
+
+namespace {
+
+std::string ExecutableFolder(const char* argv0) {
+  char self[4096];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string(argv0);
+  return path.substr(0, path.find_last_of('/') + 1);
+}
+
+int BecomeWindowProgram(char** argv) {
+  // The build tree mirrors the installed layout, so one relative path serves both.
+  const std::string program = ExecutableFolder(argv[0]) + ORVIK_WINDOW_PROGRAM;
+  execv(program.c_str(), argv);
+  std::fprintf(stderr, "orvik: cannot start the window program %s: %s\n", program.c_str(), std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto* problem = std::get_if<UsageProblem>(&parsed)) return ReportUsageProblem(*problem);
+  const CommandLine& command = std::get<CommandLine>(parsed);
+  if (NeedsWindowSystem(command)) return BecomeWindowProgram(argv);
+  return RunCommandJob(command);
+}

@@ -1,0 +1,95 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// One row per command line: what it parses to, or the usage problem it gives
+// (every usage problem makes the program exit with status 2).
+struct Row {
+  const char* name;
+  std::vector<std::string> arguments;
+  Job job;
+  std::vector<std::string> names;
+  std::vector<std::string> windowSystemOptions;
+  std::string problem;  // empty when the line is accepted
+};
+
+Row Accepts(const char* name, std::vector<std::string> arguments, Job job, std::vector<std::string> names = {},
+            std::vector<std::string> windowSystemOptions = {}) {
+  return {name, std::move(arguments), job, std::move(names), std::move(windowSystemOptions), {}};
+}
+
+Row Rejects(const char* name, std::vector<std::string> arguments, std::string problem) {
+  return {name, std::move(arguments), Job::Window, {}, {}, std::move(problem)};
+}
+
+std::vector<Row> Rows() {
+  const std::string batchNames = "--batch needs a data file and a report file";
+  return {
+      Accepts("NoArgumentsOpensTheWindow", {}, Job::Window),
+      Accepts("OneNameFillsTheDataFile", {"d.txt"}, Job::Window, {"d.txt"}),
+      Accepts("TwoNamesFillBothFiles", {"d.txt", "r.txt"}, Job::Window, {"d.txt", "r.txt"}),
+      Accepts("LoneDashIsAName", {"-"}, Job::Window, {"-"}),
+      Rejects("ThreeNamesAreTooMany", {"a", "b", "c"}, "too many file names"),
+      Accepts("SingleDashOptionsGoToTheWindowSystem", {"-platform", "offscreen", "d.txt", "r.txt"}, Job::Window,
+              {"offscreen", "d.txt", "r.txt"}, {"-platform"}),
+      Accepts("BatchTakesDataAndReport", {"--batch", "d.txt", "r.txt"}, Job::Batch, {"d.txt", "r.txt"}),
+      Accepts("BatchOptionMayFollowTheNames", {"d.txt", "r.txt", "--batch"}, Job::Batch, {"d.txt", "r.txt"}),
+      Accepts("BatchStandardStreams", {"--batch", "-", "-"}, Job::Batch, {"-", "-"}),
+      Accepts("SameJobTwice", {"--batch", "a", "--batch", "b"}, Job::Batch, {"a", "b"}),
+      Rejects("BatchWithoutNames", {"--batch"}, batchNames),
+      Rejects("BatchWithOneName", {"--batch", "d.txt"}, batchNames),
+      Rejects("BatchWithThreeNames", {"--batch", "a", "b", "c"}, batchNames),
+      Rejects("BatchWithAWindowSystemOption", {"--batch", "-x", "a", "b"}, "unknown option '-x'"),
+      Accepts("Help", {"--help"}, Job::Help),
+      Accepts("ShortHelp", {"-h"}, Job::Help),
+      Rejects("HelpWithAName", {"--help", "extra"}, "--help takes no other arguments"),
+      Accepts("Version", {"--version"}, Job::Version),
+      Rejects("VersionWithAName", {"--version", "x"}, "--version takes no other arguments"),
+      Rejects("UnknownLongOption", {"--bogus"}, "unknown option '--bogus'"),
+      Rejects("UnknownLongOptionAfterAName", {"data.txt", "--bogus"}, "unknown option '--bogus'"),
+      Rejects("TwoJobs", {"--batch", "a", "b", "--help"}, "--batch and --help cannot be used together"),
+  };
+}
+
+class CommandLineTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(CommandLineTable, ParsesAsExpected) {
+  const Row& row = GetParam();
+  std::string shown = "orvik";
+  for (const std::string& argument : row.arguments) shown += " '" + argument + "'";
+  SCOPED_TRACE(shown);
+  const ParsedCommandLine parsed = ParseCommandLine(row.arguments);
+  if (!row.problem.empty()) {
+    const auto* problem = std::get_if<UsageProblem>(&parsed);
+    ASSERT_NE(problem, nullptr) << "accepted, expected the usage problem: " << row.problem;
+    EXPECT_EQ(problem->message, row.problem);
+    return;
+  }
+  const auto* command = std::get_if<CommandLine>(&parsed);
+  ASSERT_NE(command, nullptr) << "usage problem: " << std::get<UsageProblem>(parsed).message;
+  EXPECT_EQ(static_cast<int>(command->job), static_cast<int>(row.job));
+  EXPECT_EQ(command->names, row.names);
+  EXPECT_EQ(command->windowSystemOptions, row.windowSystemOptions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTable, ::testing::ValuesIn(Rows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, OnlyTheWindowNeedsTheWindowSystem) {
+  for (Job job : {Job::Window, Job::Batch, Job::Help, Job::Version}) {
+    CommandLine command;
+    command.job = job;
+    EXPECT_EQ(NeedsWindowSystem(command), job == Job::Window) << "job " << static_cast<int>(job);
+  }
+}
+
+TEST(CommandLine, UsageStartsWithTheSynopsis) {
+  EXPECT_TRUE(UsageText().starts_with("Usage: orvik [DATAFILE [REPORTFILE]]\n"));
+}
+
+}  // namespace
