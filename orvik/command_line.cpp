@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 
@@ -26,25 +27,111 @@ constexpr std::array<JobSpec, 4> Jobs{{
 // Short spellings of long options.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 1> Aliases{{{"-h", "--help"}}};
 
+// An option that takes a value and belongs to a job. `apply` stores the value,
+// or returns what is wrong with it.
+struct ValueOption {
+  std::string_view option;
+  Job job;
+  std::optional<std::string> (*apply)(CommandLine& command, std::string_view value);
+};
+
+// A whole decimal integer with an optional minus sign, without blanks.
+std::optional<int> WholeNumber(std::string_view text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty() || text[0] == '+')
+    return std::nullopt;
+  return value;
+}
+
+// "A<separator>B" as two whole numbers.
+std::optional<std::pair<int, int>> NumberPair(std::string_view text, char separator) {
+  std::size_t at = text.find(separator);
+  if (at == std::string_view::npos) return std::nullopt;
+  auto first = WholeNumber(text.substr(0, at));
+  auto second = WholeNumber(text.substr(at + 1));
+  if (!first || !second) return std::nullopt;
+  return std::pair{*first, *second};
+}
+
+std::string Lowercase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+// The largest side of an exported image: a 16384 x 16384 picture is 1 GiB.
+constexpr int MaxImageSide = 16384;
+
+PlotExport& PlotOf(CommandLine& command) {
+  if (!command.plot) command.plot.emplace();
+  return *command.plot;
+}
+
+constexpr std::array<ValueOption, 3> ValueOptions{{
+    {"--plot", Job::Batch,
+     [](CommandLine& command, std::string_view file) -> std::optional<std::string> {
+       const std::string lower = Lowercase(file);
+       PlotExport& plot = PlotOf(command);
+       if (lower.ends_with(".png")) plot.format = PlotExport::Format::Png;
+       else if (lower.ends_with(".svg")) plot.format = PlotExport::Format::Svg;
+       else if (lower.ends_with(".pdf")) plot.format = PlotExport::Format::Pdf;
+       else return "--plot needs a file name ending in .png, .svg or .pdf: '" + std::string(file) + "'";
+       plot.file = file;
+       return std::nullopt;
+     }},
+    {"--dims", Job::Batch,
+     [](CommandLine& command, std::string_view text) -> std::optional<std::string> {
+       auto dims = NumberPair(text, ',');
+       if (!dims) return "--dims needs two whole numbers such as 1,2: '" + std::string(text) + "'";
+       PlotOf(command).dim1 = dims->first;
+       PlotOf(command).dim2 = dims->second;
+       return std::nullopt;
+     }},
+    {"--size", Job::Batch,
+     [](CommandLine& command, std::string_view text) -> std::optional<std::string> {
+       auto size = NumberPair(text, 'x');
+       if (!size || size->first < 1 || size->second < 1 || size->first > MaxImageSide ||
+           size->second > MaxImageSide)
+         return "--size needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(MaxImageSide) + ": '" +
+                std::string(text) + "'";
+       PlotOf(command).width = size->first;
+       PlotOf(command).height = size->second;
+       return std::nullopt;
+     }},
+}};
+
 constexpr std::string_view Usage =
     "Usage: orvik [DATAFILE [REPORTFILE]]\n"
-    "       orvik --batch DATAFILE REPORTFILE\n"
+    "       orvik --batch DATAFILE REPORTFILE [--plot FILE [--dims I,J] [--size WxH]]\n"
     "\n"
     "Analyses paired-comparison data by dual scaling.\n"
     "\n"
     "Without options, opens the analysis window; given file names, the window\n"
     "starts with them filled in instead of asking for them.\n"
     "\n"
-    "  --batch    run the analysis without a display and write the report\n"
-    "             (Shift-JIS, CR LF); \"-\" reads standard input or writes\n"
-    "             standard output\n"
-    "  -h, --help show this text\n"
-    "  --version  show the version\n"
+    "  --batch         run the analysis without a display and write the report\n"
+    "                  (Shift-JIS, CR LF); \"-\" reads standard input or writes\n"
+    "                  standard output\n"
+    "  --plot FILE     with --batch: also draw the joint plot into FILE, by its\n"
+    "                  extension .png, .svg or .pdf (one A4 page)\n"
+    "  --dims I,J      the dimensions across and up (default 1,2); numbers\n"
+    "                  outside the solutions are clamped as in the window\n"
+    "  --size WxH      image size in pixels for .png and .svg (default 1000x700)\n"
+    "  -h, --help      show this text\n"
+    "  --version       show the version\n"
     "\n"
     "Options of the window system take a single dash (-platform offscreen).\n"
     "\n"
     "Exit status: 0 when the report is complete, 1 when the run failed,\n"
     "2 for a usage error.\n";
+
+const ValueOption* ValueOptionNamed(std::string_view option) {
+  auto found = std::find_if(ValueOptions.begin(), ValueOptions.end(),
+                            [&](const ValueOption& spec) { return spec.option == option; });
+  return found == ValueOptions.end() ? nullptr : &*found;
+}
 
 const JobSpec* JobForOption(std::string_view option) {
   auto found = std::find_if(Jobs.begin(), Jobs.end(), [&](const JobSpec& spec) { return spec.option == option; });
@@ -66,10 +153,24 @@ std::string_view Canonical(std::string_view argument) {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine command;
   const JobSpec* chosen = nullptr;
-  for (const std::string& given : arguments) {
+  std::vector<const ValueOption*> valuesGiven;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& given = arguments[i];
     std::string_view argument = Canonical(given);
     if (argument.starts_with("--")) {
-      const JobSpec* spec = JobForOption(argument);
+      // "--name=value" or "--name value".
+      std::size_t equals = argument.find('=');
+      std::string_view name = argument.substr(0, equals);
+      if (const ValueOption* option = ValueOptionNamed(name)) {
+        std::string_view value;
+        if (equals != std::string_view::npos) value = argument.substr(equals + 1);
+        else if (i + 1 < arguments.size()) value = arguments[++i];
+        else return UsageProblem{std::string(name) + " needs a value"};
+        if (auto problem = option->apply(command, value)) return UsageProblem{*problem};
+        valuesGiven.push_back(option);
+        continue;
+      }
+      const JobSpec* spec = equals == std::string_view::npos ? JobForOption(argument) : nullptr;
       if (spec == nullptr) return UsageProblem{"unknown option '" + given + "'"};
       if (chosen != nullptr && chosen != spec)
         return UsageProblem{std::string(chosen->option) + " and " + std::string(spec->option) +
@@ -84,6 +185,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
   const JobSpec& spec = chosen != nullptr ? *chosen : SpecOf(Job::Window);
   command.job = spec.job;
+  for (const ValueOption* option : valuesGiven)
+    if (option->job != spec.job)
+      return UsageProblem{std::string(option->option) + " goes with " + std::string(SpecOf(option->job).option)};
+  if (command.plot && command.plot->file.empty()) return UsageProblem{"--dims and --size go with --plot"};
+  if (command.plot && command.plot->format == PlotExport::Format::Pdf &&
+      std::any_of(valuesGiven.begin(), valuesGiven.end(),
+                  [](const ValueOption* option) { return option->option == "--size"; }))
+    return UsageProblem{"--size is for .png and .svg; a PDF is one A4 page"};
   if (spec.job != Job::Window && !command.windowSystemOptions.empty())
     return UsageProblem{"unknown option '" + command.windowSystemOptions.front() + "'"};
   // Some window-system options take a value, which reads like a name here; the
@@ -94,7 +203,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return command;
 }
 
-bool NeedsWindowSystem(const CommandLine& command) { return command.job == Job::Window; }
+bool NeedsWindowSystem(const CommandLine& command) { return command.job == Job::Window || command.plot.has_value(); }
 
 std::string_view UsageText() { return Usage; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,6 +17,18 @@ enum class Job {
   Version,
 };
 
+// The joint plot written beside the report (--plot FILE), in the format that
+// the file's extension names.
+struct PlotExport {
+  enum class Format { Png, Svg, Pdf };
+  std::string file;
+  Format format = Format::Png;
+  int dim1 = 1;  // as entered; clamped to the kept dimensions as the window clamps
+  int dim2 = 2;
+  int width = 1000;  // pixels, for PNG and SVG; a PDF is one A4 page
+  int height = 700;
+};
+
 struct CommandLine {
   Job job = Job::Window;
   // File names in the order given; "-" is a name (a standard stream in batch).
@@ -24,6 +37,7 @@ struct CommandLine {
   // (-platform offscreen). The window program hands them to Qt first; whatever
   // Qt leaves is an unknown option.
   std::vector<std::string> windowSystemOptions;
+  std::optional<PlotExport> plot;  // with Batch only
 };
 
 struct UsageProblem {
@@ -35,7 +49,8 @@ using ParsedCommandLine = std::variant<CommandLine, UsageProblem>;
 // `arguments` excludes the program itself.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-// True when the job opens a window, and so needs the window program.
+// True when the job opens a window or draws with the window system's painter
+// (a plot export), and so needs the window program.
 bool NeedsWindowSystem(const CommandLine& command);
 
 // The text of --help; the first line is the synopsis.

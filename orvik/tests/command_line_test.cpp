@@ -52,6 +52,21 @@ std::vector<Row> Rows() {
       Rejects("VersionWithAName", {"--version", "x"}, "--version takes no other arguments"),
       Rejects("UnknownLongOption", {"--bogus"}, "unknown option '--bogus'"),
       Rejects("UnknownLongOptionAfterAName", {"data.txt", "--bogus"}, "unknown option '--bogus'"),
+      Rejects("PlotWithoutBatch", {"--plot", "p.png"}, "--plot goes with --batch"),
+      Rejects("PlotWithUnknownExtension", {"--batch", "a", "b", "--plot", "p.jpg"},
+              "--plot needs a file name ending in .png, .svg or .pdf: 'p.jpg'"),
+      Rejects("PlotWithoutFile", {"--batch", "a", "b", "--plot"}, "--plot needs a value"),
+      Rejects("DimsWithoutPlot", {"--batch", "a", "b", "--dims", "1,3"}, "--dims and --size go with --plot"),
+      Rejects("DimsNotAPair", {"--batch", "a", "b", "--plot", "p.png", "--dims", "1"},
+              "--dims needs two whole numbers such as 1,2: '1'"),
+      Rejects("DimsWithALetter", {"--batch", "a", "b", "--plot", "p.png", "--dims=1,x"},
+              "--dims needs two whole numbers such as 1,2: '1,x'"),
+      Rejects("SizeZero", {"--batch", "a", "b", "--plot", "p.png", "--size", "0x700"},
+              "--size needs WIDTHxHEIGHT in pixels, each from 1 to 16384: '0x700'"),
+      Rejects("SizeTooLarge", {"--batch", "a", "b", "--plot", "p.png", "--size", "20000x10"},
+              "--size needs WIDTHxHEIGHT in pixels, each from 1 to 16384: '20000x10'"),
+      Rejects("SizeWithPdf", {"--batch", "a", "b", "--plot", "p.pdf", "--size", "10x10"},
+              "--size is for .png and .svg; a PDF is one A4 page"),
       Rejects("TwoJobs", {"--batch", "a", "b", "--help"}, "--batch and --help cannot be used together"),
   };
 }
@@ -75,10 +90,53 @@ TEST_P(CommandLineTable, ParsesAsExpected) {
   EXPECT_EQ(static_cast<int>(command->job), static_cast<int>(row.job));
   EXPECT_EQ(command->names, row.names);
   EXPECT_EQ(command->windowSystemOptions, row.windowSystemOptions);
+  EXPECT_FALSE(command->plot.has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTable, ::testing::ValuesIn(Rows()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct PlotRow {
+  const char* name;
+  std::vector<std::string> arguments;
+  PlotExport expected;
+};
+
+class PlotOptionTable : public ::testing::TestWithParam<PlotRow> {};
+
+TEST_P(PlotOptionTable, ParsesTheExport) {
+  const PlotRow& row = GetParam();
+  const ParsedCommandLine parsed = ParseCommandLine(row.arguments);
+  const auto* command = std::get_if<CommandLine>(&parsed);
+  ASSERT_NE(command, nullptr) << "usage problem: " << std::get<UsageProblem>(parsed).message;
+  ASSERT_TRUE(command->plot.has_value());
+  const PlotExport& plot = *command->plot;
+  EXPECT_EQ(command->job, Job::Batch);
+  EXPECT_EQ(command->names, (std::vector<std::string>{"d.txt", "r.txt"}));
+  EXPECT_EQ(plot.file, row.expected.file);
+  EXPECT_EQ(plot.format, row.expected.format);
+  EXPECT_EQ(plot.dim1, row.expected.dim1);
+  EXPECT_EQ(plot.dim2, row.expected.dim2);
+  EXPECT_EQ(plot.width, row.expected.width);
+  EXPECT_EQ(plot.height, row.expected.height);
+  EXPECT_TRUE(NeedsWindowSystem(*command));
+}
+
+using Format = PlotExport::Format;
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, PlotOptionTable,
+    ::testing::Values(
+        PlotRow{"PngWithDefaults", {"--batch", "d.txt", "r.txt", "--plot", "p.png"}, {"p.png", Format::Png, 1, 2, 1000, 700}},
+        PlotRow{"SvgWithEquals", {"--plot=p.SVG", "--batch", "d.txt", "r.txt"}, {"p.SVG", Format::Svg, 1, 2, 1000, 700}},
+        PlotRow{"PdfWithDims", {"--batch", "d.txt", "r.txt", "--plot", "p.pdf", "--dims", "3,1"},
+                {"p.pdf", Format::Pdf, 3, 1, 1000, 700}},
+        PlotRow{"DimsOutsideTheSolutionsAreKeptForClamping",
+                {"--batch", "d.txt", "r.txt", "--plot", "p.png", "--dims=-4,70"},
+                {"p.png", Format::Png, -4, 70, 1000, 700}},
+        PlotRow{"SizeGiven", {"--batch", "d.txt", "r.txt", "--plot", "p.png", "--size", "1920x1080"},
+                {"p.png", Format::Png, 1, 2, 1920, 1080}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, OnlyTheWindowNeedsTheWindowSystem) {
   for (Job job : {Job::Window, Job::Batch, Job::Help, Job::Version}) {
