@@ -14,9 +14,10 @@ FileSpec FileFor(const std::string& name) {
   return name == "-" ? FileSpec::Standard("-") : FileSpec::Named(name);
 }
 
-int RunBatch(const std::string& dataFile, const std::string& reportFile) {
+int RunBatch(const CommandLine& command, const PlotWriter& writePlot) {
   try {
-    RunAnalysis(TheWorkspace(), FileFor(dataFile), FileFor(reportFile), UserReportStyle());
+    RunAnalysis(TheWorkspace(), FileFor(command.names[0]), FileFor(command.names[1]), UserReportStyle());
+    if (command.plot) writePlot(TheWorkspace(), *command.plot);
     return 0;
   } catch (const KitError& error) {
     if (!error.Where())
@@ -29,7 +30,7 @@ int RunBatch(const std::string& dataFile, const std::string& reportFile) {
 
 }  // namespace
 
-int RunCommandJob(const CommandLine& command) {
+int RunCommandJob(const CommandLine& command, const PlotWriter& writePlot) {
   switch (command.job) {
     case Job::Help:
       std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
@@ -38,7 +39,8 @@ int RunCommandJob(const CommandLine& command) {
       std::printf("orvik %s\n", KIT_VERSION);
       return 0;
     case Job::Batch:
-      return RunBatch(command.names[0], command.names[1]);
+      if (command.plot && !writePlot) break;
+      return RunBatch(command, writePlot);
     case Job::Window:
       break;
   }
