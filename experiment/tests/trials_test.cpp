@@ -165,7 +165,7 @@ TEST(SortTrials, RecordsAlreadyInOrderAreNeverExchangedEvenWhenEqual) {
   for (int k = 1; k <= TrialCount; ++k) EXPECT_TRUE(Same(trials(k), before(k))) << "record " << k;
 }
 
-// Selection sort as designed: the lowest index among equal minima is taken, and a
+// Selection sort: the lowest index among equal minima is taken, and a
 // swap may carry a record past its equals. A stable sort would give T F T F here.
 TEST(SortTrials, EqualPairsFollowTheSelectionOrder) {
   TrialRecords trials;
