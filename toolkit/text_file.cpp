@@ -1,6 +1,7 @@
 #include "text_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,13 @@ bool FolderMissing(const std::string& path) {
 [[noreturn]] void ThrowFromErrno(int error, const std::string& path = {}) {
   throw ErrorFromErrno(error, error == ENOENT && FolderMissing(path));
 }
+
+[[noreturn]] void CloseAndThrow(int fd, const InOutError& error) {
+  ::close(fd);
+  throw error;
+}
+
+[[noreturn]] void CloseAndThrow(int fd, int error) { CloseAndThrow(fd, ErrorFromErrno(error)); }
 
 }  // namespace
 
@@ -81,16 +89,32 @@ bool TextInput::IsSameFile(const std::string& path) const {
          other.st_ino == identity_.st_ino;
 }
 
-TextOutput::TextOutput(const FileSpec& file, const TextInput* heldOpen) {
+TextOutput::TextOutput(const FileSpec& file, const TextInput* heldOpen, OutputOptions options) {
   if (file.standardStream) {
     fd_ = STDOUT_FILENO;
   } else {
     if (file.name.empty()) throw InOutError(io_code::NotOpenForOutput);
     if (heldOpen != nullptr && heldOpen->IsSameFile(file.name))
       throw InOutError(io_code::SharingViolation);
-    fd_ = open(file.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) ThrowFromErrno(errno, file.name);
+    // Emptied only after the lock is ours: truncating first would destroy what
+    // the writer holding the lock has written.
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (options.exclusive ? 0 : O_TRUNC);
+    int fd = open(file.name.c_str(), flags, 0666);
+    if (fd < 0) ThrowFromErrno(errno, file.name);
+    struct stat info {};
+    if (fstat(fd, &info) != 0) CloseAndThrow(fd, errno);
+    bool regular = S_ISREG(info.st_mode);
+    if (options.exclusive && regular) {
+      while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) CloseAndThrow(fd, InOutError(io_code::SharingViolation));
+        CloseAndThrow(fd, errno);
+      }
+      if (ftruncate(fd, 0) != 0) CloseAndThrow(fd, errno);
+    }
+    fd_ = fd;
     ownsFd_ = true;
+    durable_ = options.durable && regular;
   }
   buffer_.reserve(OutputBufferSize);
 }
@@ -108,10 +132,10 @@ TextOutput::~TextOutput() {
 void TextOutput::Write(std::string_view bytes) {
   if (fd_ < 0) throw InOutError(io_code::NotOpenForOutput);
   buffer_.append(bytes);
-  if (buffer_.size() >= OutputBufferSize) Flush();
+  if (buffer_.size() >= OutputBufferSize) WriteBuffer();
 }
 
-void TextOutput::Flush() {
+void TextOutput::WriteBuffer() {
   std::size_t done = 0;
   while (done < buffer_.size()) {
     ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
@@ -126,11 +150,26 @@ void TextOutput::Flush() {
   buffer_.clear();
 }
 
+void TextOutput::Flush() {
+  if (fd_ < 0) throw InOutError(io_code::NotOpenForOutput);
+  WriteBuffer();
+  if (durable_ && fsync(fd_) != 0) ThrowFromErrno(errno);
+}
+
 void TextOutput::Close() {
   if (fd_ < 0) return;
-  Flush();
+  if (!closeFailed_) {
+    try {
+      Flush();
+    } catch (const InOutError&) {
+      closeFailed_ = true;
+      buffer_.clear();
+      throw;
+    }
+  }
   int fd = fd_;
   bool owns = ownsFd_;
   fd_ = -1;
+  // Linux releases the descriptor even when close reports an error.
   if (owns && ::close(fd) != 0) ThrowFromErrno(errno);
 }

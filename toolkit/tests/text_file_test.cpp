@@ -1,6 +1,8 @@
 #include "text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -122,4 +124,52 @@ TEST_F(TextFileTest, OutputReplacesAFileAndKeepsWhatWasWrittenWhenAbandoned) {
     out.Close();
   }
   EXPECT_EQ(Read(path), big);
+}
+
+TEST_F(TextFileTest, AnExclusiveOutputRefusesAFileLockedByAnotherWriterWithoutEmptyingIt) {
+  const std::string theirs = "written by the other one\r\n";
+  std::string path = Write("held.txt", theirs);
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(CodeOf([&] { TextOutput out(FileSpec::Named(path), nullptr, {.exclusive = true}); }), 32);
+  EXPECT_EQ(Read(path), theirs);
+  close(fd);
+}
+
+TEST_F(TextFileTest, AnExclusiveOutputKeepsWritersOutAndLetsReadersInUntilClosed) {
+  std::string path = PathOf("out.txt");
+  OutputOptions exclusive{.exclusive = true};
+  TextOutput first(FileSpec::Named(path), nullptr, exclusive);
+  first.Write("head");
+  first.Flush();
+  EXPECT_EQ(CodeOf([&] { TextOutput second(FileSpec::Named(path), nullptr, exclusive); }), 32);
+  TextInput reader(FileSpec::Named(path));
+  EXPECT_EQ(reader.ReadAll(), "head");
+  first.Close();
+  TextOutput third(FileSpec::Named(path), nullptr, exclusive);
+  EXPECT_EQ(Read(path), "");
+}
+
+TEST_F(TextFileTest, FlushHandsTheBufferedTextToTheFileAtOnce) {
+  std::string path = PathOf("out.txt");
+  TextOutput out(FileSpec::Named(path), nullptr, {.exclusive = true, .durable = true});
+  out.Write("block one");
+  EXPECT_EQ(Read(path), "");
+  out.Flush();
+  EXPECT_EQ(Read(path), "block one");
+  out.Close();
+  EXPECT_FALSE(out.IsOpen());
+}
+
+// Devices are neither locked nor synced, so two writers may hold one at a time.
+TEST_F(TextFileTest, AFailedCloseDropsTheUnwrittenRestAndTheNextCloseCloses) {
+  OutputOptions options{.exclusive = true, .durable = true};
+  TextOutput out(FileSpec::Named("/dev/full"), nullptr, options);
+  TextOutput other(FileSpec::Named("/dev/full"), nullptr, options);
+  out.Write("rest");
+  EXPECT_EQ(CodeOf([&] { out.Close(); }), 101);
+  EXPECT_TRUE(out.IsOpen());
+  EXPECT_EQ(CodeOf([&] { out.Close(); }), 0);
+  EXPECT_FALSE(out.IsOpen());
 }

@@ -1,0 +1,73 @@
+#include "response_file.h"
+
+#include <cassert>
+#include <charconv>
+
+namespace {
+
+constexpr std::string_view NameLabel = "Subject Name = ";
+
+// Right-aligned in `width`, spaces on the left; a wider number in full.
+void AppendField(std::string& line, std::int32_t value, int width) {
+  char digits[16];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  std::size_t length = static_cast<std::size_t>(end - digits);
+  if (length < static_cast<std::size_t>(width)) line.append(static_cast<std::size_t>(width) - length, ' ');
+  line.append(digits, length);
+}
+
+void WriteLine(TextOutput& out, std::string_view text) {
+  out.Write(text);
+  out.EndLine();
+}
+
+}  // namespace
+
+void CreateResponseFile(ResponseFile& file, const std::string& path) {
+  CloseResponseFile(file);
+  file.Output = std::make_unique<TextOutput>(FileSpec::Named(path), nullptr,
+                                             OutputOptions{.exclusive = true, .durable = true});
+  file.State = ResponseFileState::Open;
+}
+
+void WriteResponseHead(ResponseFile& file, const TrialRecords& trials, std::string_view subjectName) {
+  assert(file.State == ResponseFileState::Open);
+  TextOutput& out = *file.Output;
+  for (int t = 1; t <= TrialCount; ++t) {
+    std::string line;
+    AppendField(line, trials(t).First, 5);
+    AppendField(line, trials(t).Second, 10);
+    WriteLine(out, line);
+  }
+  WriteLine(out, std::string(NameLabel).append(subjectName));
+  out.Flush();
+  file.State = ResponseFileState::HeadWritten;
+}
+
+void WriteResponseResults(ResponseFile& file, const TrialRecords& trials, std::string_view subjectName) {
+  assert(file.State == ResponseFileState::HeadWritten);
+  TextOutput& out = *file.Output;
+  std::string firsts, seconds, responses;
+  for (int k = 1; k <= TrialCount; ++k) {
+    AppendField(firsts, trials(k).First, 3);
+    AppendField(seconds, trials(k).Second, 3);
+    AppendField(responses, trials(k).SecondChosen ? 2 : 1, 3);
+  }
+  WriteLine(out, "");
+  WriteLine(out, firsts);
+  WriteLine(out, seconds);
+  WriteLine(out, subjectName);
+  WriteLine(out, responses);
+  WriteLine(out, "");
+  for (int s = 1; s <= StimulusCount; ++s) WriteLine(out, StimulusNames(s));
+  WriteLine(out, "");
+  out.Flush();
+  file.State = ResponseFileState::Complete;
+}
+
+void CloseResponseFile(ResponseFile& file) {
+  if (!file.Output) return;
+  file.Output->Close();
+  file.Output.reset();
+  file.State = ResponseFileState::NoFile;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "errors.h"
+#include "one_based.h"
+#include "stimulus_set.h"
+
+// Reading back a response file as WriteResponseHead and WriteResponseResults
+// write it (see response_file.h), for programs that gather subjects' responses.
+
+// Why some bytes are not a complete response file of this experiment. Where()
+// names the first line that does not fit.
+class ResponseFileError : public KitError {
+ public:
+  enum class Reason {
+    NotAResponseFile,      // a line has neither the layout nor the content of the file
+    Incomplete,            // every line present fits, but the file ends before line 44
+    DifferentSchedule,     // lines 1-28 are schedule lines, but another schedule's
+    DifferentStimulusSet,  // lines 36-44 name other stimuli
+  };
+
+  ResponseFileError(Reason reason, std::string message, int line);
+  Reason Why() const { return reason_; }
+
+ private:
+  Reason reason_;
+};
+
+// What a complete file says about its subject.
+struct SubjectResponses {
+  std::string SubjectName;  // line 33, Shift-JIS bytes as written
+  // Responses(k), k = CanonicalPairPosition(i, j): 1 when stimulus i of the pair
+  // (i, j), i < j, was preferred, 2 when stimulus j was.
+  OneBasedArray<std::int32_t, TrialCount> Responses;
+};
+
+// Checks every line of `bytes` against the file this program writes: the
+// schedule of lines 1-28, the name on lines 29 and 33 alike, the pair order of
+// lines 31-32, responses 1 or 2 on line 34, the stimulus names of lines 36-43,
+// the empty lines, CR LF after each line and nothing after line 44. The first
+// line that does not fit decides the reason. A file that stops early, after
+// whole lines or inside one (as a run closed before its end leaves it: 29 lines,
+// or none), is Incomplete. Throws ResponseFileError.
+SubjectResponses ReadResponseFile(std::string_view bytes);

@@ -1,0 +1,20 @@
+#include "stimulus_set.h"
+
+// The names as Shift-JIS escapes, so the bytes do not depend on the encoding
+// this source file is read in.
+const OneBasedArray<std::string_view, StimulusCount> StimulusNames{{
+    "\x82\xe8\x82\xf1\x82\xb2",  // ringo, apple
+    "\x82\xc8\x82\xb5",          // nashi, pear
+    "\x82\xa9\x82\xab",          // kaki, persimmon
+    "\x83\x6f\x83\x69\x83\x69",  // banana
+    "\x83\x4c\x83\x45\x83\x43",  // kiui, kiwi fruit
+    "\x82\xd4\x82\xc7\x82\xa4",  // budou, grape
+    "\x82\xa2\x82\xbf\x82\xb2",  // ichigo, strawberry
+    "\x82\xe0\x82\xe0",          // momo, peach
+}};
+
+const OneBasedArray<ScheduleEntry, TrialCount> TrialSchedule{{{
+    {1, 2}, {8, 4}, {7, 5}, {6, 1}, {3, 2}, {5, 8}, {6, 7}, {1, 3}, {2, 4}, {8, 6},
+    {7, 1}, {4, 3}, {5, 2}, {7, 8}, {1, 4}, {3, 5}, {2, 6}, {8, 1}, {5, 4}, {6, 3},
+    {7, 2}, {1, 5}, {4, 6}, {3, 7}, {2, 8}, {5, 6}, {4, 7}, {3, 8},
+}}};

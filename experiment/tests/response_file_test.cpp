@@ -1,0 +1,295 @@
+#include "response_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+
+#include <functional>
+
+#include "errors.h"
+#include "experiment_run.h"
+#include "golden.h"
+#include "test_files.h"
+#include "response_file_reader.h"
+#include "shift_jis.h"
+#include "text_file.h"
+
+namespace {
+
+using namespace test_files;
+
+std::filesystem::path Golden(const std::string& name) {
+  return SourceDir() / "experiment/tests/golden" / (name + ".response");
+}
+
+// The error code a failing action throws, or 0.
+int CodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const InOutError& error) {
+    return error.Code();
+  }
+  return 0;
+}
+
+// The first `count` lines (with their CR LF) of a text.
+std::string FirstLines(const std::string& text, int count) {
+  std::size_t end = 0;
+  for (int n = 0; n < count; ++n) end = text.find("\r\n", end) + 2;
+  return text.substr(0, end);
+}
+
+void AnswerAll(ExperimentRun& run, bool right) {
+  for (int t = 1; t <= TrialCount; ++t) run.Respond(right);
+}
+
+struct GoldenRun {
+  const char* name;
+  const char* subjectUtf8;
+  bool allRight;
+};
+
+void PrintTo(const GoldenRun& c, std::ostream* os) { *os << c.name; }
+
+class ResponseFileGolden : public ::testing::TestWithParam<GoldenRun> {};
+
+TEST_P(ResponseFileGolden, AWholeRunWritesTheExpectedFile) {
+  const GoldenRun& c = GetParam();
+  TempDir dir;
+  ExperimentRun run;
+  run.CreateResponseFile(dir / "subject.txt");
+  run.Start(c.subjectUtf8);
+  AnswerAll(run, c.allRight);
+  run.CloseResponseFile();
+  std::string written = Read(dir / "subject.txt");
+  EXPECT_TRUE(MatchesGolden(written, Golden(c.name)));
+  EXPECT_EQ(written.size(), 817 + 2 * run.SubjectName().size()) << "name of " << run.SubjectName().size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Subjects, ResponseFileGolden,
+    ::testing::Values(GoldenRun{"all_left_question_mark", "?", false},
+                      GoldenRun{"all_right_question_mark", "?", true},
+                      GoldenRun{"empty_name", "", false},
+                      GoldenRun{"japanese_name", "山田 花子", false},
+                      GoldenRun{"name_outside_shift_jis", "Café 🍎", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ResponseFileTest : public ::testing::Test {
+ protected:
+  std::string Path() const { return dir_ / "subject.txt"; }
+  std::string OnDisk() const { return Read(Path()); }
+
+  TempDir dir_;
+  ExperimentRun run_;
+};
+
+TEST_F(ResponseFileTest, TheRunStepsThroughTheScheduleAndCompletesAfterTheLastTrial) {
+  run_.CreateResponseFile(Path());
+  EXPECT_EQ(run_.Phase(), RunPhase::Idle);
+  EXPECT_EQ(run_.FileState(), ResponseFileState::Open);
+  run_.Start("?");
+  for (int t = 1; t <= TrialCount; ++t) {
+    ASSERT_EQ(run_.Phase(), RunPhase::Trials);
+    ASSERT_EQ(run_.CurrentTrial(), t);
+    EXPECT_EQ(run_.CurrentPair().First, TrialSchedule(t).Left) << "trial " << t;
+    EXPECT_EQ(run_.CurrentPair().Second, TrialSchedule(t).Right) << "trial " << t;
+    EXPECT_EQ(run_.Respond(t % 2 == 0), t < TrialCount ? AfterResponse::NextTrial : AfterResponse::RunComplete)
+        << "trial " << t;
+  }
+  EXPECT_EQ(run_.Phase(), RunPhase::Finished);
+  EXPECT_EQ(run_.FileState(), ResponseFileState::Complete);
+  run_.CloseResponseFile();
+  EXPECT_EQ(run_.FileState(), ResponseFileState::NoFile);
+}
+
+TEST_F(ResponseFileTest, EachBlockIsOnDiskAsSoonAsItIsWritten) {
+  std::string golden = Read(Golden("all_left_question_mark"));
+  run_.CreateResponseFile(Path());
+  EXPECT_EQ(OnDisk(), "");
+  run_.Start("?");
+  EXPECT_EQ(OnDisk(), FirstLines(golden, 29));
+  AnswerAll(run_, false);
+  EXPECT_EQ(OnDisk(), golden);
+}
+
+TEST_F(ResponseFileTest, ClosingAfterTheHeadLeavesExactlyTheTwentyNineHeadLines) {
+  std::string golden = Read(Golden("all_left_question_mark"));
+  run_.CreateResponseFile(Path());
+  run_.Start("?");
+  for (int t = 1; t <= 10; ++t) run_.Respond(false);
+  run_.CloseResponseFile();
+  EXPECT_EQ(OnDisk(), FirstLines(golden, 29));
+  EXPECT_EQ(run_.FileState(), ResponseFileState::NoFile);
+  run_.CloseResponseFile();  // closing again does nothing
+}
+
+TEST_F(ResponseFileTest, AnExistingFileIsEmptiedWithoutQuestion) {
+  Write(Path(), std::string(5000, 'x'));
+  run_.CreateResponseFile(Path());
+  EXPECT_EQ(OnDisk(), "");
+  run_.CloseResponseFile();
+  EXPECT_EQ(OnDisk(), "");
+}
+
+TEST_F(ResponseFileTest, TheNameKeepsAtMost255Characters) {
+  struct Case {
+    std::string typed;
+    std::size_t bytes;
+  } cases[] = {
+      {std::string(300, 'a'), 255},
+      {std::string(255, 'a'), 255},
+      {[] { std::string s; for (int i = 0; i < 300; ++i) s += "あ"; return s; }(), 510},
+      {std::string(254, 'a') + "🍎🍎", 255},  // the 255th becomes "?", the rest goes
+  };
+  for (const Case& c : cases) {
+    ExperimentRun run;
+    run.CreateResponseFile(Path());
+    run.Start(c.typed);
+    EXPECT_EQ(run.SubjectName().size(), c.bytes) << c.typed.size() << " bytes typed";
+    run.CloseResponseFile();
+  }
+}
+
+TEST(FirstCharacters, CountsCodePointsAndEachInvalidByteAsOne) {
+  EXPECT_EQ(FirstCharacters("abc", 2), "ab");
+  EXPECT_EQ(FirstCharacters("あいう", 2), "あい");
+  EXPECT_EQ(FirstCharacters("\xff\xfe" "a", 2), "\xff\xfe");
+  EXPECT_EQ(FirstCharacters("a", 5), "a");
+  EXPECT_EQ(FirstCharacters("\xe3\x81", 1), "\xe3");  // a cut sequence: one byte at a time
+}
+
+struct CreateFailure {
+  const char* name;
+  std::function<std::string(const TempDir&)> path;
+  int code;
+};
+
+void PrintTo(const CreateFailure& c, std::ostream* os) { *os << c.name; }
+
+class CreateFailureTest : public ::testing::TestWithParam<CreateFailure> {};
+
+TEST_P(CreateFailureTest, LeavesNoFileOpenAndTheRunIdle) {
+  TempDir dir;
+  ExperimentRun run;
+  std::string path = GetParam().path(dir);
+  EXPECT_EQ(CodeOf([&] { run.CreateResponseFile(path); }), GetParam().code) << path;
+  EXPECT_EQ(run.FileState(), ResponseFileState::NoFile);
+  EXPECT_EQ(run.Phase(), RunPhase::Idle);
+  run.CloseResponseFile();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CreateFailureTest,
+    ::testing::Values(CreateFailure{"FolderThatDoesNotExist", [](const TempDir& d) { return d / "none/subject.txt"; },
+                                    io_code::PathNotFound},
+                      CreateFailure{"AFolderItself", [](const TempDir& d) { return d.path().string(); },
+                                    io_code::AccessDenied},
+                      CreateFailure{"EmptyName", [](const TempDir&) { return std::string(); },
+                                    io_code::NotOpenForOutput}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResponseFileAccess, AFolderWithoutWriteAccessIsAccessDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into every folder";
+  TempDir dir;
+  std::filesystem::create_directory(dir / "locked");
+  std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  ExperimentRun run;
+  EXPECT_EQ(CodeOf([&] { run.CreateResponseFile(dir / "locked/subject.txt"); }), io_code::AccessDenied);
+  EXPECT_EQ(run.FileState(), ResponseFileState::NoFile);
+}
+
+// On a full disk the head fails when it is forced out; the run does not start,
+// the file stays open, closing retries the rest once and the next close closes.
+TEST(ResponseFileDiskFull, TheHeadFailsAndTheFileClosesOnTheSecondAttempt) {
+  ExperimentRun run;
+  run.CreateResponseFile("/dev/full");
+  EXPECT_EQ(CodeOf([&] { run.Start("?"); }), io_code::DiskFull);
+  EXPECT_EQ(run.Phase(), RunPhase::Idle);
+  EXPECT_EQ(run.FileState(), ResponseFileState::Open);
+  EXPECT_EQ(CodeOf([&] { run.CloseResponseFile(); }), io_code::DiskFull);
+  EXPECT_EQ(run.FileState(), ResponseFileState::Open);
+  EXPECT_EQ(CodeOf([&] { run.CloseResponseFile(); }), 0);
+  EXPECT_EQ(run.FileState(), ResponseFileState::NoFile);
+}
+
+TEST(ResponseFileDiskFull, GoAgainAfterAFailedHeadClosesTheOldFileFirst) {
+  TempDir dir;
+  ExperimentRun run;
+  run.CreateResponseFile("/dev/full");
+  EXPECT_EQ(CodeOf([&] { run.Start("?"); }), io_code::DiskFull);
+  // The old file's rest fails once more and nothing new is created ...
+  EXPECT_EQ(CodeOf([&] { run.CreateResponseFile(dir / "subject.txt"); }), io_code::DiskFull);
+  EXPECT_FALSE(std::filesystem::exists(dir / "subject.txt"));
+  // ... then the old file is let go and the run goes ahead.
+  run.CreateResponseFile(dir / "subject.txt");
+  run.Start("?");
+  AnswerAll(run, false);
+  run.CloseResponseFile();
+  EXPECT_TRUE(MatchesGolden(Read(dir / "subject.txt"), Golden("all_left_question_mark")));
+}
+
+// The results cannot be written (the file may not grow past the head): the run is
+// Finished, the file keeps its head and closes normally.
+TEST(ResponseFileResultsFailure, LeavesTheRunFinishedWithTheHeadOnDisk) {
+  TempDir dir;
+  std::string golden = Read(Golden("all_left_question_mark"));
+  std::string head = FirstLines(golden, 29);
+  ExperimentRun run;
+  run.CreateResponseFile(dir / "subject.txt");
+  run.Start("?");
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit limit = previous;
+  limit.rlim_cur = head.size();
+  auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  for (int t = 1; t < TrialCount; ++t) run.Respond(false);
+  int code = CodeOf([&] { run.Respond(false); });
+  setrlimit(RLIMIT_FSIZE, &previous);
+  signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(code, EFBIG);
+  EXPECT_EQ(run.Phase(), RunPhase::Finished);
+  EXPECT_EQ(run.FileState(), ResponseFileState::HeadWritten);
+  // The rest that failed is tried once more at the close, now with room.
+  run.CloseResponseFile();
+  EXPECT_EQ(Read(dir / "subject.txt"), golden);
+}
+
+class ResponseFileLock : public ::testing::Test {
+ protected:
+  std::string Path() const { return dir_ / "subject.txt"; }
+  TempDir dir_;
+};
+
+TEST_F(ResponseFileLock, AFileLockedByAnotherWriterFailsWith32AndKeepsItsContent) {
+  const std::string theirs = "another run's head\r\n";
+  Write(Path(), theirs);
+  int fd = open(Path().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  ExperimentRun run;
+  EXPECT_EQ(CodeOf([&] { run.CreateResponseFile(Path()); }), io_code::SharingViolation);
+  EXPECT_EQ(run.FileState(), ResponseFileState::NoFile);
+  EXPECT_EQ(Read(Path()), theirs);
+  close(fd);
+}
+
+TEST_F(ResponseFileLock, ASecondRunCannotTakeTheFileUntilTheFirstClosesIt) {
+  std::string golden = Read(Golden("all_left_question_mark"));
+  ExperimentRun first, second;
+  first.CreateResponseFile(Path());
+  first.Start("?");
+  EXPECT_EQ(CodeOf([&] { second.CreateResponseFile(Path()); }), io_code::SharingViolation);
+  EXPECT_EQ(Read(Path()), FirstLines(golden, 29));
+  // Others may read it meanwhile.
+  TextInput reader(FileSpec::Named(Path()));
+  EXPECT_EQ(reader.ReadAll(), FirstLines(golden, 29));
+  first.CloseResponseFile();
+  second.CreateResponseFile(Path());
+  EXPECT_EQ(Read(Path()), "");
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "one_based.h"
+#include "stimulus_set.h"
+
+// One trial's pair and response. While the run lasts, First is the stimulus shown
+// on the left, Second the one on the right, and SecondChosen says the right one
+// was preferred. After NormaliseTrials, First < Second and SecondChosen says the
+// larger-numbered stimulus was preferred.
+struct TTrial {
+  std::int32_t First = 0;
+  std::int32_t Second = 0;
+  bool SecondChosen = false;
+};
+
+// Records 1..28, indexed by trial number until SortTrials reorders them.
+using TrialRecords = OneBasedArray<TTrial, TrialCount>;
+
+// First and Second of every record from the schedule; SecondChosen is untouched.
+void LoadSchedule(TrialRecords& trials);
+
+// SecondChosen of record t: false for the left stimulus, true for the right one.
+void RecordResponse(TrialRecords& trials, int t, bool rightChosen);
+
+// Every record with Second < First gets the two exchanged and SecondChosen
+// negated, so it says the same about the same pair; the others stay as they are.
+void NormaliseTrials(TrialRecords& trials);
+
+// (First, Second) of record a is lexicographically greater than that of b;
+// false for equal pairs.
+bool TrialGreater(const TrialRecords& trials, int a, int b);
+
+// Exchanges records a and b whole, so a response stays with its pair.
+void SwapTrials(TrialRecords& trials, int a, int b);
+
+// Selection sort into ascending (First, Second). Each pass takes the lowest
+// index among equal minima and exchanges only when that is not already in
+// place, so sorted records are never exchanged. After NormaliseTrials on
+// records loaded from the schedule, record k holds the k-th pair of the
+// canonical order (1,2), (1,3), ..., (7,8).
+void SortTrials(TrialRecords& trials);
