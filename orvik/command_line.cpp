@@ -69,7 +69,7 @@ PlotExport& PlotOf(CommandLine& command) {
   return *command.plot;
 }
 
-constexpr std::array<ValueOption, 3> ValueOptions{{
+constexpr std::array<ValueOption, 4> ValueOptions{{
     {"--plot", Job::Batch,
      [](CommandLine& command, std::string_view file) -> std::optional<std::string> {
        const std::string lower = Lowercase(file);
@@ -100,11 +100,18 @@ constexpr std::array<ValueOption, 3> ValueOptions{{
        PlotOf(command).height = size->second;
        return std::nullopt;
      }},
+    {"--scores-csv", Job::Batch,
+     [](CommandLine& command, std::string_view file) -> std::optional<std::string> {
+       if (file.empty()) return std::string("--scores-csv needs a file name, or - for standard output");
+       command.scoresCsv = file;
+       return std::nullopt;
+     }},
 }};
 
 constexpr std::string_view Usage =
     "Usage: orvik [DATAFILE [REPORTFILE]]\n"
-    "       orvik --batch DATAFILE REPORTFILE [--plot FILE [--dims I,J] [--size WxH]]\n"
+    "       orvik --batch DATAFILE REPORTFILE [--scores-csv FILE]\n"
+    "             [--plot FILE [--dims I,J] [--size WxH]]\n"
     "\n"
     "Analyses paired-comparison data by dual scaling.\n"
     "\n"
@@ -119,6 +126,9 @@ constexpr std::string_view Usage =
     "  --dims I,J      the dimensions across and up (default 1,2); numbers\n"
     "                  outside the solutions are clamped as in the window\n"
     "  --size WxH      image size in pixels for .png and .svg (default 1000x700)\n"
+    "  --scores-csv FILE  with --batch: also write eigenvalues, scores and each\n"
+    "                  subject's circular triads as CSV (UTF-8); \"-\" is\n"
+    "                  standard output\n"
     "  -h, --help      show this text\n"
     "  --version       show the version\n"
     "\n"
@@ -193,6 +203,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       std::any_of(valuesGiven.begin(), valuesGiven.end(),
                   [](const ValueOption* option) { return option->option == "--size"; }))
     return UsageProblem{"--size is for .png and .svg; a PDF is one A4 page"};
+  if (command.scoresCsv == "-" && command.names.size() == 2 && command.names[1] == "-")
+    return UsageProblem{"the report and --scores-csv cannot both go to standard output"};
   if (spec.job != Job::Window && !command.windowSystemOptions.empty())
     return UsageProblem{"unknown option '" + command.windowSystemOptions.front() + "'"};
   // Some window-system options take a value, which reads like a name here; the

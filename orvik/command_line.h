@@ -37,7 +37,8 @@ struct CommandLine {
   // (-platform offscreen). The window program hands them to Qt first; whatever
   // Qt leaves is an unknown option.
   std::vector<std::string> windowSystemOptions;
-  std::optional<PlotExport> plot;  // with Batch only
+  std::optional<PlotExport> plot;        // with Batch only
+  std::optional<std::string> scoresCsv;  // with Batch only; "-" is standard output
 };
 
 struct UsageProblem {

@@ -7,6 +7,8 @@
 #include "analysis_run.h"
 #include "errors.h"
 #include "report.h"
+#include "scores_csv.h"
+#include "text_file.h"
 
 namespace {
 
@@ -17,6 +19,11 @@ FileSpec FileFor(const std::string& name) {
 int RunBatch(const CommandLine& command, const PlotWriter& writePlot) {
   try {
     RunAnalysis(TheWorkspace(), FileFor(command.names[0]), FileFor(command.names[1]), UserReportStyle());
+    if (command.scoresCsv) {
+      TextOutput csv(FileFor(*command.scoresCsv), nullptr);
+      csv.Write(ScoresCsv(TheWorkspace()));
+      csv.Close();
+    }
     if (command.plot) writePlot(TheWorkspace(), *command.plot);
     return 0;
   } catch (const KitError& error) {

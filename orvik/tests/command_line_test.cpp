@@ -67,6 +67,9 @@ std::vector<Row> Rows() {
               "--size needs WIDTHxHEIGHT in pixels, each from 1 to 16384: '20000x10'"),
       Rejects("SizeWithPdf", {"--batch", "a", "b", "--plot", "p.pdf", "--size", "10x10"},
               "--size is for .png and .svg; a PDF is one A4 page"),
+      Rejects("ScoresCsvWithoutBatch", {"d.txt", "--scores-csv", "s.csv"}, "--scores-csv goes with --batch"),
+      Rejects("ScoresCsvAndReportBothOnStandardOutput", {"--batch", "d.txt", "-", "--scores-csv", "-"},
+              "the report and --scores-csv cannot both go to standard output"),
       Rejects("TwoJobs", {"--batch", "a", "b", "--help"}, "--batch and --help cannot be used together"),
   };
 }
@@ -91,6 +94,15 @@ TEST_P(CommandLineTable, ParsesAsExpected) {
   EXPECT_EQ(command->names, row.names);
   EXPECT_EQ(command->windowSystemOptions, row.windowSystemOptions);
   EXPECT_FALSE(command->plot.has_value());
+  EXPECT_FALSE(command->scoresCsv.has_value());
+}
+
+TEST(CommandLine, ScoresCsvNeedsNoWindowSystem) {
+  const ParsedCommandLine parsed = ParseCommandLine({"--batch", "d.txt", "r.txt", "--scores-csv", "-"});
+  const auto* command = std::get_if<CommandLine>(&parsed);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->scoresCsv, "-");
+  EXPECT_FALSE(NeedsWindowSystem(*command));
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTable, ::testing::ValuesIn(Rows()),

@@ -1,0 +1,121 @@
+#include "scores_csv.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "shift_jis.h"
+
+namespace {
+
+void AppendNumber(std::string& out, double value) {
+  char digits[32];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, error == std::errc() ? end : digits);
+}
+
+void AppendWhole(std::string& out, std::int64_t value) {
+  char digits[24];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, error == std::errc() ? end : digits);
+}
+
+// A field quoted when it holds a comma, a quote or a line end (RFC 4180).
+void AppendText(std::string& out, const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+std::string LabelText(const ShortLabel& label) {
+  return FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
+}
+
+// kind, number, label, then the five cells between label and scores.
+void BeginRow(std::string& out, const char* kind, int number, const std::string& label) {
+  out += kind;
+  out += ',';
+  AppendWhole(out, number);
+  out += ',';
+  AppendText(out, label);
+  out += ',';
+}
+
+void AppendScores(std::string& out, const RealMatrix& scores, int row, int solutions) {
+  for (int k = 1; k <= solutions; ++k) {
+    out += ',';
+    AppendNumber(out, static_cast<double>(scores(row, k)));
+  }
+  out += '\n';
+}
+
+std::int64_t Choose2(std::int64_t a) { return a * (a - 1) / 2; }
+
+}  // namespace
+
+int CircularTriads(const AnalysisWorkspace& w, int subject) {
+  const std::int64_t n = w.StimulusCount;
+  std::int64_t transitive = 0;
+  for (int i = 1; i <= n; ++i) {
+    const std::int64_t wins = (w.Dominance(subject, i) + n - 1) / 2;
+    transitive += Choose2(wins);
+  }
+  return static_cast<int>(n * (n - 1) * (n - 2) / 6 - transitive);
+}
+
+bool HasKendallZeta(int stimulusCount) { return stimulusCount >= 3; }
+
+double KendallZeta(int circularTriads, int stimulusCount) {
+  const double n = stimulusCount;
+  const double denominator = stimulusCount % 2 == 1 ? n * n * n - n : n * n * n - 4 * n;
+  return 1.0 - 24.0 * circularTriads / denominator;
+}
+
+std::string ScoresCsv(const AnalysisWorkspace& w) {
+  const int m = w.SolutionCount;
+  std::string out = "kind,number,label,eta2,percent,cumulative_percent,circular_triads,kendall_zeta";
+  for (int k = 1; k <= m; ++k) {
+    out += ",dim";
+    AppendWhole(out, k);
+  }
+  out += '\n';
+
+  long double total = 0;
+  for (int k = 1; k <= m; ++k) total += w.Eigenvalues(k);
+  long double cumulative = 0;
+  for (int k = 1; k <= m; ++k) {
+    cumulative += w.Eigenvalues(k);
+    BeginRow(out, "solution", k, "");
+    AppendNumber(out, static_cast<double>(w.Eigenvalues(k)));
+    out += ',';
+    AppendNumber(out, static_cast<double>(100 * w.Eigenvalues(k) / total));
+    out += ',';
+    AppendNumber(out, static_cast<double>(100 * cumulative / total));
+    out += ",,";
+    out.append(static_cast<std::size_t>(m), ',');
+    out += '\n';
+  }
+
+  for (int i = 1; i <= w.StimulusCount; ++i) {
+    BeginRow(out, "stimulus", i, LabelText(w.StimulusLabels(i)));
+    out += ",,,,";
+    AppendScores(out, w.StimulusScores, i, m);
+  }
+
+  for (int s = 1; s <= w.SubjectCount; ++s) {
+    BeginRow(out, "subject", s, LabelText(w.SubjectLabels(s)));
+    out += ",,,";
+    const int triads = CircularTriads(w, s);
+    AppendWhole(out, triads);
+    out += ',';
+    if (HasKendallZeta(w.StimulusCount)) AppendNumber(out, KendallZeta(triads, w.StimulusCount));
+    AppendScores(out, w.SubjectScores, s, m);
+  }
+  return out;
+}

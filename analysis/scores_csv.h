@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "workspace.h"
+
+// The results of a completed run as one table for R, Python or a spreadsheet:
+// UTF-8, RFC 4180, LF line ends, no byte-order mark. Header
+//   kind,number,label,eta2,percent,cumulative_percent,circular_triads,kendall_zeta,dim1,...,dimK
+// then one row per kept solution, per stimulus and per subject; a cell that
+// does not apply is empty. Numbers use a full stop and the shortest digits
+// that read back as the same double.
+std::string ScoresCsv(const AnalysisWorkspace& workspace);
+
+// Circular triads a > b > c > a among subject s's judgements. With a_i the
+// comparisons stimulus i won, Kendall's count is d = C(n,3) - Σ C(a_i, 2);
+// a_i follows from the dominance row: E[s][i] = a_i - (n - 1 - a_i).
+int CircularTriads(const AnalysisWorkspace& workspace, int subject);
+
+// Kendall's coefficient of consistence ζ = 1 - 24d/(n³ - n) for odd n and
+// 1 - 24d/(n³ - 4n) for even n: 1 without circular triads, 0 at their maximum.
+// Has no value for n < 3 (the denominator is 0).
+bool HasKendallZeta(int stimulusCount);
+double KendallZeta(int circularTriads, int stimulusCount);

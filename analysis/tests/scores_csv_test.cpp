@@ -1,0 +1,155 @@
+#include "scores_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis_run.h"
+#include "report.h"
+#include "test_files.h"
+
+namespace {
+
+using namespace test_files;
+
+// A workspace whose subject 1 has these wins per stimulus (the dominance row
+// is wins minus losses).
+std::unique_ptr<AnalysisWorkspace> WithWins(const std::vector<int>& wins) {
+  auto w = std::make_unique<AnalysisWorkspace>();
+  const int n = static_cast<int>(wins.size());
+  w->StimulusCount = n;
+  w->SubjectCount = 1;
+  for (int i = 1; i <= n; ++i) w->Dominance(1, i) = wins[i - 1] - (n - 1 - wins[i - 1]);
+  return w;
+}
+
+struct TriadCase {
+  const char* name;
+  std::vector<int> wins;
+  int triads;
+  double zeta;
+};
+
+class CircularTriadCount : public ::testing::TestWithParam<TriadCase> {};
+
+TEST_P(CircularTriadCount, FollowsKendallsCount) {
+  const TriadCase& c = GetParam();
+  auto w = WithWins(c.wins);
+  EXPECT_EQ(CircularTriads(*w, 1), c.triads);
+  EXPECT_DOUBLE_EQ(KendallZeta(c.triads, w->StimulusCount), c.zeta);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandChecked, CircularTriadCount,
+    ::testing::Values(
+        // A strict order: 7 > 6 > ... > 0 wins, no cycle at all.
+        TriadCase{"TransitiveOrderOfEight", {7, 6, 5, 4, 3, 2, 1, 0}, 0, 1.0},
+        // a > b > c > a: the one triad of three stimuli; ζ = 1 - 24/(27 - 3).
+        TriadCase{"ThreeInACycle", {1, 1, 1}, 1, 0.0},
+        // One stimulus beats the three others, which form a cycle.
+        TriadCase{"OneCycleUnderAWinnerOfFour", {3, 1, 1, 1}, 1, 1.0 - 24.0 / 48.0},
+        // Wins 3,3,3,3,4,4,4,4: 56 - 36 = 20 = (8³ - 4·8)/24, the maximum.
+        TriadCase{"MaximumForEight", {3, 3, 3, 3, 4, 4, 4, 4}, 20, 0.0},
+        // Odd n: the maximum (n³ - n)/24 = 5 for five, every stimulus winning two.
+        TriadCase{"MaximumForFive", {2, 2, 2, 2, 2}, 5, 0.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KendallZeta, HasNoValueBelowThreeStimuli) {
+  EXPECT_FALSE(HasKendallZeta(1));
+  EXPECT_FALSE(HasKendallZeta(2));
+  EXPECT_TRUE(HasKendallZeta(3));
+}
+
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string cell;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') cell += text[++i];
+      else if (c == '"') quoted = false;
+      else cell += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.push_back(cell);
+      cell.clear();
+    } else if (c == '\n') {
+      row.push_back(cell);
+      rows.push_back(row);
+      row.clear();
+      cell.clear();
+    } else {
+      cell += c;
+    }
+  }
+  EXPECT_TRUE(cell.empty() && row.empty()) << "the last line has no line end";
+  return rows;
+}
+
+TEST(ScoresCsv, TheSampleStudyReadsBackAsOneTable) {
+  auto w = std::make_unique<AnalysisWorkspace>();
+  TempDir out;
+  {
+    WorkingDirectory here(SourceDir() / "samples");
+    RunAnalysis(*w, FileSpec::Named("fruits.txt"), FileSpec::Named(out / "r.txt"), ReportStyle{});
+  }
+  const std::string csv = ScoresCsv(*w);
+  ASSERT_EQ(csv.find('\r'), std::string::npos) << "LF line ends only";
+  const auto rows = ParseCsv(csv);
+  const int m = w->SolutionCount;
+  ASSERT_GT(m, 1);
+  ASSERT_EQ(rows.size(), 1u + m + w->StimulusCount + w->SubjectCount);
+
+  std::string header = "kind,number,label,eta2,percent,cumulative_percent,circular_triads,kendall_zeta";
+  for (int k = 1; k <= m; ++k) header += ",dim" + std::to_string(k);
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), header);
+  for (const auto& row : rows) ASSERT_EQ(row.size(), 8u + m) << "every row has every column";
+
+  double cumulative = 0;
+  for (int k = 1; k <= m; ++k) {
+    const auto& row = rows[k];
+    EXPECT_EQ(row[0], "solution");
+    EXPECT_EQ(row[1], std::to_string(k));
+    EXPECT_EQ(std::stod(row[3]), static_cast<double>(w->Eigenvalues(k))) << "eta2 round-trips";
+    cumulative += std::stod(row[4]);
+    EXPECT_NEAR(std::stod(row[5]), cumulative, 1e-9);
+    for (int c = 6; c < 8 + m; ++c) EXPECT_EQ(row[c], "") << "solution " << k << " column " << c;
+  }
+  EXPECT_NEAR(cumulative, 100.0, 1e-9);
+
+  const std::vector<std::string> fruits = {"林", "蜜", "葡", "苺", "桃", "梨", "柿", "瓜"};
+  for (int i = 1; i <= w->StimulusCount; ++i) {
+    const auto& row = rows[m + i];
+    EXPECT_EQ(row[0], "stimulus");
+    EXPECT_EQ(row[1], std::to_string(i));
+    EXPECT_EQ(row[2], fruits[i - 1]);
+    for (int k = 1; k <= m; ++k)
+      EXPECT_EQ(std::stod(row[7 + k]), static_cast<double>(w->StimulusScores(i, k))) << "stimulus " << i;
+  }
+  for (int s = 1; s <= w->SubjectCount; ++s) {
+    const auto& row = rows[m + w->StimulusCount + s];
+    EXPECT_EQ(row[0], "subject");
+    EXPECT_EQ(row[6], std::to_string(CircularTriads(*w, s)));
+    EXPECT_FALSE(row[7].empty());
+    for (int k = 1; k <= m; ++k)
+      EXPECT_EQ(std::stod(row[7 + k]), static_cast<double>(w->SubjectScores(s, k))) << "subject " << s;
+  }
+}
+
+TEST(ScoresCsv, LabelsWithACommaOrQuoteAreQuoted) {
+  auto w = std::make_unique<AnalysisWorkspace>();
+  w->StimulusCount = 2;
+  w->StimulusLabels(1) = ShortLabel{2, {'a', ','}};
+  w->StimulusLabels(2) = ShortLabel{1, {'"', 0}};
+  const std::string csv = ScoresCsv(*w);
+  EXPECT_NE(csv.find("stimulus,1,\"a,\","), std::string::npos) << csv;
+  EXPECT_NE(csv.find("stimulus,2,\"\"\"\","), std::string::npos) << csv;
+}
+
+}  // namespace
