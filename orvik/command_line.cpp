@@ -17,11 +17,12 @@ struct JobSpec {
   std::string_view namesProblem;  // when the count of names is outside the range
 };
 
-constexpr std::array<JobSpec, 4> Jobs{{
+constexpr std::array<JobSpec, 5> Jobs{{
     {Job::Window, "", 0, 2, "too many file names"},
     {Job::Batch, "--batch", 2, 2, "--batch needs a data file and a report file"},
     {Job::Help, "--help", 0, 0, "--help takes no other arguments"},
     {Job::Version, "--version", 0, 0, "--version takes no other arguments"},
+    {Job::Merge, "--merge", 1, 1 << 20, "--merge needs at least one response file"},
 }};
 
 // Short spellings of long options.
@@ -69,7 +70,7 @@ PlotExport& PlotOf(CommandLine& command) {
   return *command.plot;
 }
 
-constexpr std::array<ValueOption, 4> ValueOptions{{
+constexpr std::array<ValueOption, 5> ValueOptions{{
     {"--plot", Job::Batch,
      [](CommandLine& command, std::string_view file) -> std::optional<std::string> {
        const std::string lower = Lowercase(file);
@@ -106,12 +107,19 @@ constexpr std::array<ValueOption, 4> ValueOptions{{
        command.scoresCsv = file;
        return std::nullopt;
      }},
+    {"--output", Job::Merge,
+     [](CommandLine& command, std::string_view file) -> std::optional<std::string> {
+       if (file.empty() || file == "-") return std::string("--output needs the name of the data file to write");
+       command.output = file;
+       return std::nullopt;
+     }},
 }};
 
 constexpr std::string_view Usage =
     "Usage: orvik [DATAFILE [REPORTFILE]]\n"
     "       orvik --batch DATAFILE REPORTFILE [--scores-csv FILE]\n"
     "             [--plot FILE [--dims I,J] [--size WxH]]\n"
+    "       orvik --merge RESPONSEFILE... --output DATAFILE\n"
     "\n"
     "Analyses paired-comparison data by dual scaling.\n"
     "\n"
@@ -129,6 +137,9 @@ constexpr std::string_view Usage =
     "  --scores-csv FILE  with --batch: also write eigenvalues, scores and each\n"
     "                  subject's circular triads as CSV (UTF-8); \"-\" is\n"
     "                  standard output\n"
+    "  --merge         join complete response files of the experiment, one per\n"
+    "                  subject in the order given, into the data file named by\n"
+    "                  --output; nothing is written unless every file checks\n"
     "  -h, --help      show this text\n"
     "  --version       show the version\n"
     "\n"
@@ -203,6 +214,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       std::any_of(valuesGiven.begin(), valuesGiven.end(),
                   [](const ValueOption* option) { return option->option == "--size"; }))
     return UsageProblem{"--size is for .png and .svg; a PDF is one A4 page"};
+  if (spec.job == Job::Merge && command.output.empty()) return UsageProblem{"--merge needs --output DATAFILE"};
   if (command.scoresCsv == "-" && command.names.size() == 2 && command.names[1] == "-")
     return UsageProblem{"the report and --scores-csv cannot both go to standard output"};
   if (spec.job != Job::Window && !command.windowSystemOptions.empty())

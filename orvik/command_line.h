@@ -15,6 +15,7 @@ enum class Job {
   Batch,    // the analysis without a display
   Help,
   Version,
+  Merge,    // response files into one data file
 };
 
 // The joint plot written beside the report (--plot FILE), in the format that
@@ -39,6 +40,7 @@ struct CommandLine {
   std::vector<std::string> windowSystemOptions;
   std::optional<PlotExport> plot;        // with Batch only
   std::optional<std::string> scoresCsv;  // with Batch only; "-" is standard output
+  std::string output;                    // with Merge: the data file to write
 };
 
 struct UsageProblem {

@@ -6,6 +6,7 @@
 
 #include "analysis_run.h"
 #include "errors.h"
+#include "merge_job.h"
 #include "report.h"
 #include "scores_csv.h"
 #include "text_file.h"
@@ -14,6 +15,13 @@ namespace {
 
 FileSpec FileFor(const std::string& name) {
   return name == "-" ? FileSpec::Standard("-") : FileSpec::Named(name);
+}
+
+void ReportFailure(const KitError& error) {
+  if (!error.Where())
+    std::fprintf(stderr, "orvik: %s\n", error.Text().c_str());
+  else
+    std::fprintf(stderr, "orvik: %s (%s)\n", error.Text().c_str(), error.WhereText().c_str());
 }
 
 int RunBatch(const CommandLine& command, const PlotWriter& writePlot) {
@@ -27,10 +35,7 @@ int RunBatch(const CommandLine& command, const PlotWriter& writePlot) {
     if (command.plot) writePlot(TheWorkspace(), *command.plot);
     return 0;
   } catch (const KitError& error) {
-    if (!error.Where())
-      std::fprintf(stderr, "orvik: %s\n", error.Text().c_str());
-    else
-      std::fprintf(stderr, "orvik: %s (%s)\n", error.Text().c_str(), error.WhereText().c_str());
+    ReportFailure(error);
     return 1;
   }
 }
@@ -48,6 +53,14 @@ int RunCommandJob(const CommandLine& command, const PlotWriter& writePlot) {
     case Job::Batch:
       if (command.plot && !writePlot) break;
       return RunBatch(command, writePlot);
+    case Job::Merge:
+      try {
+        MergeResponseFiles(command.names, command.output);
+        return 0;
+      } catch (const KitError& error) {
+        ReportFailure(error);
+        return 1;
+      }
     case Job::Window:
       break;
   }

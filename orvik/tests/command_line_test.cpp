@@ -70,6 +70,12 @@ std::vector<Row> Rows() {
       Rejects("ScoresCsvWithoutBatch", {"d.txt", "--scores-csv", "s.csv"}, "--scores-csv goes with --batch"),
       Rejects("ScoresCsvAndReportBothOnStandardOutput", {"--batch", "d.txt", "-", "--scores-csv", "-"},
               "the report and --scores-csv cannot both go to standard output"),
+      Accepts("MergeTwoFiles", {"--merge", "a.txt", "b.txt", "--output", "d.txt"}, Job::Merge, {"a.txt", "b.txt"}),
+      Rejects("MergeWithoutOutput", {"--merge", "a.txt"}, "--merge needs --output DATAFILE"),
+      Rejects("MergeWithoutInputs", {"--merge", "--output", "d.txt"}, "--merge needs at least one response file"),
+      Rejects("MergeToStandardOutput", {"--merge", "a.txt", "--output", "-"},
+              "--output needs the name of the data file to write"),
+      Rejects("OutputWithoutMerge", {"--batch", "a", "b", "--output", "d.txt"}, "--output goes with --merge"),
       Rejects("TwoJobs", {"--batch", "a", "b", "--help"}, "--batch and --help cannot be used together"),
   };
 }
