@@ -23,7 +23,9 @@ struct Golden {
   const char* dataFile;
 };
 
-void PrintTo(const Golden& golden, std::ostream* os) { *os << golden.dataFile << " against " << golden.name << ".report"; }
+void PrintTo(const Golden& golden, std::ostream* os) {
+  *os << golden.dataFile << " against " << golden.name << ".report";
+}
 
 class ReportGolden : public ::testing::TestWithParam<Golden> {};
 
