@@ -39,6 +39,16 @@ void ComputeSolutions(AnalysisWorkspace& w) {
   const int N = w.SubjectCount;
   ClearFloatingPointFaults();
 
+  // Dual scaling reads E as a table whose margins are constant: a subject's
+  // row holds n(n-1) entries (n(n-1)/2 judgements, each entered for both of
+  // its stimuli), f_r = n(n-1), and a stimulus's column N(n-1) (it stands in
+  // n-1 pairs for each subject), f_c = N(n-1). Scaling E by the root of the
+  // product of the margins, E / √(f_r f_c), gives the product matrix
+  // Eᵀ E / (f_r f_c) = Eᵀ E / (N n (n-1)²), whose eigenvalues are the squared
+  // correlation ratios η² of the solutions. The rows of E sum to 0, so
+  // (1, ..., 1) is a null vector: its zero eigenvalue is dropped by the
+  // solver's threshold, and m <= n - 1. The product under the root is formed
+  // from left to right in that order, n (n-1) N (n-1).
   const long double nl = n;
   const long double divisor = std::sqrt(nl * (nl - 1) * static_cast<long double>(N) * (nl - 1));
   for (int s = 1; s <= N; ++s)
@@ -69,10 +79,22 @@ void ComputeScores(AnalysisWorkspace& w) {
   const int m = w.SolutionCount;
   ClearFloatingPointFaults();
 
+  // With x_k the unit eigenvector of λ_k, ρ_k = √λ_k, the margins f_r = n(n-1)
+  // and f_c = N(n-1) of ComputeSolutions and the total f_t = N n (n-1): the
+  // normed stimulus weights of dual scaling are y = √(f_t / f_c) x_k = √n x_k
+  // (Σ_i f_c y_i² = f_t), and the normed subject weights their reciprocal
+  // averages E y / (f_r ρ_k). The factors below build both from the scaled
+  // matrix S = E / √(f_r f_c), one at a time. They stay apart rather than
+  // being reduced to the closed forms: their order of operations fixes the
+  // last bits that the report prints.
+
+  // √f_t, with N n an integer product: column k becomes √f_t x_k.
   const long double f = std::sqrt(static_cast<long double>(N * n) * static_cast<long double>(n - 1));
   for (int k = 1; k <= m; ++k)
     for (int i = 1; i <= n; ++i) w.Eigenvectors(i, k) = f * w.Eigenvectors(i, k);
 
+  // √f_r: S √f_t x_k / √f_r = E √f_t x_k / (f_r √f_c) = E y / f_r; then / ρ_k.
+  // Σ_s of the squares of subject scores k is N, up to rounding.
   const long double nl = n;
   const long double pairRoot = std::sqrt(nl * (nl - 1));
   for (int k = 1; k <= m; ++k) {
@@ -84,6 +106,9 @@ void ComputeScores(AnalysisWorkspace& w) {
     }
   }
 
+  // √f_c: √f_t x_k / √f_c = √n x_k = y; Σ_i of the squares of stimulus scores
+  // k is n. The report's score blocks multiply both kinds of score by ρ_k,
+  // which leaves (Σ_i E[s][i] x_k[i]) / ((n-1) √n) and √λ_k √n x_k[i].
   const long double subjectRoot = std::sqrt(static_cast<long double>(N) * (nl - 1));
   for (int k = 1; k <= m; ++k)
     for (int i = 1; i <= n; ++i) w.StimulusScores(i, k) = w.Eigenvectors(i, k) / subjectRoot;

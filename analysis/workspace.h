@@ -27,6 +27,43 @@ struct StimulusPair {
   std::int32_t Second = 0;
 };
 
+// What the members hold after each step of a run (RunAnalysis, steps in this
+// order), with n = StimulusCount, N = SubjectCount, p = PairCount,
+// m = SolutionCount, E = Dominance, x_k the unit eigenvector of λ_k and
+// ρ_k = √λ_k. A member keeps its value until a later row names it again;
+// before its first row it is 0 (the store is zero at process start and never
+// cleared). Steps that change a member in place give it a new meaning.
+//
+// step                     member                 holds afterwards
+// ReadDataFile             StimulusCount          n, 1..20
+//                          SubjectCount           N, 1..50
+//                          PairCount              p = n(n-1)/2
+//                          Responses(s, k)        the code as read, any 32-bit value; the response block shows it
+//                          SubjectLabels(s),      up to 2 bytes as read
+//                          StimulusLabels(i)
+// RecodeAndDesign          Responses(s, k)        +1 for a code of 1 (first stimulus preferred), -1 for any other
+//                          Pairs(k)               (i, j), i < j: (1,2), (1,3), ..., (1,n), (2,3), ..., (n-1,n)
+//                          Design(k, i)           +1 at Pairs(k).First, -1 at Pairs(k).Second, 0 elsewhere
+// ComputeDominance         Dominance(s, i)        E[s][i] = wins - losses, in -(n-1)..n-1; every row sums to 0
+// ComputeSolutions         ScaledDominance(s, i)  E[s][i] / √(n(n-1) N(n-1))
+//                          ProductMatrix(i, j)    (Eᵀ E)(i, j) / (N n (n-1)²), then deflated by the solver when it
+//                                                 found close eigenvalues: read it no further
+//                          SolutionCount          m, the eigenvalues kept; m <= n - 1 and m <= N
+//                          Eigenvalues(k)         λ_k = η² of solution k, non-increasing, k = 1..m; 0 for k = m+1..n
+//                                                 (not written at all when the product matrix is negligible)
+//                          Eigenvectors(i, k)     x_k[i], a unit column for k = 1..m
+// ComputeScores            Eigenvectors(i, k)     √(N n (n-1)) x_k[i], no longer of unit length
+//                          SubjectScores(s, k)    (Σ_i E[s][i] x_k[i]) / ((n-1) √n ρ_k)   normed, Σ_s of squares N
+//                          StimulusScores(i, k)   √n x_k[i]                               normed, Σ_i of squares n
+// WriteSubjectScoreBlock   SubjectScores(s, k)    (Σ_i E[s][i] x_k[i]) / ((n-1) √n)       times ρ_k, as printed
+// WriteStimulusScoreBlock  StimulusScores(i, k)   √λ_k √n x_k[i]                          times ρ_k, as printed
+//
+// After a completed run, the plot and anything else that shows the solution
+// read the last two rows (columns 1..m only), λ_k from Eigenvalues (not its
+// root) and the labels; Eigenvectors is not the unit eigenvector any more.
+// A failed run keeps what the steps before the failure wrote; a failure inside
+// a score block leaves that block's scores partly multiplied, so the scores
+// are not read after a failed run.
 struct AnalysisWorkspace {
   // Responses(s, k): subject s on pair k, as read, then recoded to +1 / -1.
   OneBasedMatrix<std::int32_t, MaxSubjects, MaxPairs> Responses;

@@ -5,8 +5,13 @@
 
 // Eigenvalues and unit eigenvectors of a real symmetric matrix A of order n
 // (n <= MaxOrder), in 80-bit extended precision: Householder tridiagonal
-// reduction, shifted QL iteration for the eigenvalues, and each eigenvector as
-// a null vector of A - lambda I by elimination with complete pivoting.
+// reduction and shifted QL iteration for the eigenvalues (Wilkinson & Reinsch,
+// Handbook for Automatic Computation II, tred1 and tql1; Golub & Van Loan,
+// Matrix Computations), and each eigenvector as a null vector of A - lambda I
+// by elimination with complete pivoting.
+// Departure from the textbook, on purpose: the eigenvectors are not
+// accumulated from the transformations (tred2, tql2); a repeated eigenvalue is
+// handled by deflating A instead.
 //
 // Reads rows and columns 1..n of matrix (both triangles; symmetry is assumed,
 // not checked). Returns in count the number of eigenpairs, at most maxCount:

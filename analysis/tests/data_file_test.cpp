@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,23 @@ std::string Crlf(std::initializer_list<std::string> lines) {
 }
 
 std::string LabelText(const ShortLabel& label) { return std::string(label.bytes.data(), label.length); }
+
+// The file's bytes as a failure message shows them: printable ASCII as it is,
+// line ends and tabs as \r, \n and \t, every other byte as \xHH.
+std::string Escaped(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : bytes) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b == '\r') text += "\\r";
+    else if (b == '\n') text += "\\n";
+    else if (b == '\t') text += "\\t";
+    else if (b == '\\') text += "\\\\";
+    else if (b >= 0x20 && b < 0x7f) text += c;
+    else text += {'\\', 'x', digits[b >> 4], digits[b & 15]};
+  }
+  return text;
+}
 
 struct Accepted {
   const char* name;
@@ -88,6 +106,8 @@ std::vector<Accepted> AcceptedInputs() {
   };
 }
 
+void PrintTo(const Accepted& c, std::ostream* os) { *os << c.name << ": \"" << Escaped(c.content) << '"'; }
+
 class DataFileAccepts : public ::testing::TestWithParam<Accepted> {};
 
 TEST_P(DataFileAccepts, StoresWhatTheFileSays) {
@@ -153,6 +173,8 @@ std::vector<Rejected> RejectedInputs() {
       {"empty_file", "", "見出しの終わりを示す \"/\" で始まる行がありません.", ""},
   };
 }
+
+void PrintTo(const Rejected& c, std::ostream* os) { *os << c.name << ": \"" << Escaped(c.content) << '"'; }
 
 class DataFileRejects : public ::testing::TestWithParam<Rejected> {};
 

@@ -16,12 +16,15 @@ namespace {
 using namespace test_files;
 
 struct Golden {
-  const char* name;
+  const char* caseName;  // what the study shows, the name of the test case
+  const char* name;      // of the expected report, tests/golden/NAME.report
   std::filesystem::path dataDir;
   const char* dataFile;
 };
 
-void PrintTo(const Golden& golden, std::ostream* os) { *os << golden.name; }
+void PrintTo(const Golden& golden, std::ostream* os) {
+  *os << golden.dataFile << " against " << golden.name << ".report";
+}
 
 class ReportGolden : public ::testing::TestWithParam<Golden> {};
 
@@ -39,11 +42,12 @@ TEST_P(ReportGolden, MatchesTheExpectedReportByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, ReportGolden,
-    ::testing::Values(Golden{"example_3x2", DataDir(), "example_3x2.txt"},
-                      Golden{"fruits", SourceDir() / "samples", "fruits.txt"},
-                      Golden{"max_20x50", DataDir(), "max_20x50.txt"},
-                      Golden{"no_solution_3x3", DataDir(), "no_solution_3x3.txt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        Golden{"example_3_stimuli_2_subjects", "example_3x2", DataDir(), "example_3x2.txt"},
+        Golden{"sample_study_of_fruits", "fruits", SourceDir() / "samples", "fruits.txt"},
+        Golden{"largest_study_20_stimuli_50_subjects", "max_20x50", DataDir(), "max_20x50.txt"},
+        Golden{"circular_triads_give_no_solution", "no_solution_3x3", DataDir(), "no_solution_3x3.txt"}),
+    [](const auto& info) { return std::string(info.param.caseName); });
 
 // The example report's lines, column by column, as a reader of the file sees them.
 TEST(ReportLayout, ExampleLinesColumnByColumn) {

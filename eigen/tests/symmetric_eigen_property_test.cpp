@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,18 @@ struct PropertyCase {
   int order;
 };
 
-std::string Name(const testing::TestParamInfo<PropertyCase>& info) {
-  static const char* const kNames[] = {"random", "product", "diagonal", "tridiagonal", "repeated"};
-  return std::string(kNames[int(info.param.kind)]) + "_" + std::to_string(info.param.order);
+const char* KindName(Kind kind) {
+  static const char* const kNames[] = {"RandomSymmetric", "ProductMatrix", "RandomDiagonal", "RandomTridiagonal",
+                                       "RepeatedEigenvalues"};
+  return kNames[int(kind)];
 }
+
+// The test name, and the case as a failure message shows it.
+std::string Name(const testing::TestParamInfo<PropertyCase>& info) {
+  return std::string(KindName(info.param.kind)) + "_Order" + std::to_string(info.param.order);
+}
+
+void PrintTo(const PropertyCase& c, std::ostream* os) { *os << KindName(c.kind) << " of order " << c.order; }
 
 // A spectrum with repeats: multiplicities 1, 2 and 3 in turn, random signs,
 // and distinct magnitudes at least 0.5 / n apart, so that only the repeats

@@ -3,10 +3,12 @@
 #include "real_matrix.h"
 
 // Reduction of a symmetric matrix to tridiagonal form by Householder
-// similarity transformations, rows reduced from the top (Wilkinson & Reinsch,
-// Handbook for Automatic Computation II, tred1; Golub & Van Loan, Matrix
-// Computations).
+// similarity transformations (Wilkinson & Reinsch, Handbook for Automatic
+// Computation II, tred1; Golub & Van Loan, Matrix Computations).
 // The reflections are applied and forgotten: nothing is accumulated.
+// Departures from the textbook form, on purpose: the rows are reduced from the
+// top (tred1 starts from the last row), without scaling, and a row is skipped
+// below a tolerance fixed once from the largest entry of the input.
 
 // On entry: work holds a symmetric matrix W of the given order (both triangles
 // read). On exit: rows and columns 1..order hold T = Q^T W Q, of which only
