@@ -38,7 +38,7 @@ class PlotSurface {
   virtual void SetBrushColor(PlotColor color) = 0;
 
   // The font height is a positive cell height (ascent + descent) in pixels of
-  // the surface; the name is a designed face name ("ＭＳ ゴシック").
+  // the surface; the name is the face name the programs use ("ＭＳ ゴシック").
   virtual void SetFontHeight(int cellHeight) = 0;
   virtual int FontHeight() const = 0;
   virtual void SetFontName(const std::string& name) = 0;

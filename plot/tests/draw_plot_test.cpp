@@ -64,7 +64,7 @@ class DrawPlotTest : public ::testing::Test {
   PlotGeometry geometry;
 };
 
-TEST_F(DrawPlotTest, DrawsStimuliSubjectsCaptionsThenAxesInTheDesignedOrder) {
+TEST_F(DrawPlotTest, DrawsStimuliSubjectsCaptionsThenAxesInThatOrder) {
   Draw();
   const std::vector<std::string> expected = {
       "font height 19",

@@ -26,7 +26,7 @@ std::ostream& operator<<(std::ostream& out, const FrameCase& c) {
 
 class PlotFrameTest : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(PlotFrameTest, GivesTheDesignedNumbers) {
+TEST_P(PlotFrameTest, GivesCentreRadiusUnitAndFontSizes) {
   const FrameCase& c = GetParam();
   PlotGeometry frame = PlotFrame(c.width, c.height, c.basis);
   EXPECT_EQ(frame.CenterX, c.cx);
