@@ -57,7 +57,7 @@ void DrawTurnedCaption(PlotSurface& surface, const PlotGeometry& geometry, long 
 
 std::string AxisCaption(std::int32_t dimension) {
   char digits[16];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, dimension);
+  char* end = std::to_chars(digits, digits + sizeof digits, dimension).ptr;
   return "第 " + std::string(digits, end) + " 次元";
 }
 

@@ -66,7 +66,7 @@ struct ProductCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const ProductCase& c) {
-  return out << c.name << "(" << c.operand << ")";
+  return out << "operand " << c.operand;
 }
 
 class PlotProductTest : public ::testing::TestWithParam<ProductCase> {};

@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -17,7 +18,7 @@ struct RoundCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const RoundCase& c) {
-  return out << "round(" << static_cast<double>(c.value) << ")";
+  return out << "round(" << std::setprecision(21) << c.value << ")";
 }
 
 class RoundHalfEvenTest : public ::testing::TestWithParam<RoundCase> {};
