@@ -1,0 +1,92 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QImage>
+
+#include <memory>
+
+#include "canvas_plot_surface.h"
+#include "draw_plot.h"
+#include "qt/fonts.h"
+#include "qt/form.h"
+
+// One whole drawing of the largest study (20 stimuli, 50 subjects) on a
+// 1920 x 1080 image through the Qt canvas, the turned caption's pixel copy
+// included, as a maximised window makes it.
+
+namespace {
+
+std::unique_ptr<AnalysisWorkspace> LargestStudy() {
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  workspace->StimulusCount = MaxStimuli;
+  workspace->SubjectCount = MaxSubjects;
+  workspace->SolutionCount = 3;
+  // Scores spread over the square by a fixed rule; labels are full-width
+  // Shift-JIS digits for stimuli and two ASCII digits for subjects.
+  for (int k = 1; k <= 3; ++k) {
+    for (int i = 1; i <= MaxStimuli; ++i)
+      workspace->StimulusScores(i, k) = static_cast<long double>((i * 7 + k * 3) % 17 - 8) / 8;
+    for (int s = 1; s <= MaxSubjects; ++s)
+      workspace->SubjectScores(s, k) = static_cast<long double>((s * 11 + k * 5) % 23 - 11) / 9;
+  }
+  for (int i = 1; i <= MaxStimuli; ++i)
+    workspace->StimulusLabels(i) = ShortLabel{2, {'\x82', static_cast<char>(0x4F + i % 10)}};
+  for (int s = 1; s <= MaxSubjects; ++s)
+    workspace->SubjectLabels(s) = ShortLabel{2, {static_cast<char>('0' + s / 10), static_cast<char>('0' + s % 10)}};
+  return workspace;
+}
+
+void DrawOnFullHdImage(benchmark::State& benchmarkState) {
+  auto workspace = LargestStudy();
+  PlotState state;
+  state.DimLimit = workspace->SolutionCount;
+  state.Dim1 = ClampAxisNumber(1, state.DimLimit);
+  state.Dim2 = ClampAxisNumber(2, state.DimLimit);
+  state.Scale = ComputePlotScale(*workspace);
+  QImage image(1920, 1080, QImage::Format_RGB32);
+  toolkit::Canvas canvas(&image);
+  toolkit::CanvasPlotSurface surface(canvas);
+  for (auto _ : benchmarkState) {
+    image.fill(Qt::white);
+    PlotGeometry geometry = MakePlotGeometry(surface, image.width(), image.height(), RadiusBasis::HalfHeight);
+    DrawPlot(surface, geometry, state, *workspace, 1, nullptr);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(DrawOnFullHdImage)->Unit(benchmark::kMillisecond);
+
+// The same on a shown window's canvas, which asks for a repaint after every
+// operation and every pixel; the repaint itself is left to the event loop.
+void DrawOnShownWindow(benchmark::State& benchmarkState) {
+  auto workspace = LargestStudy();
+  PlotState state;
+  state.DimLimit = workspace->SolutionCount;
+  state.Dim1 = 1;
+  state.Dim2 = 2;
+  state.Scale = ComputePlotScale(*workspace);
+  toolkit::Form form;
+  form.SetBounds(0, 0, 1920, 1080);
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) benchmarkState.SkipWithError("window not shown");
+  toolkit::CanvasPlotSurface surface(form.GetCanvas());
+  for (auto _ : benchmarkState) {
+    form.SetColor(Qt::white);
+    PlotGeometry geometry = MakePlotGeometry(surface, form.width(), form.height(), RadiusBasis::HalfHeight);
+    DrawPlot(surface, geometry, state, *workspace, 1, [&] { form.Update(); });
+    form.Update();
+  }
+}
+BENCHMARK(DrawOnShownWindow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  toolkit::RegisterFontSubstitutes();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

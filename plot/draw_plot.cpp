@@ -1,0 +1,106 @@
+#include "draw_plot.h"
+
+#include <charconv>
+#include <memory>
+#include <string_view>
+
+#include "shift_jis.h"
+
+namespace {
+
+// The caption of the vertical axis is centred on the width of two digits, the
+// turned one sized for three, so that every dimension number fits.
+constexpr const char* TwoDigitCaption = "第 XX 次元";
+constexpr const char* ThreeDigitCaption = "第 XXX 次元";
+
+std::string LabelText(const ShortLabel& label) {
+  return FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
+}
+
+struct Marker {
+  std::int32_t x;
+  std::int32_t y;
+};
+
+Marker Place(const RealMatrix& scores, int row, const PlotState& state, const PlotGeometry& geometry) {
+  return {MapX(scores(row, state.Dim1), geometry, state.Scale),
+          MapY(-scores(row, state.Dim2), geometry, state.Scale)};
+}
+
+// The caption drawn on a bitmap and copied pixel by pixel, bitmap (i + 1, j + 1)
+// to surface (xL + j, yB - i): bitmap rows become surface columns, so the text
+// reads upward with the tops of its characters to the left. The block is
+// h + 1 wide and w + 1 tall, its right column 2 x U left of where -S lands and
+// its bottom row w div 2 below the centre; white pixels are copied too.
+void DrawTurnedCaption(PlotSurface& surface, const PlotGeometry& geometry, long double scale,
+                       const std::string& caption) {
+  const std::int32_t w = surface.TextWidth(ThreeDigitCaption);
+  const std::int32_t h = surface.TextHeight(ThreeDigitCaption);
+  std::unique_ptr<PlotBitmap> bitmap = surface.CreateBitmap(w + 3, h + 3);
+  bitmap->SetPenColor(clWhite);
+  bitmap->SetBrushStyle(PlotBrushStyle::Solid);
+  bitmap->SetBrushColor(clWhite);
+  bitmap->Rectangle(0, 0, w + 3, h + 3);
+  bitmap->SetPenColor(clBlack);
+  bitmap->SetBrushStyle(PlotBrushStyle::Clear);
+  bitmap->SetFontHeight(surface.FontHeight());
+  bitmap->SetFontName(surface.FontName());
+  bitmap->TextOut(1, 1, caption);
+
+  const std::int32_t xL = MapX(-scale, geometry, scale) - 2 * geometry.Unit - h;
+  const std::int32_t yB = w / 2 + geometry.CenterY;
+  for (std::int32_t i = 0; i <= w; ++i)
+    for (std::int32_t j = 0; j <= h; ++j) surface.SetPixel(xL + j, yB - i, bitmap->GetPixel(i + 1, j + 1));
+}
+
+}  // namespace
+
+std::string AxisCaption(std::int32_t dimension) {
+  char digits[16];
+  char* end = std::to_chars(digits, digits + sizeof digits, dimension).ptr;
+  return "第 " + std::string(digits, end) + " 次元";
+}
+
+void DrawPlot(PlotSurface& surface, const PlotGeometry& geometry, const PlotState& state,
+              const AnalysisWorkspace& workspace, int axisPenWidth, const std::function<void()>& flush) {
+  CheckPlotDrawable(state, workspace);
+  const long double scale = state.Scale;
+  const std::int32_t unit = geometry.Unit;
+
+  // Stimuli in whatever colours the surface has now: no colour is set before.
+  for (int i = 1; i <= workspace.StimulusCount; ++i) {
+    Marker at = Place(workspace.StimulusScores, i, state, geometry);
+    surface.SetPenWidth(2);
+    surface.SetBrushStyle(PlotBrushStyle::Clear);
+    surface.Ellipse(at.x - unit, at.y - unit, at.x + unit, at.y + unit);
+    surface.TextOut(at.x - geometry.LabelDX, at.y - geometry.LabelDY, LabelText(workspace.StimulusLabels(i)));
+  }
+
+  surface.SetPenColor(clBlue);
+  surface.SetFontColor(clBlue);
+  const std::int32_t half = SubjectHalfSide(unit);
+  for (int s = 1; s <= workspace.SubjectCount; ++s) {
+    Marker at = Place(workspace.SubjectScores, s, state, geometry);
+    surface.SetPenWidth(1);
+    surface.SetBrushStyle(PlotBrushStyle::Clear);
+    surface.Rectangle(at.x - half, at.y - half, at.x + half, at.y + half);
+    surface.TextOut(at.x - geometry.LabelDX, at.y - geometry.LabelDY, LabelText(workspace.SubjectLabels(s)));
+  }
+
+  surface.SetPenColor(clBlack);
+  surface.SetFontColor(clBlack);
+  surface.SetFontHeight(CaptionFontHeight(unit));
+  surface.TextOut(geometry.CenterX - surface.TextWidth(TwoDigitCaption) / 2,
+                  MapY(scale, geometry, scale) + 2 * unit, AxisCaption(state.Dim2));
+
+  if (flush) flush();
+
+  DrawTurnedCaption(surface, geometry, scale, AxisCaption(state.Dim1));
+
+  surface.SetPenWidth(axisPenWidth);
+  const std::int32_t reach = unit + 3;
+  surface.MoveTo(MapX(-scale, geometry, scale) - reach, MapY(0, geometry, scale));
+  surface.LineTo(MapX(scale, geometry, scale) + reach, MapY(0, geometry, scale));
+  surface.MoveTo(MapX(0, geometry, scale), MapY(-scale, geometry, scale) - reach);
+  surface.LineTo(MapX(0, geometry, scale), MapY(scale, geometry, scale) + reach);
+}

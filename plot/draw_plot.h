@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "plot_geometry.h"
+#include "plot_state.h"
+#include "plot_surface.h"
+#include "workspace.h"
+
+// "第 n 次元": the caption of the axis that shows dimension n.
+std::string AxisCaption(std::int32_t dimension);
+
+// Draws the joint plot of state.Dim1 across and state.Dim2 upward on `surface`,
+// whose label font MakePlotGeometry has set, in this order: stimuli (circles
+// of radius U, in the pen and font colours the surface has), subjects (blue
+// squares of half-side round(U x 0.8)), the vertical axis's caption below its
+// lower end, `flush` when given, the horizontal axis's caption turned a
+// quarter turn counter-clockwise left of the axis, then both axes in black with
+// pen width `axisPenWidth`, over everything else, reaching U + 3 beyond +-S.
+// Reads the workspace's counts, labels and columns Dim1 and Dim2 of the score
+// matrices. Leaves the surface with a black pen of `axisPenWidth`, a clear
+// brush and the plot face at 2 x U in black.
+// Throws PlotError, having drawn nothing, when PlotRefusal turns the state down.
+void DrawPlot(PlotSurface& surface, const PlotGeometry& geometry, const PlotState& state,
+              const AnalysisWorkspace& workspace, int axisPenWidth, const std::function<void()>& flush);

@@ -1,0 +1,37 @@
+#include "plot_state.h"
+
+#include <cmath>
+
+PlotState& ThePlotState() {
+  static PlotState state;
+  return state;
+}
+
+long double ComputePlotScale(const AnalysisWorkspace& workspace) {
+  long double scale = 0;
+  for (int i = 1; i <= workspace.StimulusCount; ++i)
+    for (int k = 1; k <= workspace.SolutionCount; ++k) {
+      long double magnitude = std::fabs(workspace.StimulusScores(i, k));
+      if (scale < magnitude) scale = magnitude;
+    }
+  return scale;
+}
+
+std::int32_t ClampAxisNumber(std::int32_t entered, std::int32_t dimLimit) {
+  std::int32_t dimension = entered < 1 ? 1 : entered;
+  return dimension > dimLimit ? dimLimit : dimension;
+}
+
+std::optional<std::string> PlotRefusal(const PlotState& state, const AnalysisWorkspace& workspace) {
+  if (state.DimLimit < 1) return "描画できる次元がありません";
+  auto inRange = [&](std::int32_t dimension) { return dimension >= 1 && dimension <= state.DimLimit; };
+  if (state.DimLimit > workspace.SolutionCount || !inRange(state.Dim1) || !inRange(state.Dim2))
+    return "描画する次元の番号が範囲外です";
+  if (!std::isfinite(state.Scale)) return "刺激の得点に有限でない値があるので描画できません";
+  if (!(state.Scale > 0)) return "刺激の得点がすべて 0 なので描画できません";
+  return std::nullopt;
+}
+
+void CheckPlotDrawable(const PlotState& state, const AnalysisWorkspace& workspace) {
+  if (std::optional<std::string> refusal = PlotRefusal(state, workspace)) throw PlotError(*refusal);
+}

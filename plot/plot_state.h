@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "errors.h"
+#include "workspace.h"
+
+// What the user last asked to plot. Written each time a plot is asked for;
+// printing reads it as that left it.
+struct PlotState {
+  long double Scale = 0;       // S: largest |stimulus score| over every kept dimension
+  std::int32_t Dim1 = 0;       // dimension across, 1-based
+  std::int32_t Dim2 = 0;       // dimension upward, 1-based
+  std::int32_t DimLimit = 0;   // SolutionCount when the plot was asked for
+};
+
+// The process-wide plot state, all zero at start. Tests make their own.
+PlotState& ThePlotState();
+
+// S = max |StimulusScores(i, k)| over i = 1..StimulusCount and
+// k = 1..SolutionCount; 0 when there is no stimulus or no kept dimension.
+// Subjects do not count, so every pair of dimensions is drawn at one scale.
+// A NaN score never becomes S (it compares false); an infinite one does.
+long double ComputePlotScale(const AnalysisWorkspace& workspace);
+
+// `entered` below 1 gives 1, then above `dimLimit` gives `dimLimit`; so a
+// limit of 0 gives 0, which PlotRefusal turns down.
+std::int32_t ClampAxisNumber(std::int32_t entered, std::int32_t dimLimit);
+
+// The plot cannot be drawn from this state and workspace.
+class PlotError : public KitError {
+ public:
+  using KitError::KitError;
+};
+
+// Why `state` cannot be drawn from `workspace`, as the message for the user,
+// or nothing when it can. It can when 1 <= Dim1, Dim2 <= DimLimit <=
+// SolutionCount (so only kept columns of the score matrices are read) and
+// 0 < Scale < infinity (the mapping divides by S and needs R / S finite).
+std::optional<std::string> PlotRefusal(const PlotState& state, const AnalysisWorkspace& workspace);
+
+// Throws PlotError with PlotRefusal's message when there is one.
+void CheckPlotDrawable(const PlotState& state, const AnalysisWorkspace& workspace);

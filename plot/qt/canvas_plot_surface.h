@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QImage>
+
+#include <memory>
+#include <string>
+
+#include "plot_surface.h"
+#include "qt/canvas.h"
+
+namespace toolkit {
+
+// The plot's operations on a toolkit Canvas. The pen, brush and font live in
+// the canvas, so they stay as the last drawing left them for as long as the
+// canvas does, whichever adapter drew: a window's canvas (Form::GetCanvas),
+// one over an image kept for a file, or one over a painter open on a printer
+// page or any other paint device. Texts arrive as UTF-8.
+template <typename Surface>
+class CanvasSurfaceOperations : public Surface {
+ public:
+  void SetPenColor(PlotColor color) override { Target().SetPenColor(ToQColor(color)); }
+  void SetPenWidth(int width) override { Target().SetPenWidth(width); }
+  void SetBrushStyle(PlotBrushStyle style) override {
+    Target().SetBrushStyle(style == PlotBrushStyle::Clear ? Canvas::BrushStyle::Clear : Canvas::BrushStyle::Solid);
+  }
+  void SetBrushColor(PlotColor color) override { Target().SetBrushColor(ToQColor(color)); }
+  void SetFontHeight(int cellHeight) override { Target().SetFontHeight(cellHeight); }
+  int FontHeight() const override { return Target().FontHeight(); }
+  void SetFontName(const std::string& name) override { Target().SetFontName(QString::fromStdString(name)); }
+  std::string FontName() const override { return Target().FontName().toStdString(); }
+  void SetFontColor(PlotColor color) override { Target().SetFontColor(ToQColor(color)); }
+  int TextWidth(const std::string& text) override { return Target().TextWidth(QString::fromStdString(text)); }
+  // The cell height the font was set to. The face drawn is the largest whose
+  // ascent + descent fits that cell (FontWithCellHeight), so a face without a
+  // size of exactly that cell leaves a pixel or two empty below its glyphs;
+  // the layout counts in cells, and so its numbers do not depend on the face.
+  int TextHeight(const std::string&) override { return Target().FontHeight(); }
+  void Ellipse(int x1, int y1, int x2, int y2) override { Target().Ellipse(x1, y1, x2, y2); }
+  void Rectangle(int x1, int y1, int x2, int y2) override { Target().Rectangle(x1, y1, x2, y2); }
+  void TextOut(int x, int y, const std::string& text) override {
+    Target().TextOut(x, y, QString::fromStdString(text));
+  }
+  void MoveTo(int x, int y) override { Target().MoveTo(x, y); }
+  void LineTo(int x, int y) override { Target().LineTo(x, y); }
+  void SetPixel(int x, int y, PlotColor color) override { Target().SetPixel(x, y, ToQColor(color)); }
+  std::unique_ptr<PlotBitmap> CreateBitmap(int width, int height) override;
+
+  static QColor ToQColor(PlotColor color) { return QColor(color.red, color.green, color.blue); }
+
+ protected:
+  virtual Canvas& Target() = 0;
+  virtual const Canvas& Target() const = 0;
+};
+
+class CanvasPlotSurface final : public CanvasSurfaceOperations<PlotSurface> {
+ public:
+  // Draws on `canvas`, which must outlive the adapter.
+  explicit CanvasPlotSurface(Canvas& canvas) : canvas_(canvas) {}
+
+ protected:
+  Canvas& Target() override { return canvas_; }
+  const Canvas& Target() const override { return canvas_; }
+
+ private:
+  Canvas& canvas_;
+};
+
+// An off-screen image of its own, white at first, with a fresh canvas (the
+// canvas's default pen, brush and font) and its pixels readable.
+class ImagePlotBitmap final : public CanvasSurfaceOperations<PlotBitmap> {
+ public:
+  ImagePlotBitmap(int width, int height);
+
+  // White outside the image.
+  PlotColor GetPixel(int x, int y) const override;
+  const QImage& Image() const { return image_; }
+
+ protected:
+  Canvas& Target() override { return canvas_; }
+  const Canvas& Target() const override { return canvas_; }
+
+ private:
+  QImage image_;
+  Canvas canvas_;
+};
+
+template <typename Surface>
+std::unique_ptr<PlotBitmap> CanvasSurfaceOperations<Surface>::CreateBitmap(int width, int height) {
+  return std::make_unique<ImagePlotBitmap>(width, height);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QImage>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "canvas_plot_surface.h"
+#include "draw_plot.h"
+
+namespace {
+
+using toolkit::Canvas;
+using toolkit::CanvasPlotSurface;
+using toolkit::ImagePlotBitmap;
+
+const QColor Background(0xC0, 0xC0, 0xC0);
+
+ShortLabel Label(const char* bytes) {
+  ShortLabel label;
+  label.length = static_cast<std::int32_t>(std::char_traits<char>::length(bytes));
+  for (int i = 0; i < label.length; ++i) label.bytes[i] = bytes[i];
+  return label;
+}
+
+// Three stimuli and two subjects on three kept solutions, S = 2. On the
+// 1000 x 700 window (cx 500, cy 350, R 280, U 14) stimulus 1 lands at
+// (640, 280), stimulus 2 at (360, 490), stimulus 3 at the centre, subject 1 at
+// (710, 490) and subject 2 off the surface.
+std::unique_ptr<AnalysisWorkspace> StudyWorkspace() {
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  workspace->StimulusCount = 3;
+  workspace->SubjectCount = 2;
+  workspace->SolutionCount = 3;
+  const long double stimuli[3][3] = {{1, 0.5L, 0}, {-1, -1, 2}, {0, 0, -0.5L}};
+  const long double subjects[2][3] = {{1.5L, -1, 0}, {-6, 0.25L, 0}};
+  for (int k = 1; k <= 3; ++k) {
+    for (int i = 1; i <= 3; ++i) workspace->StimulusScores(i, k) = stimuli[i - 1][k - 1];
+    for (int s = 1; s <= 2; ++s) workspace->SubjectScores(s, k) = subjects[s - 1][k - 1];
+  }
+  workspace->StimulusLabels(1) = Label("\x97\xd1");  // 林
+  workspace->StimulusLabels(2) = Label("\x97\x9c");  // 梨
+  workspace->StimulusLabels(3) = Label("\x93\x8d");  // 桃
+  workspace->SubjectLabels(1) = Label("01");
+  workspace->SubjectLabels(2) = Label("02");
+  return workspace;
+}
+
+struct InkBox {
+  int left, top, right, bottom;  // inclusive
+};
+
+// The box around every pixel of `area` that is not `paper`, if any.
+std::optional<InkBox> Ink(const QImage& image, QRect area, const QColor& paper = Background) {
+  std::optional<InkBox> box;
+  area &= image.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (image.pixelColor(x, y) == paper) continue;
+      if (!box) box = InkBox{x, y, x, y};
+      box->left = std::min(box->left, x);
+      box->top = std::min(box->top, y);
+      box->right = std::max(box->right, x);
+      box->bottom = std::max(box->bottom, y);
+    }
+  return box;
+}
+
+std::string Describe(const std::optional<InkBox>& box) {
+  if (!box) return "no ink";
+  return "ink from (" + std::to_string(box->left) + ", " + std::to_string(box->top) + ") to (" +
+         std::to_string(box->right) + ", " + std::to_string(box->bottom) + ")";
+}
+
+// The plot drawn on a 1000 x 700 image in a background grey, so that the white
+// block of the turned caption shows, through a canvas that stays across
+// drawings as a window's does.
+class ImagePlotTest : public ::testing::Test {
+ protected:
+  ImagePlotTest() : image(1000, 700, QImage::Format_RGB32), canvas(&image), surface(canvas) {
+    image.fill(Background);
+    workspace = StudyWorkspace();
+    state.DimLimit = workspace->SolutionCount;
+    state.Dim1 = ClampAxisNumber(1, state.DimLimit);
+    state.Dim2 = ClampAxisNumber(2, state.DimLimit);
+    state.Scale = ComputePlotScale(*workspace);
+  }
+
+  void Draw() {
+    geometry = MakePlotGeometry(surface, image.width(), image.height(), RadiusBasis::HalfHeight);
+    DrawPlot(surface, geometry, state, *workspace, 1, [this] { ++flushes; });
+  }
+
+  QImage image;
+  Canvas canvas;
+  CanvasPlotSurface surface;
+  std::unique_ptr<AnalysisWorkspace> workspace;
+  PlotState state;
+  PlotGeometry geometry;
+  int flushes = 0;
+};
+
+TEST_F(ImagePlotTest, TextHeightIsTheCellAndTheFaceFitsInIt) {
+  Draw();
+  EXPECT_EQ(geometry.Unit, 14);
+  // Back at the label font of the drawing: no size of the fixed-pitch face has
+  // a cell of exactly 19, so the face's own cell is smaller.
+  surface.SetFontHeight(LabelFontHeight(geometry.Unit));
+  EXPECT_EQ(surface.TextHeight("X"), 19);
+  EXPECT_LE(QFontMetrics(canvas.Font(), &image).height(), 19);
+  EXPECT_EQ(geometry.LabelDY, 10);
+  EXPECT_EQ(surface.TextWidth("X"), geometry.LabelDX);
+  // Half-width cells of a fractional advance: two of them, or one full-width
+  // character, come within a pixel of two "X" widths.
+  EXPECT_NEAR(surface.TextWidth("01"), 2 * geometry.LabelDX, 1);
+  EXPECT_NEAR(surface.TextWidth("林"), 2 * geometry.LabelDX, 1);
+  surface.SetFontHeight(CaptionFontHeight(geometry.Unit));
+  EXPECT_EQ(surface.TextHeight("第 XXX 次元"), 28);
+  EXPECT_EQ(QFontMetrics(canvas.Font(), &image).height(), 28);
+  EXPECT_EQ(surface.TextWidth("第 12 次元"), surface.TextWidth("第 XX 次元"));
+  EXPECT_EQ(surface.TextWidth("第 XXX 次元"), 11 * surface.TextWidth("X"));
+}
+
+TEST_F(ImagePlotTest, StimulusCirclesAreCentredOnTheirPointsWithRadiusU) {
+  Draw();
+  struct Point {
+    int x, y;
+  };
+  for (Point at : {Point{640, 280}, Point{360, 490}}) {
+    std::optional<InkBox> box = Ink(image, QRect(at.x - 25, at.y - 25, 51, 51));
+    ASSERT_TRUE(box) << at.x << ", " << at.y;
+    // The box (x - U, y - U) to (x + U, y + U), the two-pixel pen on its edge.
+    EXPECT_NEAR(box->left, at.x - 14, 1) << Describe(box);
+    EXPECT_NEAR(box->right, at.x + 14, 1) << Describe(box);
+    EXPECT_NEAR(box->top, at.y - 14, 1) << Describe(box);
+    EXPECT_NEAR(box->bottom, at.y + 14, 1) << Describe(box);
+    EXPECT_EQ(image.pixelColor(box->left, at.y), QColor(Qt::black));
+  }
+
+  // The labels, seen as what changes when they are left out: within the cell
+  // one "X" left of the point and 0.53 of its height above it.
+  QImage withLabels = image;
+  for (int i = 1; i <= workspace->StimulusCount; ++i) workspace->StimulusLabels(i) = ShortLabel{};
+  image.fill(Background);
+  Draw();
+  for (Point at : {Point{640, 280}, Point{360, 490}}) {
+    std::optional<InkBox> label;
+    for (int y = at.y - 25; y <= at.y + 25; ++y)
+      for (int x = at.x - 25; x <= at.x + 25; ++x) {
+        if (image.pixelColor(x, y) == withLabels.pixelColor(x, y)) continue;
+        if (!label) label = InkBox{x, y, x, y};
+        label->left = std::min(label->left, x);
+        label->top = std::min(label->top, y);
+        label->right = std::max(label->right, x);
+        label->bottom = std::max(label->bottom, y);
+      }
+    ASSERT_TRUE(label) << at.x << ", " << at.y;
+    EXPECT_GE(label->left, at.x - geometry.LabelDX) << Describe(label);
+    EXPECT_LT(label->right, at.x + geometry.LabelDX) << Describe(label);
+    EXPECT_GE(label->top, at.y - geometry.LabelDY) << Describe(label);
+    EXPECT_LT(label->bottom, at.y - geometry.LabelDY + 19) << Describe(label);
+  }
+}
+
+TEST_F(ImagePlotTest, SubjectSquareIsBlueWithHalfSideRoundOfPointEightU) {
+  Draw();
+  // Rectangle(699, 479, 721, 501): the outline covers 699..720 and 479..500.
+  const QColor blue(Qt::blue);
+  EXPECT_EQ(image.pixelColor(699, 490), blue);
+  EXPECT_EQ(image.pixelColor(720, 490), blue);
+  EXPECT_EQ(image.pixelColor(710, 479), blue);
+  EXPECT_EQ(image.pixelColor(710, 500), blue);
+  EXPECT_EQ(image.pixelColor(699, 479), blue);
+  EXPECT_EQ(image.pixelColor(720, 500), blue);
+  EXPECT_EQ(image.pixelColor(698, 490), Background);
+  EXPECT_EQ(image.pixelColor(721, 490), Background);
+  EXPECT_EQ(image.pixelColor(710, 478), Background);
+  EXPECT_EQ(image.pixelColor(710, 501), Background);
+  std::optional<InkBox> label = Ink(image, QRect(700, 480, 20, 20));
+  ASSERT_TRUE(label);
+  EXPECT_GE(label->left, 710 - geometry.LabelDX) << Describe(label);
+  EXPECT_LT(label->right, 710 + geometry.LabelDX) << Describe(label);
+  EXPECT_GE(label->top, 480) << Describe(label);
+  EXPECT_LT(label->bottom, 480 + 19) << Describe(label);
+}
+
+// The run of axis-black pixels through (x, y) along a row or a column.
+std::pair<int, int> BlackRun(const QImage& image, int x, int y, bool horizontal) {
+  auto black = [&](int at) {
+    QPoint p = horizontal ? QPoint(at, y) : QPoint(x, at);
+    return image.rect().contains(p) && image.pixelColor(p) == QColor(Qt::black);
+  };
+  int start = horizontal ? x : y;
+  int first = start;
+  int last = start;
+  while (black(first - 1)) --first;
+  while (black(last + 1)) ++last;
+  return {first, last};
+}
+
+TEST_F(ImagePlotTest, AxesReachUPlusThreeBeyondWhereScaleLands) {
+  Draw();
+  // Across from MapX(-S) - 17 = 203 to MapX(S) + 17 = 797 on y = 350; up from
+  // 53 to 647 on x = 500. Which end pixel a line includes is the platform's.
+  auto [left, right] = BlackRun(image, 400, 350, true);
+  EXPECT_NEAR(left, 203, 1);
+  EXPECT_NEAR(right, 797, 1);
+  EXPECT_EQ(image.pixelColor(400, 349), Background);
+  EXPECT_EQ(image.pixelColor(400, 351), Background);
+  auto [top, bottom] = BlackRun(image, 500, 200, false);
+  EXPECT_NEAR(top, 53, 1);
+  EXPECT_NEAR(bottom, 647, 1);
+  EXPECT_EQ(image.pixelColor(499, 200), Background);
+  EXPECT_EQ(image.pixelColor(501, 200), Background);
+  // Drawn last: over the stimulus at the centre.
+  EXPECT_EQ(image.pixelColor(500, 350), QColor(Qt::black));
+  EXPECT_EQ(image.pixelColor(486, 350), QColor(Qt::black));
+}
+
+TEST_F(ImagePlotTest, VerticalCaptionStandsBelowTheLowerEndCentredOnTheTemplate) {
+  Draw();
+  surface.SetFontHeight(28);
+  const int left = 500 - surface.TextWidth("第 XX 次元") / 2;
+  const int top = 630 + 28;
+  std::optional<InkBox> caption = Ink(image, QRect(0, 650, 1000, 50));
+  ASSERT_TRUE(caption);
+  EXPECT_GE(caption->left, left) << Describe(caption);
+  EXPECT_LT(caption->right, left + surface.TextWidth("第 2 次元")) << Describe(caption);
+  EXPECT_GE(caption->top, top) << Describe(caption);
+  EXPECT_LT(caption->top, top + 14) << Describe(caption);
+  EXPECT_LT(caption->bottom, top + 28) << Describe(caption);
+  EXPECT_GE(caption->bottom, top + 14) << Describe(caption);
+  EXPECT_EQ(flushes, 1);
+}
+
+TEST_F(ImagePlotTest, TurnedCaptionIsAWhiteBlockLeftOfTheAxisReadingUpward) {
+  Draw();
+  surface.SetFontHeight(28);
+  const int w = surface.TextWidth("第 XXX 次元");
+  const int h = surface.TextHeight("第 XXX 次元");
+  const int right = 220 - 28;  // MapX(-S) - 2U
+  const int bottom = w / 2 + 350;
+  const int left = right - h;
+  const int top = bottom - w;
+  // Exactly the block (h + 1) x (w + 1) is replaced; white where no glyph is.
+  for (auto [x, y] : {std::pair{left, top}, std::pair{right, top}, std::pair{left, bottom}, std::pair{right, bottom}})
+    EXPECT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << ", " << y;
+  for (int y = top; y <= bottom; ++y) {
+    ASSERT_EQ(image.pixelColor(left - 1, y), Background) << "left of the block at y " << y;
+    ASSERT_EQ(image.pixelColor(right + 1, y), Background) << "right of the block at y " << y;
+  }
+  for (int x = left; x <= right; ++x) {
+    ASSERT_EQ(image.pixelColor(x, top - 1), Background) << "above the block at x " << x;
+    ASSERT_EQ(image.pixelColor(x, bottom + 1), Background) << "below the block at x " << x;
+  }
+
+  // Pixel for pixel the caption as drawn upright at (1, 1) on a white image,
+  // its rows turned into columns: the tops of the characters face left and
+  // the text reads upward from the bottom row.
+  QImage upright(w + 3, h + 3, QImage::Format_RGB32);
+  upright.fill(Qt::white);
+  Canvas uprightCanvas(&upright);
+  uprightCanvas.SetFontHeight(28);
+  uprightCanvas.SetFontName(QStringLiteral("ＭＳ ゴシック"));
+  uprightCanvas.SetBrushStyle(Canvas::BrushStyle::Clear);
+  uprightCanvas.TextOut(1, 1, QStringLiteral("第 1 次元"));
+  int inked = 0;
+  for (int i = 0; i <= w; ++i)
+    for (int j = 0; j <= h; ++j) {
+      QColor expected = upright.pixelColor(i + 1, j + 1);
+      if (expected != QColor(Qt::white)) ++inked;
+      ASSERT_EQ(image.pixelColor(left + j, bottom - i), expected)
+          << "surface (" << left + j << ", " << bottom - i << ") against upright (" << i + 1 << ", " << j + 1 << ")";
+    }
+  EXPECT_GT(inked, 50);
+  // Upward from the bottom row over the width of "第 1 次元", the first
+  // character at the bottom; the tops of the glyphs, the first row of the
+  // cell, face left.
+  std::optional<InkBox> ink = Ink(image, QRect(left, top, h + 1, w + 1), Qt::white);
+  ASSERT_TRUE(ink);
+  EXPECT_GE(ink->top, bottom - surface.TextWidth("第 1 次元")) << Describe(ink);
+  EXPECT_GE(ink->bottom, bottom - surface.TextWidth("X")) << Describe(ink);
+  EXPECT_LT(ink->left, left + h / 2) << Describe(ink);
+}
+
+TEST_F(ImagePlotTest, PenAndFontStayOnTheCanvasSoASecondPlotDrawsStimuliInBlack) {
+  canvas.SetPenColor(Qt::red);  // as if the surface had started red
+  Draw();
+  EXPECT_EQ(image.pixelColor(626, 280), QColor(Qt::red));
+  EXPECT_EQ(canvas.PenColor(), QColor(Qt::black));
+  EXPECT_EQ(canvas.PenWidth(), 1);
+  EXPECT_EQ(canvas.Brush(), Canvas::BrushStyle::Clear);
+  EXPECT_EQ(canvas.FontHeight(), 28);
+  EXPECT_EQ(canvas.FontName(), QStringLiteral("ＭＳ ゴシック"));
+  EXPECT_EQ(canvas.FontColor(), QColor(Qt::black));
+
+  image.fill(Background);
+  CanvasPlotSurface again(canvas);  // a new adapter: the state is the canvas's
+  geometry = MakePlotGeometry(again, 1000, 700, RadiusBasis::HalfHeight);
+  DrawPlot(again, geometry, state, *workspace, 1, nullptr);
+  EXPECT_EQ(image.pixelColor(626, 280), QColor(Qt::black));
+}
+
+TEST(ImagePlotBitmapTest, StartsWhiteAndReadsBackWhatWasDrawn) {
+  ImagePlotBitmap bitmap(40, 20);
+  EXPECT_EQ(bitmap.Image().size(), QSize(40, 20));
+  EXPECT_EQ(bitmap.GetPixel(0, 0), clWhite);
+  EXPECT_EQ(bitmap.GetPixel(39, 19), clWhite);
+  bitmap.SetPixel(3, 4, clBlue);
+  EXPECT_EQ(bitmap.GetPixel(3, 4), clBlue);
+  bitmap.SetPenColor(clBlack);
+  bitmap.MoveTo(0, 10);
+  bitmap.LineTo(30, 10);
+  EXPECT_EQ(bitmap.GetPixel(15, 10), clBlack);
+  bitmap.SetBrushStyle(PlotBrushStyle::Solid);
+  bitmap.SetBrushColor(PlotColor{10, 200, 30});
+  bitmap.Rectangle(20, 0, 30, 8);
+  EXPECT_EQ(bitmap.GetPixel(25, 4), (PlotColor{10, 200, 30}));
+  EXPECT_EQ(bitmap.GetPixel(40, 0), clWhite);  // outside
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "plot_state.h"
+
+namespace {
+
+struct ClampCase {
+  const char* name;
+  std::int32_t entered;
+  std::int32_t limit;
+  std::int32_t expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const ClampCase& c) {
+  return out << "entered " << c.entered << ", limit " << c.limit;
+}
+
+class ClampAxisNumberTest : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(ClampAxisNumberTest, GivesADimensionFromOneToTheLimit) {
+  EXPECT_EQ(ClampAxisNumber(GetParam().entered, GetParam().limit), GetParam().expected);
+}
+
+constexpr std::int32_t Lowest = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t Highest = std::numeric_limits<std::int32_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ClampAxisNumberTest,
+    ::testing::Values(ClampCase{"ZeroGivesOne", 0, 3, 1}, ClampCase{"NegativeGivesOne", -5, 3, 1},
+                      ClampCase{"LowestIntegerGivesOne", Lowest, 3, 1},
+                      ClampCase{"OneStaysOne", 1, 3, 1}, ClampCase{"WithinStays", 2, 3, 2},
+                      ClampCase{"LimitStays", 3, 3, 3}, ClampCase{"SevenWithThreeKeptGivesThree", 7, 3, 3},
+                      ClampCase{"HighestIntegerGivesTheLimit", Highest, 20, 20},
+                      ClampCase{"TwoDigitsWithinTwenty", 12, 20, 12},
+                      ClampCase{"NoKeptDimensionGivesZero", 1, 0, 0},
+                      ClampCase{"NoKeptDimensionAndZeroGivesZero", 0, 0, 0}),
+    [](const ::testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
+
+// Three stimuli, two subjects, two kept solutions; the largest stimulus score
+// on a kept dimension is -1.5.
+std::unique_ptr<AnalysisWorkspace> SmallWorkspace() {
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  workspace->StimulusCount = 3;
+  workspace->SubjectCount = 2;
+  workspace->SolutionCount = 2;
+  const long double stimuli[3][2] = {{0.25L, -0.5L}, {1, -1.5L}, {0.75L, 0}};
+  for (int i = 1; i <= 3; ++i)
+    for (int k = 1; k <= 2; ++k) workspace->StimulusScores(i, k) = stimuli[i - 1][k - 1];
+  workspace->SubjectScores(1, 1) = 9;  // subjects never set the scale
+  workspace->SubjectScores(2, 2) = -9;
+  workspace->StimulusScores(1, 3) = 7;  // beyond the kept dimensions
+  workspace->StimulusScores(4, 1) = 7;  // beyond the stimuli
+  return workspace;
+}
+
+struct ScaleCase {
+  const char* name;
+  std::function<void(AnalysisWorkspace&)> change;
+  long double expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const ScaleCase& c) { return out << c.name; }
+
+class ComputePlotScaleTest : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ComputePlotScaleTest, IsTheLargestStimulusMagnitudeOnKeptDimensions) {
+  auto workspace = SmallWorkspace();
+  GetParam().change(*workspace);
+  long double scale = ComputePlotScale(*workspace);
+  if (std::isinf(GetParam().expected)) {
+    EXPECT_TRUE(std::isinf(scale)) << static_cast<double>(scale);
+  } else {
+    EXPECT_EQ(scale, GetParam().expected) << static_cast<double>(scale);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workspaces, ComputePlotScaleTest,
+    ::testing::Values(
+        ScaleCase{"NegativeScoreCountsByMagnitude", [](AnalysisWorkspace&) {}, 1.5L},
+        ScaleCase{"EveryKeptDimensionCountsNotOnlyTheShownPair",
+                  [](AnalysisWorkspace& w) { w.SolutionCount = 3; }, 7},
+        ScaleCase{"NoStimuliGiveZero", [](AnalysisWorkspace& w) { w.StimulusCount = 0; }, 0},
+        ScaleCase{"NoKeptDimensionGivesZero", [](AnalysisWorkspace& w) { w.SolutionCount = 0; }, 0},
+        ScaleCase{"AllZeroScoresGiveZero",
+                  [](AnalysisWorkspace& w) {
+                    for (int i = 1; i <= 3; ++i)
+                      for (int k = 1; k <= 2; ++k) w.StimulusScores(i, k) = 0;
+                  },
+                  0},
+        ScaleCase{"NaNScoreIsPassedOver",
+                  [](AnalysisWorkspace& w) {
+                    w.StimulusScores(1, 1) = std::numeric_limits<long double>::quiet_NaN();
+                  },
+                  1.5L},
+        ScaleCase{"InfiniteScoreBecomesTheScale",
+                  [](AnalysisWorkspace& w) {
+                    w.StimulusScores(3, 2) = -std::numeric_limits<long double>::infinity();
+                  },
+                  std::numeric_limits<long double>::infinity()}),
+    [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+  const char* name;
+  PlotState state;
+  std::int32_t solutionCount;
+  std::optional<std::string> message;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
+  return out << "S = " << static_cast<double>(c.state.Scale) << ", dimensions " << c.state.Dim1 << " and "
+             << c.state.Dim2 << " of " << c.state.DimLimit << ", " << c.solutionCount << " kept";
+}
+
+class PlotRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(PlotRefusalTest, SaysWhyAPlotCannotBeDrawn) {
+  auto workspace = SmallWorkspace();
+  workspace->SolutionCount = GetParam().solutionCount;
+  std::optional<std::string> refusal = PlotRefusal(GetParam().state, *workspace);
+  EXPECT_EQ(refusal, GetParam().message);
+  if (GetParam().message) {
+    try {
+      CheckPlotDrawable(GetParam().state, *workspace);
+      ADD_FAILURE() << "no PlotError";
+    } catch (const PlotError& error) {
+      EXPECT_EQ(error.Text(), *GetParam().message + ".");
+    }
+  } else {
+    EXPECT_NO_THROW(CheckPlotDrawable(GetParam().state, *workspace));
+  }
+}
+
+constexpr long double Infinity = std::numeric_limits<long double>::infinity();
+constexpr long double NaN = std::numeric_limits<long double>::quiet_NaN();
+const std::string NoDimension = "描画できる次元がありません";
+const std::string DimensionOutOfRange = "描画する次元の番号が範囲外です";
+const std::string NotFinite = "刺激の得点に有限でない値があるので描画できません";
+const std::string AllZero = "刺激の得点がすべて 0 なので描画できません";
+
+INSTANTIATE_TEST_SUITE_P(
+    States, PlotRefusalTest,
+    ::testing::Values(
+        RefusalCase{"ClampedPairIsDrawn", {1.5L, 1, 2, 2}, 2, std::nullopt},
+        RefusalCase{"SameDimensionOnBothAxesIsDrawn", {1.5L, 2, 2, 2}, 2, std::nullopt},
+        RefusalCase{"StateBeforeAnyPlotHasNoDimension", {0, 0, 0, 0}, 2, NoDimension},
+        RefusalCase{"NoKeptSolutionHasNoDimension", {0, 0, 0, 0}, 0, NoDimension},
+        RefusalCase{"UnclampedZeroIsOutOfRange", {1.5L, 0, 2, 2}, 2, DimensionOutOfRange},
+        RefusalCase{"AboveTheLimitIsOutOfRange", {1.5L, 1, 3, 2}, 2, DimensionOutOfRange},
+        RefusalCase{"LimitAboveTheKeptSolutionsIsOutOfRange", {1.5L, 1, 2, 3}, 2, DimensionOutOfRange},
+        RefusalCase{"ZeroScaleIsRefused", {0, 1, 2, 2}, 2, AllZero},
+        RefusalCase{"NegativeScaleIsRefused", {-1, 1, 2, 2}, 2, AllZero},
+        RefusalCase{"InfiniteScaleIsRefused", {Infinity, 1, 2, 2}, 2, NotFinite},
+        RefusalCase{"NaNScaleIsRefused", {NaN, 1, 2, 2}, 2, NotFinite}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
