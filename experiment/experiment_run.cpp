@@ -4,25 +4,6 @@
 
 #include "shift_jis.h"
 
-namespace {
-
-// Length of the UTF-8 sequence that starts `text`, or 1 when it is not valid.
-std::size_t SequenceLength(std::string_view text) {
-  auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length == 0 || length > text.size()) return 1;
-  for (std::size_t i = 1; i < length; ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
-  return length;
-}
-
-}  // namespace
-
-std::string_view FirstCharacters(std::string_view utf8, int count) {
-  std::size_t end = 0;
-  for (int n = 0; n < count && end < utf8.size(); ++n) end += SequenceLength(utf8.substr(end));
-  return utf8.substr(0, end);
-}
 
 void ExperimentRun::CreateResponseFile(const std::string& path) {
   assert(phase_ == RunPhase::Idle);

@@ -61,7 +61,3 @@ class ExperimentRun {
   ResponseFile file_;
   RunPhase phase_ = RunPhase::Idle;
 };
-
-// The first `count` characters of a UTF-8 text; a byte that is not valid UTF-8
-// counts as one character, as ToShiftJis replaces it by one "?".
-std::string_view FirstCharacters(std::string_view utf8, int count);

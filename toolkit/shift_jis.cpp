@@ -76,3 +76,9 @@ std::string FromShiftJis(std::string_view sjis) {
   }
   return out;
 }
+
+std::string_view FirstCharacters(std::string_view utf8, int count) {
+  std::size_t end = 0;
+  for (int n = 0; n < count && end < utf8.size(); ++n) end += Utf8SequenceLength(utf8.substr(end));
+  return utf8.substr(0, end);
+}

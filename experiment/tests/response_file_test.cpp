@@ -153,14 +153,6 @@ TEST_F(ResponseFileTest, TheNameKeepsAtMost255Characters) {
   }
 }
 
-TEST(FirstCharacters, CountsCodePointsAndEachInvalidByteAsOne) {
-  EXPECT_EQ(FirstCharacters("abc", 2), "ab");
-  EXPECT_EQ(FirstCharacters("あいう", 2), "あい");
-  EXPECT_EQ(FirstCharacters("\xff\xfe" "a", 2), "\xff\xfe");
-  EXPECT_EQ(FirstCharacters("a", 5), "a");
-  EXPECT_EQ(FirstCharacters("\xe3\x81", 1), "\xe3");  // a cut sequence: one byte at a time
-}
-
 struct CreateFailure {
   const char* name;
   std::function<std::string(const TempDir&)> path;

@@ -9,36 +9,13 @@
 
 #include "draw_plot.h"
 #include "recording_surface.h"
+#include "study_workspace.h"
 
 namespace {
 
-ShortLabel Label(const char* bytes) {
-  ShortLabel label;
-  label.length = static_cast<std::int32_t>(std::char_traits<char>::length(bytes));
-  for (int i = 0; i < label.length; ++i) label.bytes[i] = bytes[i];
-  return label;
-}
+using plot_test::Label;
+using plot_test::StudyWorkspace;
 
-// Three stimuli and two subjects with three kept solutions. S = 2 comes from
-// the third dimension; subject 2 lies three scales out, and has no label.
-std::unique_ptr<AnalysisWorkspace> StudyWorkspace() {
-  auto workspace = std::make_unique<AnalysisWorkspace>();
-  workspace->StimulusCount = 3;
-  workspace->SubjectCount = 2;
-  workspace->SolutionCount = 3;
-  const long double stimuli[3][3] = {{1, 0.5L, 0}, {-1, -1, 2}, {0, 0, -0.5L}};
-  const long double subjects[2][3] = {{1.5L, -1, 0}, {-6, 0.25L, 0}};
-  for (int k = 1; k <= 3; ++k) {
-    for (int i = 1; i <= 3; ++i) workspace->StimulusScores(i, k) = stimuli[i - 1][k - 1];
-    for (int s = 1; s <= 2; ++s) workspace->SubjectScores(s, k) = subjects[s - 1][k - 1];
-  }
-  workspace->StimulusLabels(1) = Label("\x97\xd1");  // 林 in Shift-JIS
-  workspace->StimulusLabels(2) = Label("\x97\x9c");  // 梨
-  workspace->StimulusLabels(3) = Label("\x93\x8d");  // 桃
-  workspace->SubjectLabels(1) = Label("01");
-  workspace->SubjectLabels(2) = Label("");
-  return workspace;
-}
 
 // The window of 1000 x 700: cx 500, cy 350, R 280, U 14; the recording face
 // gives "X" a width of 9 at height 19, so dx = 9 and dy = 10.

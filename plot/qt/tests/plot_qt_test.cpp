@@ -11,6 +11,7 @@
 
 #include "canvas_plot_surface.h"
 #include "draw_plot.h"
+#include "study_workspace.h"
 
 namespace {
 
@@ -20,35 +21,9 @@ using toolkit::ImagePlotBitmap;
 
 const QColor Background(0xC0, 0xC0, 0xC0);
 
-ShortLabel Label(const char* bytes) {
-  ShortLabel label;
-  label.length = static_cast<std::int32_t>(std::char_traits<char>::length(bytes));
-  for (int i = 0; i < label.length; ++i) label.bytes[i] = bytes[i];
-  return label;
-}
+using plot_test::Label;
 
-// Three stimuli and two subjects on three kept solutions, S = 2. On the
-// 1000 x 700 window (cx 500, cy 350, R 280, U 14) stimulus 1 lands at
-// (640, 280), stimulus 2 at (360, 490), stimulus 3 at the centre, subject 1 at
-// (710, 490) and subject 2 off the surface.
-std::unique_ptr<AnalysisWorkspace> StudyWorkspace() {
-  auto workspace = std::make_unique<AnalysisWorkspace>();
-  workspace->StimulusCount = 3;
-  workspace->SubjectCount = 2;
-  workspace->SolutionCount = 3;
-  const long double stimuli[3][3] = {{1, 0.5L, 0}, {-1, -1, 2}, {0, 0, -0.5L}};
-  const long double subjects[2][3] = {{1.5L, -1, 0}, {-6, 0.25L, 0}};
-  for (int k = 1; k <= 3; ++k) {
-    for (int i = 1; i <= 3; ++i) workspace->StimulusScores(i, k) = stimuli[i - 1][k - 1];
-    for (int s = 1; s <= 2; ++s) workspace->SubjectScores(s, k) = subjects[s - 1][k - 1];
-  }
-  workspace->StimulusLabels(1) = Label("\x97\xd1");  // 林
-  workspace->StimulusLabels(2) = Label("\x97\x9c");  // 梨
-  workspace->StimulusLabels(3) = Label("\x93\x8d");  // 桃
-  workspace->SubjectLabels(1) = Label("01");
-  workspace->SubjectLabels(2) = Label("02");
-  return workspace;
-}
+std::unique_ptr<AnalysisWorkspace> StudyWorkspace() { return plot_test::StudyWorkspace("02"); }
 
 struct InkBox {
   int left, top, right, bottom;  // inclusive
