@@ -14,6 +14,10 @@ namespace toolkit {
 // available geometry of its screen itself. A window that is already maximised
 // is left as it is. Events are taken meanwhile, but no user input: a click
 // waits until the calling handler has ended.
+//
+// Restoring is the caller's part: where no window manager acts, the normal
+// state moves nothing, so a window that wants its earlier place back sets its
+// geometry itself.
 void Maximise(QWidget& window);
 
 // How long a window system may take to answer before the window sizes itself.
