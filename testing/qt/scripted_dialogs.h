@@ -13,9 +13,10 @@
 
 namespace toolkit::test_support {
 
-// Dialogs for tests: answers the open-file dialogs from a script, records
-// every open-file dialog and error box, and fails the test on a dialog it has
-// no answer for. It is in use from construction to destruction.
+// Dialogs for tests: answers the open-file dialogs and the name prompts from
+// scripts, records every one of them and every error box, and fails the test
+// on a dialog it has no answer for. It is in use from construction to
+// destruction.
 class ScriptedDialogs : public Dialogs {
  public:
   struct Asked {
@@ -25,6 +26,11 @@ class ScriptedDialogs : public Dialogs {
   struct ShownError {
     QString title;
     QString text;
+  };
+  struct Prompted {
+    QString caption;
+    QString prompt;
+    QString defaultText;
   };
 
   ScriptedDialogs() : previous_(UseDialogs(this)) {}
@@ -49,9 +55,15 @@ class ScriptedDialogs : public Dialogs {
     ADD_FAILURE() << "unexpected print dialog";
     return false;
   }
-  QString InputBox(QWidget*, const QString&, const QString&, const QString& defaultText) override {
-    ADD_FAILURE() << "unexpected name prompt";
-    return defaultText;
+  QString InputBox(QWidget*, const QString& caption, const QString& prompt, const QString& defaultText) override {
+    prompted.push_back({caption, prompt, defaultText});
+    if (promptAnswers.empty()) {
+      ADD_FAILURE() << "name prompt without a scripted answer: " << caption.toStdString();
+      return defaultText;
+    }
+    std::optional<QString> answer = promptAnswers.front();
+    promptAnswers.pop_front();
+    return answer.value_or(defaultText);
   }
   void ErrorBox(QWidget*, const QString& title, const QString& text) override {
     errors.push_back({title, text});
@@ -59,7 +71,9 @@ class ScriptedDialogs : public Dialogs {
 
   std::deque<std::optional<QString>> answers;  // nothing stands for a cancel
   std::function<void()> whileOpen;              // runs while each dialog is open
+  std::deque<std::optional<QString>> promptAnswers;  // nothing stands for a cancel
   std::vector<Asked> asked;
+  std::vector<Prompted> prompted;
   std::vector<ShownError> errors;
 
  private:

@@ -37,14 +37,16 @@ QString ProgramName() {
 
 void SetProgramName(const QString& name) { ProgramNameOverride() = name; }
 
-void RunHandler(const std::function<void()>& handler) {
+bool RunHandler(const std::function<void()>& handler) {
   try {
     handler();
+    return true;
   } catch (const KitError& error) {
     ShowError(QString::fromStdString(error.Text()));
   } catch (const std::exception& error) {
     ShowError(QString::fromLocal8Bit(error.what()));
   }
+  return false;
 }
 
 void OnClick(QAbstractButton* button, std::function<void()> handler) {

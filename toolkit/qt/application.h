@@ -22,8 +22,9 @@ void SetProgramName(const QString& name);
 // Runs one event handler of a window. An exception that leaves it is shown in a
 // modal error box (error icon, OK button, the program's name as title), and the
 // program goes on with its windows as the handler left them. Every handler runs
-// through here: an exception must not reach Qt's event dispatch.
-void RunHandler(const std::function<void()>& handler);
+// through here: an exception must not reach Qt's event dispatch. True when the
+// handler ran to its end.
+bool RunHandler(const std::function<void()>& handler);
 
 // Calls `handler` through RunHandler on every click of `button`.
 void OnClick(QAbstractButton* button, std::function<void()> handler);

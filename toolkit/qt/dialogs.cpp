@@ -25,8 +25,11 @@ std::optional<QString> QtDialogs::OpenFile(QWidget* parent, const QString& title
                                            const QString& fileName) {
   QFileDialog dialog(parent, title);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  // The same dialog names the report, which need not exist yet.
+  // The same dialog names the report and the response file, which need not
+  // exist yet. The platform's own choosers, in open mode, take only existing
+  // files, so Qt's dialog is used everywhere.
   dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (!fileName.isEmpty()) dialog.selectFile(fileName);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   QStringList chosen = dialog.selectedFiles();

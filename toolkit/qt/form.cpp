@@ -46,6 +46,10 @@ bool Form::event(QEvent* event) {
 }
 
 void Form::closeEvent(QCloseEvent* event) {
+  if (!RunHandler([this] { FormClose(); })) {
+    event->ignore();
+    return;
+  }
   QWidget::closeEvent(event);
   if (event->isAccepted()) emit Closed();
 }

@@ -38,6 +38,9 @@ class Form : public QWidget {
 
   // Runs, through RunHandler, each time the window becomes the active window.
   virtual void FormActivate() {}
+  // Runs, through RunHandler, when the window is about to close. When it ends
+  // with an error, the error is shown and the window stays open.
+  virtual void FormClose() {}
 
  signals:
   // The window was closed (not merely hidden).

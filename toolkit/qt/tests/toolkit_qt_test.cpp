@@ -9,12 +9,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "errors.h"
@@ -22,6 +24,7 @@
 #include "qt/dialogs.h"
 #include "qt/fonts.h"
 #include "qt/form.h"
+#include "qt/maximise.h"
 #include "qt/scripted_dialogs.h"
 
 namespace {
@@ -151,6 +154,33 @@ TEST(ErrorReportTest, ClicksAndActivationsReachTheErrorBoxAndTheWindowGoesOn) {
   for (const RecordingDialogs::ShownError& error : dialogs.errors) EXPECT_EQ(error.title, QStringLiteral("orvik"));
 }
 
+// A close whose handler fails is shown and called off; the window stays.
+TEST(ErrorReportTest, AFailedFormCloseKeepsTheWindowOpenUntilACloseSucceeds) {
+  RecordingDialogs dialogs;
+  class ClosingForm : public toolkit::Form {
+   public:
+    void FormClose() override {
+      if (++closes == 1) throw InOutError(io_code::DiskFull);
+    }
+    int closes = 0;
+  } form;
+  int closedSignals = 0;
+  QObject::connect(&form, &toolkit::Form::Closed, [&] { ++closedSignals; });
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+  EXPECT_FALSE(form.close());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(closedSignals, 0);
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0].text, QStringLiteral("ディスクがいっぱいです."));
+
+  EXPECT_TRUE(form.close());
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(closedSignals, 1);
+  EXPECT_EQ(form.closes, 2);
+}
+
 TEST(MessageLoopTest, EndsWhenTheMainWindowClosesAndOnlyThen) {
   toolkit::Form mainForm;
   QWidget other;
@@ -204,6 +234,7 @@ TEST(QtDialogsTest, OpenFileTakesANameThatDoesNotExistYet) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("出力ファイル"));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog)) << "a platform chooser may refuse new names";
     // Any other mode answers the new name with a warning box of its own.
     if (dialog->fileMode() != QFileDialog::AnyFile) {
       ADD_FAILURE() << "the dialog would not take a new name";
@@ -241,6 +272,8 @@ TEST(QtDialogsTest, InputBoxReturnsTheEditedTextOrTheDefault) {
     auto* edit = dialog->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), QStringLiteral("?"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("?")) << "typing must replace the default";
+    EXPECT_EQ(dialog->focusWidget(), edit);
     EXPECT_EQ(edit->maxLength(), 255);
     edit->setText(QStringLiteral("山田"));
     dialog->accept();
@@ -357,6 +390,54 @@ TEST_F(CanvasTest, SetColorRepaintsTheWholeClientArea) {
   QImage shown = Shown();
   EXPECT_EQ(shown.pixelColor(30, 30), QColor(Qt::white));
   EXPECT_EQ(shown.pixelColor(199, 119), QColor(Qt::white));
+}
+
+std::string Describe(const QRect& r) {
+  return std::to_string(r.width()) + " x " + std::to_string(r.height()) + " at (" + std::to_string(r.x()) + ", " +
+         std::to_string(r.y()) + ")";
+}
+
+// The client area lies on the available area and the frame covers it. A
+// window manager may put its borders off the screen (openbox does), and
+// without one there is no frame: both are then equal.
+void ExpectCoversTheAvailableArea(const QWidget& window) {
+  const QRect available = window.screen()->availableGeometry();
+  const QRect client(window.mapToGlobal(QPoint(0, 0)), window.size());
+  EXPECT_TRUE(window.frameGeometry().contains(available))
+      << "frame " << Describe(window.frameGeometry()) << ", available " << Describe(available);
+  EXPECT_TRUE(available.contains(client)) << "client " << Describe(client) << ", available " << Describe(available);
+}
+
+// Whatever the window system (offscreen, X with or without a window manager),
+// the call returns with the final maximised size.
+TEST(MaximiseTest, ReturnsWithTheWindowCoveringTheAvailableArea) {
+  toolkit::Form form;
+  form.SetBounds(40, 30, 300, 200);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+  toolkit::Maximise(form);
+  const QSize maximised = form.size();
+  EXPECT_TRUE(form.isMaximized());
+  ExpectCoversTheAvailableArea(form);
+  // The canvas covers the new client area at once.
+  EXPECT_EQ(form.GetCanvas().Pixel(maximised.width() - 1, maximised.height() - 1), form.Color());
+
+  // No answer is still on its way: nothing changes afterwards.
+  QTest::qWait(toolkit::MaximiseAnswerWait);
+  EXPECT_EQ(form.size(), maximised);
+  // A window already maximised is left as it is.
+  toolkit::Maximise(form);
+  EXPECT_EQ(form.size(), maximised);
+}
+
+TEST(MaximiseTest, ShowsAHiddenWindowMaximised) {
+  toolkit::Form form;
+  form.SetBounds(40, 30, 300, 200);
+  toolkit::Maximise(form);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.isMaximized());
+  ExpectCoversTheAvailableArea(form);
 }
 
 TEST(LabelTest, ACaptionLongerThanTheDesignedWidthIsShownWhole) {

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "experiment_run.h"
+#include "qt/dialogs.h"
+#include "qt/form.h"
+#include "trial_layout.h"
+
+// The window of the experiment program. It takes the experimenter through the
+// start of a run (the response file, the subject's name) and the subject
+// through the 28 trials: the two names of a pair drawn large on white, one
+// click for the preferred one, then Next. It shows and forwards; the records,
+// the name and the file belong to the ExperimentRun it is given.
+//
+//   Idle              GO and Exit
+//   Trial shown (t)   Left and Right, the names of trial t on white
+//   Waiting for Next  Next, white
+//   Finished          nothing; the window closes once the results are written
+class TForm1 : public toolkit::Form {
+  Q_OBJECT
+
+ public:
+  using MaximiseFunction = std::function<void(QWidget&)>;
+
+  // `maximise` turns the window into its trial size when the run starts: the
+  // toolkit's Maximise, or in a test whatever gives the client size it needs.
+  explicit TForm1(ExperimentRun& run, MaximiseFunction maximise = DefaultMaximise(), QWidget* parent = nullptr);
+
+  void FormActivate() override;
+  void FormClose() override;
+  void GOButtonClick();
+  void LeftButtonClick();
+  void RightButtonClick();
+  void NextButtonClick();
+  void ExitButtonClick();
+
+  // LeftX, RightX, CentreY and ButtonTop of the run; zero before it starts.
+  const TrialLayout& Layout() const { return layout_; }
+
+  QPushButton* GOButton;
+  QPushButton* ExitButton;
+  QPushButton* LeftButton;
+  QPushButton* RightButton;
+  QPushButton* NextButton;
+  toolkit::OpenDialog OpenDialog1;
+
+ private:
+  static MaximiseFunction DefaultMaximise();
+
+  // The whole client area, as large as it is now, becomes white.
+  void ClearCanvas();
+  // The names of the current trial, in a cell height of a tenth of the client
+  // height as it is now, centred on LeftX and RightX and on CentreY; then the
+  // response buttons. Right after ClearCanvas, so the brush is solid white.
+  void ShowPair();
+  // Both response buttons are hidden before the response goes to the run, so a
+  // trial takes one response and a failed results block leaves none showing.
+  void EndTrial(bool rightChosen);
+
+  ExperimentRun& run_;
+  MaximiseFunction maximise_;
+  TrialLayout layout_;
+  // Set on the first activation; the activations after each dialog change nothing.
+  bool Activated = false;
+};
+
+// The experiment window of this process, once the program has created it.
+extern TForm1* Form1;
+
+// The texts the run asks with.
+extern const QString OutputFileTitle;
+extern const QString NamePromptCaption;
+extern const QString NamePromptLabel;
+extern const QString NamePromptDefault;

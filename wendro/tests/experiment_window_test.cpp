@@ -1,0 +1,447 @@
+#include "experiment_window.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "qt/fonts.h"
+#include "qt/scripted_dialogs.h"
+#include "test_files.h"
+
+namespace {
+
+using namespace test_files;
+using toolkit::test_support::ScriptedDialogs;
+
+// The error boxes bear the name of the program that runs, this test.
+const QString ProgramTitle = QStringLiteral("experiment_window_tests");
+
+std::filesystem::path Golden(const std::string& name) {
+  return SourceDir() / "experiment/tests/golden" / (name + ".response");
+}
+
+// The first `count` lines (with their CR LF) of a text.
+std::string FirstLines(const std::string& text, int count) {
+  std::size_t end = 0;
+  for (int n = 0; n < count; ++n) end = text.find("\r\n", end) + 2;
+  return text.substr(0, end);
+}
+
+// Gives the window a client area of `size` where the run maximises it.
+TForm1::MaximiseFunction ClientSizeOf(QSize size) {
+  return [size](QWidget& window) {
+    window.resize(size);
+    QApplication::processEvents();
+  };
+}
+
+bool IsWhite(QRgb pixel) { return qRed(pixel) == 255 && qGreen(pixel) == 255 && qBlue(pixel) == 255; }
+
+// The smallest rectangle holding every pixel of `area` that is not white,
+// leaving out the places of `skipped`; empty when everything there is white.
+QRect InkBox(const QImage& image, QRect area, const std::vector<QRect>& skipped = {}) {
+  QRect box;
+  area &= image.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (IsWhite(image.pixel(x, y))) continue;
+      bool inSkipped = false;
+      for (const QRect& r : skipped) inSkipped = inSkipped || r.contains(x, y);
+      if (!inSkipped) box |= QRect(x, y, 1, 1);
+    }
+  return box;
+}
+
+std::string Describe(const QRect& r) {
+  return r.isEmpty() ? "nothing"
+                     : "(" + std::to_string(r.left()) + ", " + std::to_string(r.top()) + ") to (" +
+                           std::to_string(r.right()) + ", " + std::to_string(r.bottom()) + ")";
+}
+
+class ExperimentWindowTest : public ::testing::Test {
+ protected:
+  void Make(TForm1::MaximiseFunction maximise) { form_ = std::make_unique<TForm1>(run_, std::move(maximise)); }
+
+  void Show() {
+    if (!form_) form_ = std::make_unique<TForm1>(run_);
+    form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+
+  // GO, with the file dialog answering `file` and the name prompt `name`
+  // (nothing stands for a cancel).
+  void Go(std::optional<QString> file, std::optional<QString> name = QStringLiteral("?")) {
+    dialogs_.answers.push_back(std::move(file));
+    dialogs_.promptAnswers.push_back(std::move(name));
+    Click(form_->GOButton);
+  }
+
+  void Click(QPushButton* button) {
+    ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString() << " is hidden";
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  // Names of the buttons that show, in tab order.
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> names;
+    for (QPushButton* b :
+         {form_->GOButton, form_->ExitButton, form_->LeftButton, form_->RightButton, form_->NextButton})
+      if (b->isVisible()) names.push_back(b->objectName().toStdString());
+    return names;
+  }
+
+  // The window as it shows now, painted afresh.
+  QImage Picture() const { return form_->grab().toImage(); }
+
+  // The two names of the trial on screen: drawn above the buttons, each within
+  // its cell (top CentreY - h div 2, h pixels high) and centred on its third.
+  void ExpectNamesOnTheirThirds(int trial) const {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const TrialLayout& layout = form_->Layout();
+    const int h = NameFontHeight(form_->height());
+    const int cellTop = layout.CentreY - h / 2;
+    const QImage picture = Picture();
+    const int half = form_->width() / 2;
+    const QRect halves[] = {QRect(0, 0, half, layout.ButtonTop), QRect(half, 0, form_->width() - half, layout.ButtonTop)};
+    const int centres[] = {layout.LeftX, layout.RightX};
+    for (int side = 0; side < 2; ++side) {
+      QRect ink = InkBox(picture, halves[side]);
+      ASSERT_FALSE(ink.isEmpty()) << (side == 0 ? "left" : "right") << " name missing";
+      EXPECT_GE(ink.top(), cellTop) << Describe(ink);
+      EXPECT_LT(ink.bottom(), cellTop + h) << Describe(ink);
+      // Large: the glyphs fill most of their cell.
+      EXPECT_GT(ink.height(), h / 2) << Describe(ink);
+      EXPECT_NEAR((ink.left() + ink.right()) / 2.0, centres[side], 4.0) << Describe(ink);
+    }
+  }
+
+  // Nothing drawn but white; the buttons that show are left out.
+  void ExpectBlank() const {
+    std::vector<QRect> buttons;
+    for (QPushButton* b : {form_->LeftButton, form_->RightButton, form_->NextButton})
+      if (b->isVisible()) buttons.push_back(b->geometry());
+    QRect ink = InkBox(Picture(), form_->rect(), buttons);
+    EXPECT_TRUE(ink.isEmpty()) << "drawn at " << Describe(ink);
+  }
+
+  void ExpectIdle() const {
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"GOButton", "ExitButton"}));
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_EQ(run_.Phase(), RunPhase::Idle);
+  }
+
+  std::string Path() const { return dir_ / "subject.txt"; }
+  QString PathText() const { return QString::fromStdString(Path()); }
+
+  ScriptedDialogs dialogs_;
+  TempDir dir_;
+  ExperimentRun run_;
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(ExperimentWindowTest, IsBuiltAsDesigned) {
+  form_ = std::make_unique<TForm1>(run_);
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Form1"));
+  EXPECT_EQ(form_->size(), QSize(510, 238));
+  const QFont designedFont = toolkit::FontWithCellHeight(QStringLiteral("ＭＳ Ｐゴシック"), 19);
+  struct Control {
+    QPushButton* button;
+    QRect bounds;
+    QString caption;
+  };
+  const Control controls[] = {
+      {form_->GOButton, {112, 104, 81, 33}, QStringLiteral("GO")},
+      {form_->ExitButton, {304, 104, 89, 33}, QStringLiteral("Exit")},
+      {form_->LeftButton, {80, 192, 129, 33}, QStringLiteral("左の方が好き")},
+      {form_->RightButton, {296, 192, 129, 33}, QStringLiteral("右の方が好き")},
+      {form_->NextButton, {192, 152, 113, 33}, QStringLiteral("Next")},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.caption.toStdString());
+    EXPECT_EQ(c.button->geometry(), c.bounds);
+    EXPECT_EQ(c.button->text(), c.caption);
+    EXPECT_EQ(c.button->font(), designedFont);
+  }
+
+  Show();
+  form_->GOButton->setFocus();
+  for (QPushButton* expected : {form_->ExitButton, form_->GOButton}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
+  }
+}
+
+TEST_F(ExperimentWindowTest, StartsWithGoAndExitAndLaterActivationsChangeNothing) {
+  Make(ClientSizeOf({800, 565}));
+  Show();
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"GOButton", "ExitButton"}));
+
+  Go(PathText());
+  ASSERT_EQ(Shown(), (std::vector<std::string>{"LeftButton", "RightButton"}));
+  // Another window takes the focus, then this one again.
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  form_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"LeftButton", "RightButton"}));
+  EXPECT_TRUE(dialogs_.errors.empty());
+}
+
+struct WholeRun {
+  const char* name;
+  std::optional<QString> typedName;  // nothing: the prompt is cancelled
+  bool allRight;
+  const char* golden;
+};
+
+void PrintTo(const WholeRun& c, std::ostream* os) { *os << c.name; }
+
+class WholeRunTest : public ExperimentWindowTest, public ::testing::WithParamInterface<WholeRun> {};
+
+// The real window, maximised the real way, through all 28 trials with clicks
+// as a subject gives them; the response file must be the committed one.
+TEST_P(WholeRunTest, WritesTheExpectedResponseFileAndCloses) {
+  const WholeRun& c = GetParam();
+  Show();
+  const QSize before = form_->size();
+  Go(PathText(), c.typedName);
+
+  ASSERT_EQ(dialogs_.asked.size(), 1u);
+  EXPECT_EQ(dialogs_.asked[0].title, QStringLiteral("Output File"));
+  ASSERT_EQ(dialogs_.prompted.size(), 1u);
+  EXPECT_EQ(dialogs_.prompted[0].caption, QStringLiteral("あなたの名前を設定して下さい"));
+  EXPECT_EQ(dialogs_.prompted[0].prompt, QStringLiteral("名前 ="));
+  EXPECT_EQ(dialogs_.prompted[0].defaultText, QStringLiteral("?"));
+  // The empty file existed while the prompt was open; now the head is on disk.
+  EXPECT_EQ(Read(Path()), FirstLines(Read(Golden(c.golden)), 29));
+
+  // Maximised, and laid out by the client size it really has.
+  EXPECT_TRUE(form_->isMaximized());
+  EXPECT_NE(form_->size(), before);
+  EXPECT_EQ(form_->Layout().LeftX, form_->width() / 3);
+  EXPECT_EQ(form_->Layout().CentreY, form_->height() / 2);
+
+  QPushButton* answer = c.allRight ? form_->RightButton : form_->LeftButton;
+  for (int t = 1; t <= TrialCount; ++t) {
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"LeftButton", "RightButton"})) << "trial " << t;
+    ASSERT_EQ(run_.CurrentTrial(), t);
+    ExpectNamesOnTheirThirds(t);
+    Click(answer);
+    if (t == TrialCount) break;
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"NextButton"})) << "after trial " << t;
+    ExpectBlank();
+    Click(form_->NextButton);
+  }
+
+  EXPECT_FALSE(form_->isVisible()) << "the window stays open after the last trial";
+  EXPECT_EQ(run_.FileState(), ResponseFileState::NoFile);
+  EXPECT_TRUE(dialogs_.errors.empty());
+  EXPECT_TRUE(MatchesGolden(Read(Path()), Golden(c.golden)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Subjects, WholeRunTest,
+    ::testing::Values(WholeRun{"CancelledPromptGivesTheQuestionMark", std::nullopt, false, "all_left_question_mark"},
+                      WholeRun{"AllRight", QStringLiteral("?"), true, "all_right_question_mark"},
+                      WholeRun{"EmptyName", QString(), false, "empty_name"},
+                      WholeRun{"JapaneseName", QStringLiteral("山田 花子"), false, "japanese_name"},
+                      WholeRun{"NameOutsideShiftJis", QStringLiteral("Café 🍎"), false, "name_outside_shift_jis"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExperimentWindowTest, An800By565ClientAreaGivesTheDesignedPlaces) {
+  Make(ClientSizeOf({800, 565}));
+  Show();
+  Go(PathText());
+  ASSERT_EQ(form_->size(), QSize(800, 565));
+  const TrialLayout& layout = form_->Layout();
+  EXPECT_EQ(layout.LeftX, 266);
+  EXPECT_EQ(layout.RightX, 532);
+  EXPECT_EQ(layout.CentreY, 282);
+  EXPECT_EQ(layout.ButtonTop, 452);
+  EXPECT_EQ(form_->LeftButton->pos(), QPoint(202, 452));
+  EXPECT_EQ(form_->RightButton->pos(), QPoint(468, 452));
+  EXPECT_EQ(form_->NextButton->pos(), QPoint(343, 282));
+  EXPECT_EQ(form_->GetCanvas().FontHeight(), 56);
+  ExpectNamesOnTheirThirds(1);  // their cells' top at 282 - 28 = 254
+}
+
+// The positions stay those of the start; the font and the white area follow
+// the client size each time a pair is shown.
+TEST_F(ExperimentWindowTest, AResizedWindowKeepsThePlacesButNotTheFontHeight) {
+  Make(ClientSizeOf({800, 565}));
+  Show();
+  Go(PathText());
+  Click(form_->LeftButton);
+  form_->resize(900, 615);
+  QApplication::processEvents();
+  Click(form_->NextButton);
+
+  EXPECT_EQ(form_->GetCanvas().FontHeight(), 62);  // 61.5 goes to the even neighbour
+  EXPECT_EQ(form_->Layout().LeftX, 266);
+  EXPECT_EQ(form_->LeftButton->pos(), QPoint(202, 452));
+  const QImage picture = Picture();
+  EXPECT_TRUE(IsWhite(picture.pixel(899, 614)));
+  EXPECT_TRUE(IsWhite(picture.pixel(850, 600)));
+  const int cellTop = 282 - 31;
+  QRect ink = InkBox(picture, QRect(0, 0, 400, 452));
+  EXPECT_GE(ink.top(), cellTop) << Describe(ink);
+  EXPECT_LT(ink.bottom(), cellTop + 62) << Describe(ink);
+}
+
+TEST_F(ExperimentWindowTest, ClosingInTheMiddleLeavesExactlyTheTwentyNineHeadLines) {
+  Make(ClientSizeOf({800, 565}));
+  Show();
+  Go(PathText());
+  for (int t = 1; t <= 10; ++t) {
+    Click(form_->LeftButton);
+    Click(form_->NextButton);
+  }
+  EXPECT_TRUE(form_->close());
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(run_.FileState(), ResponseFileState::NoFile);
+  EXPECT_EQ(Read(Path()), FirstLines(Read(Golden("all_left_question_mark")), 29));
+  EXPECT_TRUE(dialogs_.errors.empty());
+}
+
+TEST_F(ExperimentWindowTest, ACancelledFileDialogChangesNothingAndGoWorksAgain) {
+  Show();
+  const QSize before = form_->size();
+  dialogs_.answers.push_back(std::nullopt);
+  Click(form_->GOButton);
+  ExpectIdle();
+  EXPECT_EQ(form_->size(), before);
+  EXPECT_TRUE(dialogs_.prompted.empty());
+  EXPECT_TRUE(dialogs_.errors.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+
+  // The dialog starts at no name; then a run starts.
+  Go(PathText());
+  EXPECT_EQ(dialogs_.asked.at(1).startName, QString());
+  EXPECT_EQ(run_.Phase(), RunPhase::Trials);
+}
+
+TEST_F(ExperimentWindowTest, ExitBeforeAnyRunEndsWithoutAMessageOrAFile) {
+  Show();
+  dialogs_.answers.push_back(std::nullopt);
+  Click(form_->GOButton);
+  Click(form_->ExitButton);
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_TRUE(dialogs_.errors.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+struct CreateFailure {
+  const char* name;
+  std::string (*path)(const TempDir&);
+  const char* message;
+};
+
+void PrintTo(const CreateFailure& c, std::ostream* os) { *os << c.name; }
+
+class CreateFailureTest : public ExperimentWindowTest, public ::testing::WithParamInterface<CreateFailure> {};
+
+TEST_P(CreateFailureTest, ShowsItsMessageAndLeavesTheWindowIdle) {
+  // Another run of the program holds subject.txt.
+  ExperimentRun other;
+  other.CreateResponseFile(Path());
+  Show();
+  const QSize before = form_->size();
+  dialogs_.answers.push_back(QString::fromStdString(GetParam().path(dir_)));
+  Click(form_->GOButton);
+
+  ASSERT_EQ(dialogs_.errors.size(), 1u);
+  EXPECT_EQ(dialogs_.errors[0].title, ProgramTitle);
+  EXPECT_EQ(dialogs_.errors[0].text.toStdString(), GetParam().message);
+  EXPECT_TRUE(dialogs_.prompted.empty());
+  ExpectIdle();
+  EXPECT_EQ(form_->size(), before);
+  EXPECT_EQ(run_.FileState(), ResponseFileState::NoFile);
+
+  Go(QString::fromStdString(dir_ / "another.txt"));
+  EXPECT_EQ(run_.Phase(), RunPhase::Trials);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CreateFailureTest,
+    ::testing::Values(CreateFailure{"FolderThatDoesNotExist", [](const TempDir& d) { return d / "none/subject.txt"; },
+                                    "不正なファイル名です."},
+                      CreateFailure{"AFolderItself", [](const TempDir& d) { return d.path().string(); },
+                                    "ファイルへのアクセスが拒否されました."},
+                      CreateFailure{"AFileAnotherRunWrites", [](const TempDir& d) { return d / "subject.txt"; },
+                                    "I/O エラー (32)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The head cannot reach the disk: the run does not start and the file stays
+// open. Closing retries the rest, fails and keeps the window; the next close
+// lets the file go.
+TEST_F(ExperimentWindowTest, AFailedHeadShowsDiskFullAndTheWindowStaysIdle) {
+  Show();
+  const QSize before = form_->size();
+  Go(QStringLiteral("/dev/full"));
+  ASSERT_EQ(dialogs_.errors.size(), 1u);
+  EXPECT_EQ(dialogs_.errors[0].title, ProgramTitle);
+  EXPECT_EQ(dialogs_.errors[0].text, QStringLiteral("ディスクがいっぱいです."));
+  ExpectIdle();
+  EXPECT_EQ(form_->size(), before);
+  EXPECT_EQ(run_.FileState(), ResponseFileState::Open);
+
+  Click(form_->ExitButton);
+  ASSERT_EQ(dialogs_.errors.size(), 2u);
+  EXPECT_EQ(dialogs_.errors[1].text, QStringLiteral("ディスクがいっぱいです."));
+  EXPECT_TRUE(form_->isVisible());
+  Click(form_->ExitButton);
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(dialogs_.errors.size(), 2u);
+  EXPECT_EQ(run_.FileState(), ResponseFileState::NoFile);
+}
+
+// The results cannot be written: the window stays, finished, without buttons;
+// closing it closes the file, which then takes the rest.
+TEST_F(ExperimentWindowTest, AFailedResultsBlockLeavesTheFinishedWindowOpenWithoutButtons) {
+  Make(ClientSizeOf({800, 565}));
+  Show();
+  Go(PathText());
+  const std::string golden = Read(Golden("all_left_question_mark"));
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit limit = previous;
+  limit.rlim_cur = FirstLines(golden, 29).size();
+  auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  for (int t = 1; t < TrialCount; ++t) {
+    Click(form_->LeftButton);
+    Click(form_->NextButton);
+  }
+  Click(form_->LeftButton);
+  setrlimit(RLIMIT_FSIZE, &previous);
+  signal(SIGXFSZ, previousHandler);
+
+  ASSERT_EQ(dialogs_.errors.size(), 1u);
+  EXPECT_EQ(dialogs_.errors[0].text, QStringLiteral("I/O エラー (27)"));  // EFBIG has no message of its own
+  EXPECT_TRUE(form_->isVisible());
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(run_.Phase(), RunPhase::Finished);
+  EXPECT_EQ(Read(Path()), FirstLines(golden, 29));
+
+  EXPECT_TRUE(form_->close());
+  EXPECT_EQ(run_.FileState(), ResponseFileState::NoFile);
+  EXPECT_EQ(Read(Path()), golden);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# wendro's command line as a user runs it, with no display of any kind: help
+# and version print and exit 0, anything else is a usage error (exit 2, the
+# usage on standard error). None of them may start the window system.
+set -u
+wendro=$(realpath "$1")
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+check() {  # name, expected, actual
+  if [[ "$2" != "$3" ]]; then
+    failures=$((failures + 1))
+    printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+  fi
+}
+
+run() {  # runs wendro without a display; sets status, out, err
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$wendro" "$@" >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+}
+
+for help in --help -h; do
+  run "$help"
+  check "$help exits 0" 0 "$status"
+  check "$help shows the usage first" "Usage: wendro [--help | --version]" "$(head -n 1 <<<"$out")"
+  check "$help writes nothing to standard error" "" "$err"
+done
+
+run --version
+check "version exits 0" 0 "$status"
+check "version prints the name and version" "wendro $version" "$out"
+
+usage_error() {  # expected message, arguments...
+  local expected=$1
+  shift
+  run "$@"
+  check "usage error exits 2: $*" 2 "$status"
+  check "usage error names the problem: $*" "wendro: $expected" "$(head -n 1 <<<"$err")"
+  check "usage error prints the usage: $*" 1 "$(grep -c '^Usage: wendro' <<<"$err")"
+  check "usage error prints nothing on standard output: $*" "" "$out"
+}
+usage_error "unknown option '--bogus'" --bogus
+usage_error "unknown option '-platform'" -platform offscreen
+usage_error "no arguments are taken: 'subject.txt'" subject.txt
+usage_error "--help takes no other arguments" --help extra
+usage_error "--version takes no other arguments" --version --help
+
+if ((failures > 0)); then
+  echo "$failures checks failed"
+  exit 1
+fi
