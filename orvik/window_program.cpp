@@ -1,3 +1,8 @@
+#include <QtGlobal>
+
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,9 +15,45 @@
 // The window program of `orvik`, which `orvik` execs for every job that needs
 // the window system. Qt takes its own options first; the rest is the same
 // command line as `orvik`'s, parsed by the same table.
+
+namespace {
+
+// While the window system starts: the command as given (before Qt took its
+// options), and Qt's messages held back. A display that is named but cannot
+// be opened ends in Qt's fatal message, which would abort; the user is told
+// instead that no display can be opened and how to run without one.
+const CommandLine* startingCommand = nullptr;
+std::vector<std::string>* heldMessages = nullptr;
+
+void WhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    ReportNoDisplay(*startingCommand, "the window system could not start (" + DisplaySettings() + ")");
+    std::fflush(stderr);
+    _exit(2);
+  }
+  heldMessages->push_back(qFormatLogMessage(type, context, message).toStdString());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   toolkit::SetProgramName(QStringLiteral("orvik"));
+
+  const ParsedCommandLine given = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const CommandLine* windowCommand = std::get_if<CommandLine>(&given);
+  if (windowCommand != nullptr && windowCommand->job != Job::Window) windowCommand = nullptr;
+  std::vector<std::string> held;
+  QtMessageHandler previous = nullptr;
+  if (windowCommand != nullptr) {
+    startingCommand = windowCommand;
+    heldMessages = &held;
+    previous = qInstallMessageHandler(WhileStarting);
+  }
   toolkit::Application application(argc, argv);
+  if (windowCommand != nullptr) {
+    qInstallMessageHandler(previous);
+    for (const std::string& message : held) std::fprintf(stderr, "%s\n", message.c_str());
+  }
 
   std::vector<std::string> arguments;
   for (const QString& argument : application.Arguments().mid(1)) arguments.push_back(argument.toStdString());

@@ -25,6 +25,7 @@ class ScriptedDialogs : public Dialogs {
   struct ShownError {
     QString title;
     QString text;
+    QString detail;
   };
 
   ScriptedDialogs() : previous_(UseDialogs(this)) {}
@@ -53,8 +54,8 @@ class ScriptedDialogs : public Dialogs {
     ADD_FAILURE() << "unexpected name prompt";
     return defaultText;
   }
-  void ErrorBox(QWidget*, const QString& title, const QString& text) override {
-    errors.push_back({title, text});
+  void ErrorBox(QWidget*, const QString& title, const QString& text, const QString& detail = QString()) override {
+    errors.push_back({title, text, detail});
   }
 
   std::deque<std::optional<QString>> answers;  // nothing stands for a cancel

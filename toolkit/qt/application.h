@@ -20,8 +20,9 @@ QString ProgramName();
 void SetProgramName(const QString& name);
 
 // Runs one event handler of a window. An exception that leaves it is shown in a
-// modal error box (error icon, OK button, the program's name as title), and the
-// program goes on with its windows as the handler left them. Every handler runs
+// modal error box (error icon, OK button, the program's name as title; a
+// KitError's Detail() beneath its text), and the program goes on with its
+// windows as the handler left them. Every handler runs
 // through here: an exception must not reach Qt's event dispatch.
 void RunHandler(const std::function<void()>& handler);
 
