@@ -287,10 +287,11 @@ void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, Dat
       subject.labelLine = cursor.Line();
       std::string_view line = cursor.PeekRestOfLine();
       std::vector<std::string_view> tokens = Tokens(line);
+      // One number is a fair label ("01"); a row of them is a response line
+      // that the responses above did not reach or ran past.
       if (tokens.size() >= 2 && std::all_of(tokens.begin(), tokens.end(), IsNumber))
         r.warnings.push_back({subject.labelLine, "the label line" + ofSubject + " holds only numbers: \"" +
-                                                     Shown(line) +
-                                                     "\"; responses above it may be missing or extra"});
+                                                     Shown(line) + "\"; responses above it may be missing or extra"});
     }
     const bool labelBlank = IsBlankText(cursor.PeekRestOfLine());
     workspace.SubjectLabels(s) = cursor.ReadLabel();
@@ -312,14 +313,17 @@ void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, Dat
       if (subject.firstResponseLine == 0) subject.firstResponseLine = cursor.TokenLine();
       subject.lastResponseLine = cursor.TokenLine();
     }
+    // Words after the last response may be a note; a number there is a
+    // response the count line has no pair for.
     if (p > 0 && subject.lastResponseLine != 0) {
       std::string_view rest = cursor.PeekRestOfLine();
       std::vector<std::string_view> left = Tokens(rest);
-      if (!left.empty() && IsNumber(left.front()))
-        r.warnings.push_back({subject.lastResponseLine, "responses left over after the " + Plural(p, "response", "responses") +
-                                                            ofSubject + ": \"" + Shown(rest) + "\" (" +
-                                                            Plural(n, "stimulus makes", "stimuli make") + " " +
-                                                            Plural(p, "pair", "pairs") + ")"});
+      if (!left.empty() && IsNumber(left.front())) {
+        std::string text = "responses left over after the " + Plural(p, "response", "responses") + ofSubject +
+                           ": \"" + Shown(rest) + "\" (" + Plural(n, "stimulus makes", "stimuli make") + " " +
+                           Plural(p, "pair", "pairs") + ")";
+        r.warnings.push_back({subject.lastResponseLine, std::move(text)});
+      }
     }
     cursor.SkipLineEnd();
   }
