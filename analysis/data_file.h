@@ -16,7 +16,7 @@
 // a file without any carriage return uses line feeds instead. The content ends
 // at the end of the file or at the first Ctrl-Z (byte 26). Every byte up to 32
 // is a blank. Reading past the end of the content gives 0 for a number and an
-// empty label, without error.
+// empty label, without error (a warning says where the content ran out).
 
 // A data file that cannot be read for a reason of its own (no slash line,
 // counts outside the limits), as opposed to a failed file operation.
