@@ -1,17 +1,15 @@
 #include "analysis_run.h"
 
-#include "data_file.h"
 #include "dual_scaling.h"
 #include "report.h"
 
 void RunAnalysis(AnalysisWorkspace& workspace, const FileSpec& input, const FileSpec& output,
-                 const ReportStyle& style) {
-  // On a failure the destructors close both files; the report keeps what was
-  // written before it.
-  TextInput data(input);
-  TextOutput report(output, &data);
+                 const ReportStyle& style, DataFileReading* reading) {
+  // On a failure the destructors close the data file and remove the new report.
+  TextInput data(input.As("data file"));
+  TextOutput report(output.As("report file"), &data, TextOutput::Replacement::WhenComplete);
   WriteInputLine(report, input.name);
-  ReadDataFile(data, workspace);
+  ReadDataFile(data, workspace, reading);
   data.Close();
 
   WriteResponseBlock(report, workspace);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_file.h"
 #include "text_file.h"
 #include "workspace.h"
 
@@ -9,10 +10,17 @@ struct ReportStyle;
 // data file into the workspace and alternates report blocks with computing
 // steps, then closes the report. Both the window and the command line call it.
 //
+// The report replaces the file of its name only when the run completes
+// (TextOutput::Replacement::WhenComplete): a failed run leaves that file as it
+// was, or absent, and leaves no partial report beside it. A device, a pipe or
+// standard output is written as the run goes.
+//
 // Failures throw a KitError (InOutError, ArithmeticError, or the eigen
-// solver's failure with its message). Both files are then closed and the part
-// of the report written so far is kept; the workspace keeps what the run wrote.
+// solver's failure with its message); an error about a file names it as the
+// "data file" or the "report file". The workspace keeps what the run wrote.
+// `reading`, when given, receives how the data file was read and its warnings,
+// as far as the reading got.
 //
 // The report's first line shows input.name (UTF-8), written in Shift-JIS.
 void RunAnalysis(AnalysisWorkspace& workspace, const FileSpec& input, const FileSpec& output,
-                 const ReportStyle& style);
+                 const ReportStyle& style, DataFileReading* reading = nullptr);

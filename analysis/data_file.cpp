@@ -1,7 +1,10 @@
 #include "data_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "shift_jis.h"
 
@@ -51,7 +54,44 @@ std::optional<std::int32_t> ParseInteger(std::string_view token) {
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-// The byte-level reading operations over the content of one data file.
+// Text of the file for a message: blanks at both ends dropped, at most
+// `MaxShown` bytes, converted to UTF-8, control bytes inside shown as spaces.
+constexpr std::size_t MaxShown = 40;
+
+std::string Shown(std::string_view bytes) {
+  while (!bytes.empty() && IsBlank(bytes.front())) bytes.remove_prefix(1);
+  while (!bytes.empty() && IsBlank(bytes.back())) bytes.remove_suffix(1);
+  const bool cut = bytes.size() > MaxShown;
+  std::string text = FromShiftJis(cut ? bytes.substr(0, MaxShown) : bytes);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  return cut ? text + "..." : text;
+}
+
+// The blank-separated tokens of a text.
+std::vector<std::string_view> Tokens(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && IsBlank(text[at])) ++at;
+    std::size_t start = at;
+    while (at < text.size() && !IsBlank(text[at])) ++at;
+    if (at > start) tokens.push_back(text.substr(start, at - start));
+  }
+  return tokens;
+}
+
+bool IsNumber(std::string_view token) { return token.size() <= MaxTokenLength && ParseInteger(token).has_value(); }
+
+bool IsBlankText(std::string_view text) {
+  for (char byte : text)
+    if (!IsBlank(byte)) return false;
+  return true;
+}
+
+// The byte-level reading operations over the content of one data file. The
+// cursor keeps the line of its position: line ends are counted as they are
+// passed, by SkipLineEnd and by the blanks before a number.
 class DataCursor {
  public:
   explicit DataCursor(std::string_view content)
@@ -60,14 +100,20 @@ class DataCursor {
                                                                          : CarriageReturn) {}
 
   bool AtEnd() const { return position_ >= content_.size(); }
+  int Line() const { return line_; }
 
   // The rest of the current line, up to and not including its line end.
   std::string_view ReadRestOfLine() {
+    std::string_view text = PeekRestOfLine();
+    position_ += text.size();
+    return text;
+  }
+
+  std::string_view PeekRestOfLine() const {
+    if (AtEnd()) return {};
     std::size_t end = content_.find(lineEnd_, position_);
     if (end == std::string_view::npos) end = content_.size();
-    std::string_view text = content_.substr(position_, end - position_);
-    position_ = end;
-    return text;
+    return content_.substr(position_, end - position_);
   }
 
   // At most two bytes of the current line.
@@ -86,93 +132,249 @@ class DataCursor {
       return;
     }
     position_ = end + 1;
+    ++line_;
     if (lineEnd_ == CarriageReturn && !AtEnd() && content_[position_] == LineFeed) ++position_;
   }
 
-  // Skips blanks, then takes the token of non-blank bytes; 0 at the end of the content.
-  std::int32_t ReadNumber() {
-    while (!AtEnd() && IsBlank(content_[position_])) ++position_;
+  // Moves past blanks; true when the content ends there, so that no number follows.
+  bool AtEndAfterBlanks() {
+    while (!AtEnd() && IsBlank(content_[position_])) {
+      if (content_[position_] == lineEnd_) ++line_;
+      ++position_;
+    }
+    return AtEnd();
+  }
+
+  // Skips blanks, then takes the token of non-blank bytes; 0 at the end of the
+  // content. `expected()` says what the number is, for the error.
+  template <class Expected>
+  std::int32_t ReadNumber(const Expected& expected) {
+    AtEndAfterBlanks();
     std::size_t start = position_;
-    lastTokenStart_ = start;
+    tokenLine_ = line_;
     while (!AtEnd() && !IsBlank(content_[position_])) ++position_;
-    if (start == position_) return 0;
-    std::string_view token = content_.substr(start, position_ - start);
+    token_ = content_.substr(start, position_ - start);
+    if (token_.empty()) return 0;
     std::optional<std::int32_t> value;
-    if (token.size() <= MaxTokenLength) value = ParseInteger(token);
-    if (!value) throw InOutError(io_code::InvalidNumber, Where(start, token));
+    if (token_.size() <= MaxTokenLength) value = ParseInteger(token_);
+    if (!value) throw InOutError(io_code::InvalidNumber, LastToken(expected()));
     return *value;
   }
 
-  // The line of the token at `start` and the token as the user would see it.
-  InputPlace Where(std::size_t start, std::string_view token) const {
-    std::string shown = token.size() > MaxTokenLength
-                            ? FromShiftJis(token.substr(0, MaxTokenLength)) + "..."
-                            : FromShiftJis(token);
-    return {LineAt(start), shown};
+  // The last number's line and token (none at the end of the content), as the
+  // user would see them.
+  InputPlace LastToken(std::string expected) const {
+    InputPlace place{tokenLine_, std::nullopt, std::move(expected)};
+    if (!token_.empty())
+      place.token = token_.size() > MaxTokenLength ? FromShiftJis(token_.substr(0, MaxTokenLength)) + "..."
+                                                   : FromShiftJis(token_);
+    return place;
   }
+  int TokenLine() const { return tokenLine_; }
 
-  InputPlace WhereLastToken() const { return {LineAt(lastTokenStart_), std::nullopt}; }
+  // The first line from the position on that holds a non-blank byte, and its
+  // text; line 0 when there is none.
+  std::pair<int, std::string_view> NextNonBlankLine() {
+    while (!AtEnd()) {
+      int line = line_;
+      std::string_view text = ReadRestOfLine();
+      if (!IsBlankText(text)) return {line, text};
+      SkipLineEnd();
+    }
+    return {0, {}};
+  }
 
  private:
-  int LineAt(std::size_t offset) const {
-    int line = 1;
-    for (std::size_t i = 0; i < offset && i < content_.size(); ++i)
-      if (content_[i] == lineEnd_) ++line;
-    return line;
-  }
-
   std::string_view content_;
   char lineEnd_;
   std::size_t position_ = 0;
-  std::size_t lastTokenStart_ = 0;
+  int line_ = 1;
+  int tokenLine_ = 1;
+  std::string_view token_;
 };
 
-void CheckCount(const DataCursor& cursor, std::int32_t count, int limit, const char* what) {
+void CheckCount(const DataCursor& cursor, std::int32_t count, int limit, const char* what,
+                const std::string& expected) {
   if (count >= 1 && count <= limit) return;
   throw DataFileError(std::string(what) + "の数 " + std::to_string(count) + " が範囲外です（1 から " +
                           std::to_string(limit) + " まで）",
-                      cursor.WhereLastToken());
+                      cursor.LastToken(expected + " (1 to " + std::to_string(limit) + ")"));
+}
+
+std::string Plural(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace
 
 bool IsSlashLine(std::string_view text) { return !text.empty() && text[0] == '/'; }
 
-void ReadDataFile(TextInput& input, AnalysisWorkspace& workspace) {
-  ReadDataContent(input.ReadAll(), workspace);
+std::string LabelForPerson(const ShortLabel& label) {
+  std::string text = FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
+  std::string shown;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 32) {
+      static constexpr char Hex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += Hex[(c >> 4) & 0xF];
+      shown += Hex[c & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
-void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace) {
+void ReadDataFile(TextInput& input, AnalysisWorkspace& workspace, DataFileReading* reading) {
+  std::string content = input.ReadAll();
+  if (reading != nullptr) reading->file = input.Described();
+  try {
+    ReadDataContent(content, workspace, reading);
+  } catch (KitError& error) {
+    error.NameFile(input.Described());
+    throw;
+  }
+}
+
+void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, DataFileReading* reading) {
+  DataFileReading local;
+  DataFileReading& r = reading != nullptr ? *reading : local;
   DataCursor cursor(content);
 
   for (;;) {
-    if (cursor.AtEnd())
-      throw DataFileError("見出しの終わりを示す \"/\" で始まる行がありません");
+    if (cursor.AtEnd()) {
+      DataFileError error("見出しの終わりを示す \"/\" で始まる行がありません");
+      error.SetNote("no line starts with \"/\" to end the head lines");
+      throw error;
+    }
     std::string_view text = cursor.ReadRestOfLine();
     cursor.SkipLineEnd();
     if (IsSlashLine(text)) break;
   }
 
-  workspace.StimulusCount = cursor.ReadNumber();
-  CheckCount(cursor, workspace.StimulusCount, MaxStimuli, "刺激");
-  workspace.SubjectCount = cursor.ReadNumber();
-  CheckCount(cursor, workspace.SubjectCount, MaxSubjects, "被験者");
+  const std::string stimuliExpected = "the number of stimuli on the count line";
+  workspace.StimulusCount = cursor.ReadNumber([&] { return stimuliExpected; });
+  r.stimulusCountLine = cursor.TokenLine();
+  CheckCount(cursor, workspace.StimulusCount, MaxStimuli, "刺激", stimuliExpected);
+  const std::string subjectsExpected = "the number of subjects on the count line";
+  workspace.SubjectCount = cursor.ReadNumber([&] { return subjectsExpected; });
+  r.subjectCountLine = cursor.TokenLine();
+  CheckCount(cursor, workspace.SubjectCount, MaxSubjects, "被験者", subjectsExpected);
   cursor.SkipLineEnd();
   cursor.SkipLineEnd();
   cursor.SkipLineEnd();
 
   const int n = workspace.StimulusCount;
+  const int N = workspace.SubjectCount;
   const int p = n * (n - 1) / 2;
   workspace.PairCount = p;
 
-  for (int s = 1; s <= workspace.SubjectCount; ++s) {
+  const std::string counts = "(the count line says " + Plural(n, "stimulus", "stimuli") + " and " +
+                             Plural(N, "subject", "subjects") + ")";
+  bool endNoted = false;
+  auto noteEnd = [&](const std::string& missing) {
+    if (endNoted) return;
+    endNoted = true;
+    r.warnings.push_back({cursor.Line(), "the file ends before " + missing + " " + counts});
+  };
+
+  for (int s = 1; s <= N; ++s) {
+    DataFileReading::Subject& subject = r.subjects.emplace_back();
+    const std::string ofSubject = " of subject " + std::to_string(s);
+    if (cursor.AtEnd()) {
+      noteEnd("the label" + ofSubject);
+    } else {
+      subject.labelLine = cursor.Line();
+      std::string_view line = cursor.PeekRestOfLine();
+      std::vector<std::string_view> tokens = Tokens(line);
+      // One number is a fair label ("01"); a row of them is a response line
+      // that the responses above did not reach or ran past.
+      if (tokens.size() >= 2 && std::all_of(tokens.begin(), tokens.end(), IsNumber))
+        r.warnings.push_back({subject.labelLine, "the label line" + ofSubject + " holds only numbers: \"" +
+                                                     Shown(line) + "\"; responses above it may be missing or extra"});
+    }
+    const bool labelBlank = IsBlankText(cursor.PeekRestOfLine());
     workspace.SubjectLabels(s) = cursor.ReadLabel();
     cursor.SkipLineEnd();
-    for (int k = 1; k <= p; ++k) workspace.Responses(s, k) = cursor.ReadNumber();
+
+    for (int k = 1; k <= p; ++k) {
+      const bool missing = cursor.AtEndAfterBlanks();
+      if (missing) noteEnd("response " + std::to_string(k) + ofSubject);
+      workspace.Responses(s, k) = cursor.ReadNumber([&] {
+        std::string expected = "response " + std::to_string(k) + ofSubject + ", whose label ";
+        expected += labelBlank ? "line " + std::to_string(subject.labelLine) + " is blank"
+                               : "\"" + LabelForPerson(workspace.SubjectLabels(s)) + "\" is on line " +
+                                     std::to_string(subject.labelLine);
+        if (subject.firstResponseLine != 0 && subject.firstResponseLine != cursor.TokenLine())
+          expected += " and whose responses start on line " + std::to_string(subject.firstResponseLine);
+        return expected;
+      });
+      if (missing) continue;
+      if (subject.firstResponseLine == 0) subject.firstResponseLine = cursor.TokenLine();
+      subject.lastResponseLine = cursor.TokenLine();
+    }
+    // Words after the last response may be a note; a number there is a
+    // response the count line has no pair for.
+    if (p > 0 && subject.lastResponseLine != 0) {
+      std::string_view rest = cursor.PeekRestOfLine();
+      std::vector<std::string_view> left = Tokens(rest);
+      if (!left.empty() && IsNumber(left.front())) {
+        std::string text = "responses left over after the " + Plural(p, "response", "responses") + ofSubject +
+                           ": \"" + Shown(rest) + "\" (" + Plural(n, "stimulus makes", "stimuli make") + " " +
+                           Plural(p, "pair", "pairs") + ")";
+        r.warnings.push_back({subject.lastResponseLine, std::move(text)});
+      }
+    }
     cursor.SkipLineEnd();
   }
   for (int i = 1; i <= n; ++i) {
+    int line = 0;
+    if (cursor.AtEnd()) noteEnd("stimulus label " + std::to_string(i));
+    else line = cursor.Line();
+    r.stimulusLabelLines.push_back(line);
     workspace.StimulusLabels(i) = cursor.ReadLabel();
     cursor.SkipLineEnd();
   }
+  if (auto [line, text] = cursor.NextNonBlankLine(); line != 0)
+    r.warnings.push_back({line, "text after the last stimulus label: \"" + Shown(text) + "\" " + counts});
+}
+
+std::string DescribeWarning(const DataFileWarning& warning) {
+  return "line " + std::to_string(warning.line) + ": " + warning.text;
+}
+
+std::string DescribeReading(const DataFileReading& reading, const AnalysisWorkspace& workspace) {
+  std::string text;
+  auto lines = [](int first, int last) {
+    return first == last ? "line " + std::to_string(first)
+                         : "lines " + std::to_string(first) + "-" + std::to_string(last);
+  };
+  if (reading.subjectCountLine == 0) return text;
+  const int n = workspace.StimulusCount;
+  text += Plural(n, "stimulus", "stimuli") + " and " + Plural(workspace.SubjectCount, "subject", "subjects") +
+          " on the count line (" + lines(reading.stimulusCountLine, reading.subjectCountLine) + "): " +
+          Plural(workspace.PairCount, "response", "responses") + " per subject\n";
+  int s = 0;
+  for (const DataFileReading::Subject& subject : reading.subjects) {
+    ++s;
+    text += "subject " + std::to_string(s);
+    if (subject.labelLine == 0) {
+      text += ": not in the file\n";
+      continue;
+    }
+    text += " \"" + LabelForPerson(workspace.SubjectLabels(s)) + "\": label on line " +
+            std::to_string(subject.labelLine) + ", ";
+    if (workspace.PairCount == 0) text += "no responses (one stimulus)";
+    else if (subject.firstResponseLine == 0) text += "no responses read";
+    else text += "responses on " + lines(subject.firstResponseLine, subject.lastResponseLine);
+    text += "\n";
+  }
+  int i = 0;
+  for (int line : reading.stimulusLabelLines) {
+    ++i;
+    text += "stimulus " + std::to_string(i);
+    if (line == 0) text += ": not in the file\n";
+    else text += " \"" + LabelForPerson(workspace.StimulusLabels(i)) + "\": line " + std::to_string(line) + "\n";
+  }
+  return text;
 }

@@ -71,7 +71,7 @@ bool CanBeginLine(int n, std::string_view text, std::string_view name) {
 }  // namespace
 
 ResponseFileError::ResponseFileError(Reason reason, std::string message, int line)
-    : KitError(std::move(message), InputPlace{line, {}}), reason_(reason) {}
+    : KitError(std::move(message), InputPlace{line, {}, {}}), reason_(reason) {}
 
 SubjectResponses ReadResponseFile(std::string_view bytes) {
   std::vector<std::string_view> lines;

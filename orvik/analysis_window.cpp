@@ -1,6 +1,7 @@
 #include "analysis_window.h"
 
 #include "analysis_run.h"
+#include "jobs.h"
 #include "qt/application.h"
 #include "qt/fonts.h"
 #include "report.h"
@@ -97,7 +98,14 @@ void TForm1::OKButtonClick() {
   OKButton->setEnabled(false);
   // The run holds the event loop until it ends; the status must show before.
   Update();
-  RunAnalysis(workspace_, NamedInEdit(InFlNmEdit), NamedInEdit(OutFlNmEdit), UserReportStyle());
+  DataFileReading reading;
+  try {
+    RunAnalysis(workspace_, NamedInEdit(InFlNmEdit), NamedInEdit(OutFlNmEdit), UserReportStyle(), &reading);
+  } catch (const KitError&) {
+    PrintWarnings(reading);
+    throw;
+  }
+  PrintWarnings(reading);
   MsgLabel->SetCaption(QStringLiteral("計算を終了しました"));
   PButton->setEnabled(true);
 }

@@ -14,16 +14,31 @@ struct JobSpec {
   std::string_view option;  // empty for the job without an option
   int minNames;
   int maxNames;
-  std::string_view namesProblem;  // when the count of names is outside the range
+  std::string_view names;  // what the names are, for a wrong count of them
 };
 
-constexpr std::array<JobSpec, 5> Jobs{{
-    {Job::Window, "", 0, 2, "too many file names"},
-    {Job::Batch, "--batch", 2, 2, "--batch needs a data file and a report file"},
-    {Job::Help, "--help", 0, 0, "--help takes no other arguments"},
-    {Job::Version, "--version", 0, 0, "--version takes no other arguments"},
-    {Job::Merge, "--merge", 1, 1 << 20, "--merge needs at least one response file"},
+constexpr std::array<JobSpec, 6> Jobs{{
+    {Job::Window, "", 0, 2, "a data file and a report file"},
+    {Job::Batch, "--batch", 2, 2, "a data file and a report file"},
+    {Job::Check, "--check", 1, 1, "one data file"},
+    {Job::Help, "--help", 0, 0, ""},
+    {Job::Version, "--version", 0, 0, ""},
+    {Job::Merge, "--merge", 1, 1 << 20, "one or more response files"},
 }};
+
+// What is wrong with the names given for `spec`, which are too many or too few.
+std::string NamesProblem(const JobSpec& spec, const std::vector<std::string>& names) {
+  std::string given;
+  for (const std::string& name : names) given += " '" + name + "'";
+  const std::string count = std::to_string(names.size());
+  if (spec.maxNames == 0) return std::string(spec.option) + " takes no other arguments; given:" + given;
+  if (spec.job == Job::Window)
+    return "too many file names: the window takes " + std::string(spec.names) + ", " + count + " given:" + given;
+  if (names.empty()) return std::string(spec.option) + " needs " + std::string(spec.names) + "; none given";
+  if (static_cast<int>(names.size()) < spec.minNames)
+    return std::string(spec.option) + " needs " + std::string(spec.names) + "; only" + given + " given";
+  return std::string(spec.option) + " takes " + std::string(spec.names) + "; " + count + " given:" + given;
+}
 
 // Short spellings of long options.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 1> Aliases{{{"-h", "--help"}}};
@@ -119,6 +134,7 @@ constexpr std::string_view Usage =
     "Usage: orvik [DATAFILE [REPORTFILE]]\n"
     "       orvik --batch DATAFILE REPORTFILE [--scores-csv FILE]\n"
     "             [--plot FILE [--dims I,J] [--size WxH]]\n"
+    "       orvik --check DATAFILE\n"
     "       orvik --merge RESPONSEFILE... --output DATAFILE\n"
     "\n"
     "Analyses paired-comparison data by dual scaling.\n"
@@ -128,7 +144,11 @@ constexpr std::string_view Usage =
     "\n"
     "  --batch         run the analysis without a display and write the report\n"
     "                  (Shift-JIS, CR LF); \"-\" reads standard input or writes\n"
-    "                  standard output\n"
+    "                  standard output; an existing report is replaced only\n"
+    "                  when the run completes\n"
+    "  --check         show how DATAFILE is read (the counts, each subject's\n"
+    "                  label and response lines, each stimulus label) and the\n"
+    "                  signs that it is not laid out as its count line says\n"
     "  --plot FILE     with --batch: also draw the joint plot into FILE, by its\n"
     "                  extension .png, .svg or .pdf (one A4 page)\n"
     "  --dims I,J      the dimensions across and up (default 1,2); numbers\n"
@@ -145,8 +165,9 @@ constexpr std::string_view Usage =
     "\n"
     "Options of the window system take a single dash (-platform offscreen).\n"
     "\n"
-    "Exit status: 0 when the report is complete, 1 when the run failed,\n"
-    "2 for a usage error.\n";
+    "Exit status: 0 when the report is complete (--check: the file reads\n"
+    "cleanly), 1 when the run failed (--check: warnings or an error), 2 for a\n"
+    "usage error or when no display can be opened for the window.\n";
 
 const ValueOption* ValueOptionNamed(std::string_view option) {
   auto found = std::find_if(ValueOptions.begin(), ValueOptions.end(),
@@ -223,7 +244,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   // window program counts the names again once Qt has taken its options.
   if (spec.job == Job::Window && !command.windowSystemOptions.empty()) return command;
   const int count = static_cast<int>(command.names.size());
-  if (count < spec.minNames || count > spec.maxNames) return UsageProblem{std::string(spec.namesProblem)};
+  if (count < spec.minNames || count > spec.maxNames) return UsageProblem{NamesProblem(spec, command.names)};
   return command;
 }
 

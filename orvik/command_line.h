@@ -13,6 +13,7 @@
 enum class Job {
   Window,   // the analysis window; names given are filled in
   Batch,    // the analysis without a display
+  Check,    // how a data file is read, and its warnings
   Help,
   Version,
   Merge,    // response files into one data file

@@ -1,15 +1,16 @@
 #include "jobs.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "analysis_run.h"
-#include "errors.h"
 #include "merge_job.h"
 #include "report.h"
 #include "scores_csv.h"
 #include "text_file.h"
+#include "workspace.h"
 
 namespace {
 
@@ -17,30 +18,118 @@ FileSpec FileFor(const std::string& name) {
   return name == "-" ? FileSpec::Standard("-") : FileSpec::Named(name);
 }
 
-void ReportFailure(const KitError& error) {
-  if (!error.Where())
-    std::fprintf(stderr, "orvik: %s\n", error.Text().c_str());
-  else
-    std::fprintf(stderr, "orvik: %s (%s)\n", error.Text().c_str(), error.WhereText().c_str());
-}
+void PrintError(const KitError& error) { std::fprintf(stderr, "orvik: %s\n", DescribeError(error).c_str()); }
 
 int RunBatch(const CommandLine& command, const PlotWriter& writePlot) {
+  DataFileReading reading;
   try {
-    RunAnalysis(TheWorkspace(), FileFor(command.names[0]), FileFor(command.names[1]), UserReportStyle());
+    RunAnalysis(TheWorkspace(), FileFor(command.names[0]), FileFor(command.names[1]), UserReportStyle(), &reading);
+    PrintWarnings(reading);
+    reading.warnings.clear();  // said once, whatever follows
     if (command.scoresCsv) {
-      TextOutput csv(FileFor(*command.scoresCsv), nullptr);
+      TextOutput csv(FileFor(*command.scoresCsv).As("scores file"), nullptr, TextOutput::Replacement::WhenComplete);
       csv.Write(ScoresCsv(TheWorkspace()));
       csv.Close();
     }
     if (command.plot) writePlot(TheWorkspace(), *command.plot);
     return 0;
   } catch (const KitError& error) {
-    ReportFailure(error);
+    PrintWarnings(reading);
+    PrintError(error);
     return 1;
   }
 }
 
+// The reading on standard output; the warnings there too, since they are
+// what was asked for; an error that stops the reading on standard error.
+int RunCheck(const std::string& dataFile) {
+  DataFileReading reading;
+  AnalysisWorkspace& workspace = TheWorkspace();
+  auto printReading = [&] {
+    std::printf("%s\n", reading.file.c_str());
+    const std::string body = DescribeReading(reading, workspace);
+    for (std::size_t start = 0, end; (end = body.find('\n', start)) != std::string::npos; start = end + 1)
+      std::printf("  %.*s\n", static_cast<int>(end - start), body.data() + start);
+    for (const DataFileWarning& warning : reading.warnings)
+      std::printf("warning: %s\n", DescribeWarning(warning).c_str());
+  };
+  try {
+    TextInput data(FileFor(dataFile).As("data file"));
+    ReadDataFile(data, workspace, &reading);
+    data.Close();
+  } catch (const KitError& error) {
+    if (!reading.file.empty()) printReading();
+    std::fflush(stdout);
+    PrintError(error);
+    return 1;
+  }
+  printReading();
+  const std::size_t count = reading.warnings.size();
+  if (count == 0) {
+    std::printf("reads cleanly: no warnings\n");
+    return 0;
+  }
+  std::printf("%zu warning%s\n", count, count == 1 ? "" : "s");
+  return 1;
+}
+
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// `name` as a shell word.
+std::string Quoted(const std::string& name) {
+  const bool plain = !name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                              "0123456789._/+,:@%=-") == std::string::npos;
+  if (plain) return name;
+  std::string quoted = "'";
+  for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 }  // namespace
+
+std::string DescribeError(const KitError& error) {
+  const std::string detail = error.Detail();
+  return detail.empty() ? error.Text() : error.Text() + " (" + detail + ")";
+}
+
+void PrintWarnings(const DataFileReading& reading) {
+  for (const DataFileWarning& warning : reading.warnings)
+    std::fprintf(stderr, "orvik: warning: %s%s%s\n", reading.file.c_str(), reading.file.empty() ? "" : ", ",
+                 DescribeWarning(warning).c_str());
+}
+
+std::optional<std::string> NoDisplayReason(const CommandLine& command) {
+  if (command.job != Job::Window) return std::nullopt;
+  if (IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) return std::nullopt;
+  for (const std::string& option : command.windowSystemOptions)
+    if (option == "-platform") return std::nullopt;
+  return DisplaySettings();
+}
+
+std::string DisplaySettings() {
+  std::string settings;
+  for (const char* variable : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+    if (!IsSet(variable)) continue;
+    if (!settings.empty()) settings += ", ";
+    settings += std::string(variable) + "=" + std::getenv(variable);
+  }
+  return settings.empty() ? "DISPLAY and WAYLAND_DISPLAY are not set" : settings;
+}
+
+int ReportNoDisplay(const CommandLine& command, const std::string& reason) {
+  // Window-system options can take values that read like names.
+  const bool namesKnown = command.windowSystemOptions.empty();
+  const std::string data = namesKnown && !command.names.empty() ? Quoted(command.names[0]) : "DATAFILE";
+  const std::string report = namesKnown && command.names.size() > 1 ? Quoted(command.names[1]) : "REPORTFILE";
+  std::fprintf(stderr,
+               "orvik: no display can be opened for the analysis window: %s\n"
+               "orvik: to run the analysis without a window: orvik --batch %s %s\n",
+               reason.c_str(), data.c_str(), report.c_str());
+  return 2;
+}
 
 int RunCommandJob(const CommandLine& command, const PlotWriter& writePlot) {
   switch (command.job) {
@@ -58,9 +147,11 @@ int RunCommandJob(const CommandLine& command, const PlotWriter& writePlot) {
         MergeResponseFiles(command.names, command.output);
         return 0;
       } catch (const KitError& error) {
-        ReportFailure(error);
+        PrintError(error);
         return 1;
       }
+    case Job::Check:
+      return RunCheck(command.names[0]);
     case Job::Window:
       break;
   }

@@ -1,16 +1,44 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "command_line.h"
+#include "data_file.h"
+#include "errors.h"
 #include "workspace.h"
 
 // Draws the joint plot of a completed analysis into the export's file, or
 // throws a KitError. Only the window program has one.
 using PlotWriter = std::function<void(const AnalysisWorkspace& workspace, const PlotExport& plot)>;
 
-// Runs a job of the command line that opens no window (--batch, --help,
-// --version) and returns the process's exit status: 0 done, 1 the run failed
-// (the message is on standard error), 2 a usage error. A batch job with a plot
-// export needs `writePlot`; the report is complete before the plot is drawn.
+// Runs a job of the command line that opens no window (--batch, --check,
+// --merge, --help, --version) and returns the process's exit status: 0 done,
+// 1 the run failed or (--check) the file has warnings (the messages are on
+// standard error, --check's reading on standard output), 2 a usage error. A
+// batch job with a plot export needs `writePlot`; the report and the CSV are
+// complete before the plot is drawn.
 int RunCommandJob(const CommandLine& command, const PlotWriter& writePlot = {});
+
+// The error as the command line shows it: Text(), then Detail() in
+// parentheses when there is one.
+std::string DescribeError(const KitError& error);
+
+// Each warning of the reading on standard error, as
+//   orvik: warning: data file "d.txt", line 9: TEXT
+void PrintWarnings(const DataFileReading& reading);
+
+// Why the window job cannot open a display, judged without the window system
+// from the environment and the window-system options: nothing when a display
+// may be there (the window program finds out for sure).
+std::optional<std::string> NoDisplayReason(const CommandLine& command);
+
+// The display settings in the environment, for a message: "DISPLAY=:0", or
+// "DISPLAY and WAYLAND_DISPLAY are not set".
+std::string DisplaySettings();
+
+// Says that the analysis window cannot open, why, and the --batch command
+// that does the same analysis without one (with the names given, if any).
+// Returns 2.
+int ReportNoDisplay(const CommandLine& command, const std::string& reason);

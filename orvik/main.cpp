@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,9 +35,16 @@ int BecomeWindowProgram(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit then fails the report's write, which is reported and
+  // leaves the old report, instead of killing the process mid-run.
+  std::signal(SIGXFSZ, SIG_IGN);
   const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (const auto* problem = std::get_if<UsageProblem>(&parsed)) return ReportUsageProblem(*problem);
   const CommandLine& command = std::get<CommandLine>(parsed);
+  // Where no display is named at all, saying so here spares loading the
+  // window system only to have it abort; a display that is named but cannot
+  // be opened is caught by the window program.
+  if (auto reason = NoDisplayReason(command)) return ReportNoDisplay(command, *reason);
   if (NeedsWindowSystem(command)) return BecomeWindowProgram(argv);
   return RunCommandJob(command);
 }

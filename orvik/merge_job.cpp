@@ -19,10 +19,7 @@ void AppendWhole(std::string& out, int value, int width) {
   out.append(digits, end);
 }
 
-// The same error with the file it concerns in front of its text.
-[[noreturn]] void ThrowAbout(const std::string& file, const KitError& error) {
-  throw KitError("response file \"" + file + "\": " + error.Text(), error.Where());
-}
+std::string Described(const char* role, const std::string& name) { return std::string(role) + " \"" + name + "\""; }
 
 }  // namespace
 
@@ -61,27 +58,23 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
 
   std::vector<SubjectResponses> subjects;
   for (const std::string& name : inputs) {
-    std::string bytes;
-    try {
-      TextInput input(FileSpec::Named(name));
-      if (input.IsSameFile(output)) throw KitError("it is also the output; name another data file");
-      bytes = input.ReadAll();
-    } catch (const KitError& error) {
-      ThrowAbout(name, error);
+    TextInput input(FileSpec::Named(name).As("response file"));
+    if (input.IsSameFile(output)) {
+      KitError error("the data file to write is one of the response files");
+      error.NameFile(Described("response file", name));
+      error.SetNote("it is also given as --output; name another data file");
+      throw error;
     }
+    const std::string bytes = input.ReadAll();
     try {
       subjects.push_back(ReadResponseFile(bytes));
-    } catch (const KitError& error) {
-      ThrowAbout(name, error);
+    } catch (KitError& error) {
+      error.NameFile(Described("response file", name));
+      throw;
     }
   }
 
-  const std::string content = MergedDataFile(subjects, inputs);
-  try {
-    TextOutput out(FileSpec::Named(output), nullptr);
-    out.Write(content);
-    out.Close();
-  } catch (const KitError& error) {
-    throw KitError("data file \"" + output + "\": " + error.Text(), error.Where());
-  }
+  TextOutput out(FileSpec::Named(output).As("data file"), nullptr, TextOutput::Replacement::WhenComplete);
+  out.Write(MergedDataFile(subjects, inputs));
+  out.Close();
 }

@@ -1,3 +1,7 @@
+#include <QtGlobal>
+
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +21,22 @@ void WritePlotFile(const AnalysisWorkspace& workspace, const PlotExport& plot) {
   throw KitError("plot export is not built yet");
 }
 
+// While the window system starts: the command as given (before Qt took its
+// options), and Qt's messages held back. A display that is named but cannot
+// be opened ends in Qt's fatal message, which would abort; the user is told
+// instead that no display can be opened and how to run without one.
+const CommandLine* startingCommand = nullptr;
+std::vector<std::string>* heldMessages = nullptr;
+
+void WhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    ReportNoDisplay(*startingCommand, "the window system could not start (" + DisplaySettings() + ")");
+    std::fflush(stderr);
+    _exit(2);
+  }
+  heldMessages->push_back(qFormatLogMessage(type, context, message).toStdString());
+}
+
 }  // namespace
 
 // The window program of `orvik`, which `orvik` execs for every job that needs
@@ -24,19 +44,31 @@ void WritePlotFile(const AnalysisWorkspace& workspace, const PlotExport& plot) {
 // command line as `orvik`'s, parsed by the same table.
 int main(int argc, char** argv) {
   toolkit::SetProgramName(QStringLiteral("orvik"));
-  // A job without a window (a plot export) draws off the screen and needs no display.
-  const ParsedCommandLine asGiven = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (const auto* command = std::get_if<CommandLine>(&asGiven);
-      command != nullptr && command->job != Job::Window &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Standard error belongs to the job's own messages; Qt's notes about its
-    // environment (no runtime folder, say) mean nothing to a batch user.
+
+  const ParsedCommandLine given = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const CommandLine* windowCommand = std::get_if<CommandLine>(&given);
+  if (windowCommand != nullptr && windowCommand->job != Job::Window) {
+    // A job without a window (a plot export) draws off the screen and needs
+    // no display. Standard error belongs to the job's own messages; Qt's notes
+    // about its environment (no runtime folder, say) mean nothing to a batch user.
+    windowCommand = nullptr;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
       if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
     });
   }
+  std::vector<std::string> held;
+  QtMessageHandler previous = nullptr;
+  if (windowCommand != nullptr) {
+    startingCommand = windowCommand;
+    heldMessages = &held;
+    previous = qInstallMessageHandler(WhileStarting);
+  }
   toolkit::Application application(argc, argv);
+  if (windowCommand != nullptr) {
+    qInstallMessageHandler(previous);
+    for (const std::string& message : held) std::fprintf(stderr, "%s\n", message.c_str());
+  }
 
   std::vector<std::string> arguments;
   for (const QString& argument : application.Arguments().mid(1)) arguments.push_back(argument.toStdString());

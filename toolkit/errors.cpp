@@ -1,6 +1,7 @@
 #include "errors.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -27,6 +28,25 @@ std::string DescribePlace(const InputPlace& place) {
 
 KitError::KitError(std::string message, std::optional<InputPlace> where)
     : text_(WithClosingStop(message)), where_(std::move(where)) {}
+
+void KitError::NameFile(std::string described) {
+  if (file_.empty()) file_ = std::move(described);
+}
+
+std::string KitError::Detail() const {
+  std::string head = file_;
+  auto add = [](std::string& text, std::string_view separator, const std::string& part) {
+    if (part.empty()) return;
+    if (!text.empty()) text += separator;
+    text += part;
+  };
+  add(head, ", ", WhereText());
+  std::string tail;
+  if (where_ && !where_->expected.empty()) tail = "expected " + where_->expected;
+  add(tail, "; ", note_);
+  if (tail.empty()) return head;
+  return head.empty() ? tail : head + ": " + tail;
+}
 
 InOutError::InOutError(int code, std::optional<InputPlace> where)
     : KitError(IoErrorMessage(code), std::move(where)), code_(code) {}
@@ -60,23 +80,33 @@ std::string WithClosingStop(std::string_view message) {
 
 InOutError ErrorFromErrno(int error, bool folderMissing) {
   int code = 0;
+  const char* note = nullptr;
   switch (error) {
-    case ENOENT: code = folderMissing ? io_code::PathNotFound : io_code::FileNotFound; break;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case EINVAL:
-    case ELOOP: code = io_code::PathNotFound; break;
+    case ENOENT:
+      code = folderMissing ? io_code::PathNotFound : io_code::FileNotFound;
+      note = folderMissing ? "its folder does not exist" : "it does not exist";
+      break;
+    case ENOTDIR: code = io_code::PathNotFound; note = "a part of its path is not a folder"; break;
+    case ENAMETOOLONG: code = io_code::PathNotFound; note = "the name is too long"; break;
+    case EINVAL: code = io_code::PathNotFound; note = "the name is not valid"; break;
+    case ELOOP: code = io_code::PathNotFound; note = "too many symbolic links"; break;
     case EMFILE:
-    case ENFILE: code = io_code::TooManyOpenFiles; break;
+    case ENFILE: code = io_code::TooManyOpenFiles; note = "too many files are open"; break;
     case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY: code = io_code::AccessDenied; break;
-    case ENOSPC:
-    case EDQUOT: code = io_code::DiskFull; break;
+    case EPERM: code = io_code::AccessDenied; note = "permission denied"; break;
+    case EROFS: code = io_code::AccessDenied; note = "the file system is read-only"; break;
+    case EISDIR: code = io_code::AccessDenied; note = "it is a folder"; break;
+    case ETXTBSY: code = io_code::AccessDenied; note = "it is a program that is running"; break;
+    case ENOSPC: code = io_code::DiskFull; note = "the disk is full"; break;
+    case EDQUOT: code = io_code::DiskFull; note = "the disk quota is used up"; break;
     case EBADF: code = io_code::InvalidHandle; break;
-    default: return InOutError(error, "I/O エラー (" + std::to_string(error) + ")", {});
+    default: {
+      InOutError unmapped(error, "I/O エラー (" + std::to_string(error) + ")", {});
+      unmapped.SetNote(std::strerror(error));
+      return unmapped;
+    }
   }
-  return InOutError(code);
+  InOutError mapped(code);
+  if (note != nullptr) mapped.SetNote(note);
+  return mapped;
 }

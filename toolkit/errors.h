@@ -4,20 +4,24 @@
 #include <string>
 #include <string_view>
 
-// A place in an input file: the line, and the token read there when there is
-// one (as text for the user, already converted to UTF-8).
+// A place in an input file: the line, the token read there when there is one
+// (as text for the user, already converted to UTF-8), and what the reader
+// expected there ("response 3 of subject 1"), when it knows.
 struct InputPlace {
   int line = 0;
   std::optional<std::string> token;
+  std::string expected;
 };
 
 // "line 12, token "1,"", or "line 3" without a token.
 std::string DescribePlace(const InputPlace& place);
 
-// The kit's error: a message for the user and, where known, the place in the
-// input where the failure was found. Libraries throw it, a window handler that
-// it leaves shows Text() in the error box, the command line prints the same
-// Text(), so both say exactly the same thing. Messages are UTF-8.
+// The kit's error: a message for the user and, where known, the file it
+// concerns, the place in that file and a plain note on the cause. Libraries
+// throw it, a window handler that it leaves shows Text() in the error box with
+// Detail() beneath, the command line prints both on one line, so both say the
+// same thing. Text() is the fixed message of the system; Detail() is English.
+// Messages are UTF-8.
 class KitError : public std::exception {
  public:
   explicit KitError(std::string message, std::optional<InputPlace> where = {});
@@ -29,9 +33,25 @@ class KitError : public std::exception {
   std::string WhereText() const { return where_ ? DescribePlace(*where_) : std::string(); }
   const char* what() const noexcept override { return text_.c_str(); }
 
+  // The file by its role and name, `data file "d.txt"`; empty when the failure
+  // concerns no file. A file already named stays: the innermost knows best.
+  const std::string& File() const { return file_; }
+  void NameFile(std::string described);
+  // Why, in plain words: "its folder does not exist".
+  const std::string& Note() const { return note_; }
+  void SetNote(std::string note) { note_ = std::move(note); }
+
+  // File, place, what was expected and the note, for a person:
+  //   data file "d.txt", line 6, token "x": expected response 3 of subject 1
+  //   report file "r/x.txt": its folder does not exist
+  // Empty when the error knows none of them.
+  std::string Detail() const;
+
  private:
   std::string text_;
   std::optional<InputPlace> where_;
+  std::string file_;
+  std::string note_;
 };
 
 // A failed file operation, with its error code in the table of messages below.
@@ -85,4 +105,5 @@ std::string WithClosingStop(std::string_view message);
 // "file not found" unless the caller says the folder meant to hold the file is
 // missing. An errno without an entry of its own keeps its value as the code and
 // gets the generic message, also where the value equals a code of the table.
+// The note says the cause in plain words.
 InOutError ErrorFromErrno(int error, bool folderMissing = false);

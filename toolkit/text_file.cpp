@@ -5,51 +5,112 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <random>
+#include <utility>
 
 #include "errors.h"
 
 namespace {
 
 constexpr std::size_t OutputBufferSize = 65536;
+// Links followed before giving up, as the kernel does (ELOOP).
+constexpr int MaxLinkHops = 40;
+// Room left in a file name of at most 255 bytes for ".", "." and the suffix.
+constexpr std::size_t MaxBaseInTemporaryName = 200;
+
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string FolderOf(const std::string& path) {
+  std::string::size_type slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
 
 // ENOENT means "file not found" when the folder exists and "path not found" when
 // it does not.
 bool FolderMissing(const std::string& path) {
-  std::string::size_type slash = path.find_last_of('/');
-  if (slash == std::string::npos) return false;
-  std::string folder = slash == 0 ? "/" : path.substr(0, slash);
   struct stat info {};
+  std::string folder = FolderOf(path);
   return stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
 }
 
-[[noreturn]] void ThrowFromErrno(int error, const std::string& path = {}) {
-  throw ErrorFromErrno(error, error == ENOENT && FolderMissing(path));
+InOutError FromErrno(int error, const std::string& path = {}) {
+  return ErrorFromErrno(error, error == ENOENT && !path.empty() && FolderMissing(path));
 }
 
-[[noreturn]] void CloseAndThrow(int fd, const InOutError& error) {
-  ::close(fd);
+[[noreturn]] void Fail(InOutError error, const std::string& described) {
+  error.NameFile(described);
   throw error;
 }
 
-[[noreturn]] void CloseAndThrow(int fd, int error) { CloseAndThrow(fd, ErrorFromErrno(error)); }
+InOutError WithNote(InOutError error, std::string note) {
+  error.SetNote(std::move(note));
+  return error;
+}
+
+std::string Describe(const FileSpec& file, const char* stream) {
+  if (file.standardStream) return file.role + " (" + stream + ")";
+  if (file.name.empty()) return file.role;
+  return file.role + " \"" + file.name + "\"";
+}
+
+// Follows symbolic links from `path` to the name that is not a link. Returns
+// false when that name does not exist (yet); `info` then is untouched.
+bool FollowLinks(std::string& path, struct stat& info, const std::string& described) {
+  for (int hops = 0;; ++hops) {
+    if (lstat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) return false;
+      Fail(FromErrno(errno, path), described);
+    }
+    if (!S_ISLNK(info.st_mode)) return true;
+    if (hops == MaxLinkHops) Fail(FromErrno(ELOOP), described);
+    std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+    ssize_t length = readlink(path.c_str(), link.data(), link.size());
+    if (length < 0) Fail(FromErrno(errno, path), described);
+    link.resize(static_cast<std::size_t>(length));
+    path = link.starts_with('/') || FolderOf(path) == "." ? link : InFolder(FolderOf(path), link);
+  }
+}
+
+std::string RandomSuffix() {
+  static std::minstd_rand generator(static_cast<unsigned>(
+      std::chrono::steady_clock::now().time_since_epoch().count() ^ (static_cast<long long>(getpid()) << 16)));
+  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string suffix(6, ' ');
+  for (char& c : suffix) c = Letters[generator() % (sizeof Letters - 1)];
+  return suffix;
+}
+
+// Makes the rename that replaced a file last: a failure here changes nothing
+// the user could act on, the new name is in place.
+void SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  ::close(fd);
+}
 
 }  // namespace
 
-TextInput::TextInput(const FileSpec& file) {
+TextInput::TextInput(const FileSpec& file) : described_(Describe(file, "standard input")), role_(file.role) {
   if (file.standardStream) {
     fd_ = STDIN_FILENO;
   } else if (!file.name.empty()) {
     fd_ = open(file.name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) ThrowFromErrno(errno, file.name);
+    if (fd_ < 0) Fail(FromErrno(errno, file.name), described_);
     ownsFd_ = true;
   }
   if (fd_ >= 0) {
-    if (fstat(fd_, &identity_) != 0) ThrowFromErrno(errno);
+    if (fstat(fd_, &identity_) != 0) Fail(FromErrno(errno), described_);
     hasIdentity_ = true;
     // A folder opens on Linux but cannot be read as a file.
     if (S_ISDIR(identity_.st_mode)) {
       Close();
-      throw InOutError(io_code::AccessDenied);
+      Fail(WithNote(InOutError(io_code::AccessDenied), "it is a folder"), described_);
     }
   }
 }
@@ -59,14 +120,14 @@ TextInput::~TextInput() {
 }
 
 std::string TextInput::ReadAll() {
-  if (fd_ < 0) throw InOutError(io_code::InvalidHandle);
+  if (fd_ < 0) Fail(WithNote(InOutError(io_code::InvalidHandle), "no file name was given"), described_);
   std::string content;
   char chunk[65536];
   for (;;) {
     ssize_t got = read(fd_, chunk, sizeof chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
-      ThrowFromErrno(errno);
+      Fail(FromErrno(errno), described_);
     }
     if (got == 0) break;
     content.append(chunk, static_cast<std::size_t>(got));
@@ -78,7 +139,7 @@ void TextInput::Close() {
   if (ownsFd_ && fd_ >= 0) {
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) ThrowFromErrno(errno);
+    if (::close(fd) != 0) Fail(FromErrno(errno), described_);
   }
   fd_ = -1;
 }
@@ -89,50 +150,135 @@ bool TextInput::IsSameFile(const std::string& path) const {
          other.st_ino == identity_.st_ino;
 }
 
-TextOutput::TextOutput(const FileSpec& file, const TextInput* heldOpen, OutputOptions options) {
+TextOutput::TextOutput(const FileSpec& file, const TextInput* heldOpen, Replacement replacement)
+    : TextOutput(file, heldOpen, replacement, OutputOptions{}) {}
+
+TextOutput::TextOutput(const FileSpec& file, const TextInput* heldOpen, OutputOptions options)
+    : TextOutput(file, heldOpen, Replacement::AsWritten, options) {}
+
+TextOutput::TextOutput(const FileSpec& file, const TextInput* heldOpen, Replacement replacement,
+                       OutputOptions options)
+    : described_(Describe(file, "standard output")) {
   if (file.standardStream) {
     fd_ = STDOUT_FILENO;
   } else {
-    if (file.name.empty()) throw InOutError(io_code::NotOpenForOutput);
+    if (file.name.empty())
+      Fail(WithNote(InOutError(io_code::NotOpenForOutput), "no file name was given"), described_);
     if (heldOpen != nullptr && heldOpen->IsSameFile(file.name))
-      throw InOutError(io_code::SharingViolation);
-    // Emptied only after the lock is ours: truncating first would destroy what
-    // the writer holding the lock has written.
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (options.exclusive ? 0 : O_TRUNC);
-    int fd = open(file.name.c_str(), flags, 0666);
-    if (fd < 0) ThrowFromErrno(errno, file.name);
-    struct stat info {};
-    if (fstat(fd, &info) != 0) CloseAndThrow(fd, errno);
-    bool regular = S_ISREG(info.st_mode);
-    if (options.exclusive && regular) {
-      while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EWOULDBLOCK) CloseAndThrow(fd, InOutError(io_code::SharingViolation));
-        CloseAndThrow(fd, errno);
-      }
-      if (ftruncate(fd, 0) != 0) CloseAndThrow(fd, errno);
-    }
-    fd_ = fd;
-    ownsFd_ = true;
-    durable_ = options.durable && regular;
+      Fail(WithNote(InOutError(io_code::SharingViolation), "it is the " + heldOpen->Role()), described_);
+    Open(file, replacement, options);
   }
   buffer_.reserve(OutputBufferSize);
 }
 
-TextOutput::~TextOutput() {
-  if (fd_ < 0) return;
-  try {
-    Flush();
-  } catch (const InOutError&) {
-    // The failure that unwinds past here is the one the user is told about.
+void TextOutput::Open(const FileSpec& file, Replacement replacement, OutputOptions options) {
+  if (replacement == Replacement::WhenComplete) {
+    std::string target = file.name;
+    struct stat info {};
+    if (!FollowLinks(target, info, described_)) return OpenBesideTarget(target, nullptr);
+    if (S_ISREG(info.st_mode)) {
+      if (access(target.c_str(), W_OK) != 0) Fail(FromErrno(errno, target), described_);
+      return OpenBesideTarget(target, &info);
+    }
+    // A device, a pipe or a folder: opened as it is, never created.
+    fd_ = open(file.name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  } else {
+    // Emptied only after the lock is ours: truncating first would destroy what
+    // the writer holding the lock has written.
+    fd_ = open(file.name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (options.exclusive ? 0 : O_TRUNC), 0666);
   }
-  if (ownsFd_) ::close(fd_);
+  if (fd_ < 0) Fail(FromErrno(errno, file.name), described_);
+  ownsFd_ = true;
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) {
+    int error = errno;
+    Abandon();
+    Fail(FromErrno(error), described_);
+  }
+  const bool regular = S_ISREG(info.st_mode);
+  if (options.exclusive && regular) {
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      Abandon();
+      if (error == EWOULDBLOCK)
+        Fail(WithNote(InOutError(io_code::SharingViolation), "another program is writing it"), described_);
+      Fail(FromErrno(error), described_);
+    }
+    if (ftruncate(fd_, 0) != 0) {
+      int error = errno;
+      Abandon();
+      Fail(FromErrno(error), described_);
+    }
+  }
+  durable_ = options.durable && regular;
+}
+
+void TextOutput::OpenBesideTarget(const std::string& target, const struct stat* replaced) {
+  const std::string folder = FolderOf(target);
+  std::string base = target.substr(target.find_last_of('/') + 1);
+  if (base.size() > MaxBaseInTemporaryName) base.resize(MaxBaseInTemporaryName);
+  // A new file gets the mode a plain create gives (the umask applies); a
+  // replaced one gets its old bits below, and is private until then.
+  const mode_t mode = replaced != nullptr ? 0600 : 0666;
+  std::string name;
+  for (;;) {
+    name = InFolder(folder, "." + base + "." + RandomSuffix());
+    fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd_ >= 0) break;
+    int error = errno;
+    if (error == EEXIST) continue;
+    if (error == EACCES || error == EPERM)
+      Fail(WithNote(FromErrno(error), "its folder does not allow a new file in it"), described_);
+    Fail(FromErrno(error, target), described_);
+  }
+  ownsFd_ = true;
+  temporary_ = name;
+  target_ = target;
+  if (replaced != nullptr) {
+    // Giving the file back its owner is allowed to root only; for others the
+    // new file is theirs, as one they had created. It comes before the mode:
+    // a change of owner clears set-id bits.
+    if (replaced->st_uid != geteuid() || replaced->st_gid != getegid()) {
+      if (fchown(fd_, replaced->st_uid, replaced->st_gid) != 0) {
+      }
+    }
+    if (fchmod(fd_, replaced->st_mode & 07777) != 0) {
+      int error = errno;
+      Abandon();
+      Fail(FromErrno(error), described_);
+    }
+  }
+}
+
+TextOutput::~TextOutput() {
+  if (fd_ >= 0 && temporary_.empty() && !closeFailed_) {
+    try {
+      WriteBuffer();
+    } catch (const InOutError&) {
+      // The failure that unwinds past here is the one the user is told about.
+    }
+  }
+  Abandon();
+}
+
+void TextOutput::Abandon() noexcept {
+  if (fd_ >= 0 && ownsFd_) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
 }
 
 void TextOutput::Write(std::string_view bytes) {
-  if (fd_ < 0) throw InOutError(io_code::NotOpenForOutput);
+  if (fd_ < 0) Fail(InOutError(io_code::NotOpenForOutput), described_);
   buffer_.append(bytes);
   if (buffer_.size() >= OutputBufferSize) WriteBuffer();
+}
+
+void TextOutput::Flush() {
+  if (fd_ < 0) Fail(InOutError(io_code::NotOpenForOutput), described_);
+  WriteBuffer();
+  if (durable_ && fsync(fd_) != 0) Fail(FromErrno(errno), described_);
 }
 
 void TextOutput::WriteBuffer() {
@@ -143,33 +289,43 @@ void TextOutput::WriteBuffer() {
       if (errno == EINTR) continue;
       int error = errno;
       buffer_.erase(0, done);
-      ThrowFromErrno(error);
+      Fail(FromErrno(error), described_);
     }
     done += static_cast<std::size_t>(put);
   }
   buffer_.clear();
 }
 
-void TextOutput::Flush() {
-  if (fd_ < 0) throw InOutError(io_code::NotOpenForOutput);
-  WriteBuffer();
-  if (durable_ && fsync(fd_) != 0) ThrowFromErrno(errno);
-}
-
 void TextOutput::Close() {
   if (fd_ < 0) return;
-  if (!closeFailed_) {
-    try {
-      Flush();
-    } catch (const InOutError&) {
+  if (closeFailed_) {
+    const int fd = std::exchange(fd_, -1);
+    // Linux releases the descriptor even when close reports an error.
+    if (ownsFd_ && ::close(fd) != 0) Fail(FromErrno(errno), described_);
+    return;
+  }
+  try {
+    WriteBuffer();
+    Finish();
+  } catch (const KitError&) {
+    if (!temporary_.empty() || fd_ < 0) {
+      Abandon();
+    } else {
       closeFailed_ = true;
       buffer_.clear();
-      throw;
     }
+    throw;
   }
-  int fd = fd_;
-  bool owns = ownsFd_;
-  fd_ = -1;
-  // Linux releases the descriptor even when close reports an error.
-  if (owns && ::close(fd) != 0) ThrowFromErrno(errno);
+}
+
+void TextOutput::Finish() {
+  // The new file's bytes reach the disk before its name replaces the old
+  // file, so a crash leaves the old report or the new, never an empty one.
+  if ((durable_ || !temporary_.empty()) && fsync(fd_) != 0) Fail(FromErrno(errno), described_);
+  const int fd = std::exchange(fd_, -1);
+  if (ownsFd_ && ::close(fd) != 0) Fail(FromErrno(errno), described_);
+  if (temporary_.empty()) return;
+  if (rename(temporary_.c_str(), target_.c_str()) != 0) Fail(FromErrno(errno, target_), described_);
+  temporary_.clear();
+  SyncFolder(FolderOf(target_));
 }

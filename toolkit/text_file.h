@@ -6,17 +6,25 @@
 #include <string_view>
 
 // Text files as bytes, with the failures of the operating system turned into
-// InOutError. No conversion of any kind happens here.
+// InOutError. No conversion of any kind happens here. Every error thrown here
+// names its file by role and name (KitError::File()).
 
 // A file name as the user gave it. An empty name stands for a standard stream
 // that a windowed program does not have, and fails as it would there; the
-// command line names the real standard streams with `standardStream`.
+// command line names the real standard streams with `standardStream`. `role`
+// is what the file is to the user ("data file"), for the messages.
 struct FileSpec {
   std::string name;
   bool standardStream = false;
+  std::string role = "file";
 
   static FileSpec Named(std::string name) { return {std::move(name), false}; }
   static FileSpec Standard(std::string shownAs) { return {std::move(shownAs), true}; }
+  FileSpec As(std::string fileRole) const {
+    FileSpec spec = *this;
+    spec.role = std::move(fileRole);
+    return spec;
+  }
 };
 
 class TextInput {
@@ -36,11 +44,17 @@ class TextInput {
   // True when `path` names the file this input holds open, by any spelling or link.
   bool IsSameFile(const std::string& path) const;
 
+  // The file for messages: `data file "d.txt"`, `data file (standard input)`.
+  const std::string& Described() const { return described_; }
+  const std::string& Role() const { return role_; }
+
  private:
   int fd_ = -1;
   bool ownsFd_ = false;
   struct stat identity_ {};
   bool hasIdentity_ = false;
+  std::string described_;
+  std::string role_;
 };
 
 // How a named output file is held while it is open. Both apply to regular files
@@ -56,11 +70,33 @@ struct OutputOptions {
 
 class TextOutput {
  public:
+  enum class Replacement {
+    // The file is emptied at once and holds what was written so far; after a
+    // failure it keeps the part written before it.
+    AsWritten,
+    // A regular file, or one that does not exist yet, is written as a new file
+    // in the same folder, which Close() syncs to the disk and renames over the
+    // name; until then the old file stays as it was, and a failure or a
+    // destruction without Close() removes the new one. A symbolic link is
+    // followed to its last target, which is replaced; the link stays. The
+    // replaced file's permission bits are kept (and its owner where the
+    // process may set it). Anything else (a device, a pipe, a standard stream)
+    // is written directly as with AsWritten: nothing is created beside it.
+    WhenComplete,
+  };
+
   // Creates (or replaces) the file. A file that `heldOpen` reads cannot be
-  // replaced, as on a system that locks open files: code 32, nothing truncated.
-  // An empty name fails with code 105.
-  TextOutput(const FileSpec& file, const TextInput* heldOpen, OutputOptions options = {});
-  ~TextOutput();  // writes out what is buffered and closes, if Close() did not run
+  // replaced, as on a system that locks open files: code 32, nothing
+  // truncated. An empty name fails with code 105. With WhenComplete a file
+  // that may not be written is refused (code 5) as AsWritten refuses it, even
+  // where the folder would allow a rename over it.
+  TextOutput(const FileSpec& file, const TextInput* heldOpen,
+             Replacement replacement = Replacement::AsWritten);
+  // Written as it goes (AsWritten), locked and synced as `options` say.
+  TextOutput(const FileSpec& file, const TextInput* heldOpen, OutputOptions options);
+  // AsWritten: writes out what is buffered and closes, if Close() did not run
+  // (and did not fail). WhenComplete: removes the new file; the old one stays.
+  ~TextOutput();
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
 
@@ -69,18 +105,31 @@ class TextOutput {
   // Hands the buffered text to the file now (and to the device when durable).
   // On a failure the part not written stays buffered.
   void Flush();
-  // Writes out the buffered text and closes the file. When writing or syncing
-  // fails, the error is thrown, the unwritten rest is dropped and the file stays
-  // open; the next Close() then only closes it. Once closed, Close() does nothing.
+  // Writes out the buffered text and closes the file; with WhenComplete, syncs
+  // and renames the new file over the old. When that fails the error is
+  // thrown: a new file of WhenComplete is removed; otherwise the unwritten rest
+  // is dropped and the file stays open (and locked), and the next Close() only
+  // closes it. Once closed, Close() does nothing.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
+  const std::string& Described() const { return described_; }
+
  private:
+  TextOutput(const FileSpec& file, const TextInput* heldOpen, Replacement replacement, OutputOptions options);
+  void Open(const FileSpec& file, Replacement replacement, OutputOptions options);
+  void OpenBesideTarget(const std::string& target, const struct stat* replaced);
   void WriteBuffer();
+  void Finish();
+  void Abandon() noexcept;
 
   int fd_ = -1;
   bool ownsFd_ = false;
   bool durable_ = false;
   bool closeFailed_ = false;
   std::string buffer_;
+  std::string described_;
+  // WhenComplete on a regular file: the new file, and the name it replaces.
+  std::string temporary_;
+  std::string target_;
 };

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "errors.h"
 #include "number_format.h"
@@ -18,13 +22,13 @@ const std::string InputLinePrefix = ToShiftJis("入力データファイル ==> 
 
 class AnalysisRunTest : public ::testing::Test {
  protected:
-  // Runs and returns the error text, or "" when the run completed.
+  // Runs and returns the error text and its detail, or "" when the run completed.
   std::string Run(const FileSpec& input, const FileSpec& output) {
     try {
       RunAnalysis(*workspace_, input, output, ReportStyle{});
       return "";
     } catch (const KitError& error) {
-      return error.Text();
+      return error.Detail().empty() ? error.Text() : error.Text() + " (" + error.Detail() + ")";
     }
   }
   std::string Example() const { return Read(DataDir() / "example_3x2.txt"); }
@@ -33,46 +37,65 @@ class AnalysisRunTest : public ::testing::Test {
   std::unique_ptr<AnalysisWorkspace> workspace_ = std::make_unique<AnalysisWorkspace>();
 };
 
-TEST_F(AnalysisRunTest, FailuresStopAtTheirStepAndKeepWhatWasWritten) {
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A failed run leaves the report file as it was: an old report byte for byte,
+// a missing one missing, and nothing else in the folder.
+TEST_F(AnalysisRunTest, AFailedRunLeavesTheReportAsItWas) {
   struct Case {
     const char* name;
-    std::string data;      // content of the input file, when it is created
-    std::string input;     // input name; "@" stands for the created file
-    std::string output;    // output name, relative to the folder; "@" the input file
-    std::string text;      // error box text
-    bool reportExists;
-    std::string reportStart;  // what the report holds (checked when it exists)
+    std::string data;    // content of the input file, when it is created
+    std::string input;   // input name; "@" stands for the created file
+    std::string output;  // output name, relative to the folder; "@" the input file
+    std::string said;    // error text and detail; {dir} is the folder
   };
   const std::string example = Example();
   const Case cases[] = {
-      {"missing input", "", "missing.txt", "r.txt", "ファイルが見つかりません.", false, ""},
-      {"output in a missing folder", example, "@", "no/such/folder/r.txt", "不正なファイル名です.", false, ""},
-      {"same file for input and output", example, "@", "@", "I/O エラー (32)", true, example},
-      {"empty input name", "", "", "r.txt", "I/O エラー (6)", true, InputLinePrefix + "\r\n"},
-      {"empty output name", example, "@", "", "I/O エラー (105)", false, ""},
-      {"letter in the data", "/\r\n3 2\r\nx\r\ny\r\ns\r\n1 2 x\r\n", "@", "r.txt", "入力値が数値ではありません.",
-       true, InputLinePrefix + "{data}\r\n"},
-      {"one stimulus", "/\r\n1 1\r\nx\r\ny\r\ns\r\n\r\nA\r\n", "@", "r.txt", "不正な浮動小数点数演算命令.", true,
-       InputLinePrefix + "{data}\r\n\r\nF =\r\n    1  \r\n\r\n\r\n\r\nE =\r\n    1      0\r\n"},
+      {"missing input", "", "{dir}/missing.txt", "r.txt",
+       "ファイルが見つかりません. (data file \"{dir}/missing.txt\": it does not exist)"},
+      {"output in a missing folder", example, "@", "no/such/folder/r.txt",
+       "不正なファイル名です. (report file \"{dir}/no/such/folder/r.txt\": its folder does not exist)"},
+      {"same file for input and output", example, "@", "@",
+       "I/O エラー (32) (report file \"{dir}/data.txt\": it is the data file)"},
+      {"empty input name", "", "", "r.txt", "I/O エラー (6) (data file: no file name was given)"},
+      {"empty output name", example, "@", "", "I/O エラー (105) (report file: no file name was given)"},
+      {"letter in the data", "/\r\n3 2\r\nx\r\ny\r\ns\r\n1 2 x\r\n", "@", "r.txt",
+       "入力値が数値ではありません. (data file \"{dir}/data.txt\", line 6, token \"x\": expected response 3 of "
+       "subject 1, whose label \"s\" is on line 5)"},
+      {"one stimulus", "/\r\n1 1\r\nx\r\ny\r\ns\r\n\r\nA\r\n", "@", "r.txt", "不正な浮動小数点数演算命令."},
   };
+  const std::string oldReport = "an earlier report\r\n\x8c\xc5\r\n";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    workspace_ = std::make_unique<AnalysisWorkspace>();
-    TempDir dir;
-    std::string dataPath = dir / "data.txt";
-    if (!c.data.empty()) Write(dataPath, c.data);
-    std::string input = c.input == "@" ? dataPath : c.input;
-    std::string output = c.output == "@" ? dataPath : c.output.empty() ? "" : dir / c.output;
-    EXPECT_EQ(Run(FileSpec::Named(input), FileSpec::Named(output)), c.text);
-    std::string reportPath = c.output == "@" ? dataPath : dir / "r.txt";
-    EXPECT_EQ(std::filesystem::exists(reportPath), c.reportExists);
-    if (c.reportExists) {
-      std::string expected = c.reportStart;
-      if (auto at = expected.find("{data}"); at != std::string::npos) expected.replace(at, 6, dataPath);
-      EXPECT_EQ(Read(reportPath), expected);
-    }
-    if (!c.data.empty() && c.output != "@") {
-      EXPECT_EQ(Read(dataPath), c.data);
+    for (bool reportExists : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (reportExists ? ", over an old report" : ", no report before"));
+      workspace_ = std::make_unique<AnalysisWorkspace>();
+      TempDir dir;
+      auto expand = [&](std::string text) {
+        for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.path());
+        return text;
+      };
+      std::string dataPath = dir / "data.txt";
+      if (!c.data.empty()) Write(dataPath, c.data);
+      std::string reportPath = c.output == "@" ? dataPath : dir / "r.txt";
+      if (reportExists && c.output != "@") Write(reportPath, oldReport);
+      const std::vector<std::string> before = FilesIn(dir.path());
+      std::string input = c.input == "@" ? dataPath : expand(c.input);
+      std::string output = c.output == "@" ? dataPath : c.output.empty() ? "" : dir / c.output;
+
+      EXPECT_EQ(Run(FileSpec::Named(input), FileSpec::Named(output)), expand(c.said));
+
+      EXPECT_EQ(FilesIn(dir.path()), before);
+      if (reportExists && c.output != "@") {
+        EXPECT_EQ(Read(reportPath), oldReport);
+      }
+      if (!c.data.empty()) {
+        EXPECT_EQ(Read(dataPath), c.data);
+      }
     }
   }
 }
@@ -81,14 +104,57 @@ TEST_F(AnalysisRunTest, TheInputCannotBeReplacedThroughALink) {
   std::string data = dir_ / "data.txt";
   Write(data, Example());
   std::filesystem::create_symlink(data, dir_ / "link.txt");
-  EXPECT_EQ(Run(FileSpec::Named(data), FileSpec::Named(dir_ / "link.txt")), "I/O エラー (32)");
+  EXPECT_EQ(Run(FileSpec::Named(data), FileSpec::Named(dir_ / "link.txt")),
+            "I/O エラー (32) (report file \"" + dir_ / "link.txt" + "\": it is the data file)");
   EXPECT_EQ(Read(data), Example());
 }
 
-TEST_F(AnalysisRunTest, DiskFullWhileWritingTheReport) {
+// A completed run replaces an earlier report whole, keeping its permissions,
+// and through a symbolic link replaces the link's target.
+TEST_F(AnalysisRunTest, ACompletedRunReplacesTheOldReport) {
+  std::string data = dir_ / "data.txt";
+  Write(data, Example());
+  std::string fresh = dir_ / "fresh.txt";
+  ASSERT_EQ(Run(FileSpec::Named(data), FileSpec::Named(fresh)), "");
+
+  std::filesystem::create_directories(dir_.path() / "reports");
+  std::string target = dir_ / "reports/r.txt";
+  Write(target, std::string(5000, 'x'));
+  std::filesystem::permissions(target, std::filesystem::perms(0640));
+  std::filesystem::create_symlink("reports/r.txt", dir_ / "latest.txt");
+  ASSERT_EQ(Run(FileSpec::Named(data), FileSpec::Named(dir_ / "latest.txt")), "");
+
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "latest.txt"));
+  EXPECT_EQ(Read(target).substr(Read(target).find("\r\n")), Read(fresh).substr(Read(fresh).find("\r\n")));
+  EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(FilesIn(dir_.path() / "reports"), std::vector<std::string>{"r.txt"});
+}
+
+TEST_F(AnalysisRunTest, DiskFullOnADeviceIsReportedAndNothingIsCreatedBesideIt) {
   std::string data = dir_ / "data.txt";
   Write(data, Read(DataDir() / "max_20x50.txt"));
-  EXPECT_EQ(Run(FileSpec::Named(data), FileSpec::Named("/dev/full")), "ディスクがいっぱいです.");
+  const std::vector<std::string> devices = FilesIn("/dev");
+  EXPECT_EQ(Run(FileSpec::Named(data), FileSpec::Named("/dev/full")),
+            "ディスクがいっぱいです. (report file \"/dev/full\": the disk is full)");
+  EXPECT_EQ(FilesIn("/dev"), devices);
+}
+
+// A write that fails part way (here at a file-size limit, which fails the
+// write as a full disk does) leaves the old report and no part of the new.
+TEST_F(AnalysisRunTest, AWriteFailureLeavesTheOldReport) {
+  std::string data = dir_ / "data.txt";
+  Write(data, Read(DataDir() / "max_20x50.txt"));
+  std::string report = dir_ / "r.txt";
+  const std::string oldReport = "the earlier report\r\n";
+  Write(report, oldReport);
+  std::string said;
+  {
+    FileSizeLimit limit(4096);
+    said = Run(FileSpec::Named(data), FileSpec::Named(report));
+  }
+  EXPECT_EQ(said, "I/O エラー (27) (report file \"" + report + "\": File too large)");
+  EXPECT_EQ(Read(report), oldReport);
+  EXPECT_EQ(FilesIn(dir_.path()), (std::vector<std::string>{"data.txt", "r.txt"}));
 }
 
 TEST_F(AnalysisRunTest, InputNameInShiftJisWithQuestionMarks) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "test_files.h"
 
 namespace {
 
@@ -43,7 +46,9 @@ struct Accepted {
   std::vector<std::vector<int>> responses;  // per subject, pairs 1..p
   std::vector<std::string> subjectLabels;
   std::vector<std::string> stimulusLabels;
+  std::vector<std::string> warnings = {};  // as DescribeWarning gives them
 };
+
 
 const std::string Example = Crlf({"paired comparison, 3 stimuli", "/", "3 2", "stimuli 1-3", "responses", "S1",
                                   "1 2 1", "S2", "2 2", "1", "AA", "BB", "CC"});
@@ -83,12 +88,15 @@ std::vector<Accepted> AcceptedInputs() {
        {"a", "b", "c"}},
       {"rest_of_line_after_last_response_is_ignored",
        Crlf({"/", "2 2", "x", "y", "s", "1 7 8 9", "t", "2", "a", "b"}), 2, 2, {{1}, {2}}, {"s", "t"},
-       {"a", "b"}},
+       {"a", "b"},
+       {"line 6: responses left over after the 1 response of subject 1: \"7 8 9\" (2 stimuli make 1 pair)"}},
       {"data_ends_after_first_subject", Crlf({"/", "3 3", "x", "y", "s", "1 2 1"}), 3, 3,
-       {{1, 2, 1}, {0, 0, 0}, {0, 0, 0}}, {"s", "", ""}, {"", "", ""}},
+       {{1, 2, 1}, {0, 0, 0}, {0, 0, 0}}, {"s", "", ""}, {"", "", ""},
+       {"line 7: the file ends before the label of subject 2 (the count line says 3 stimuli and 3 subjects)"}},
       {"ctrl_z_in_data_ends_the_content",
        Crlf({"/", "3 2", "x", "y", "s", "1 2\x1a" "1", "t", "1 1 1", "a", "b", "c"}), 3, 2,
-       {{1, 2, 0}, {0, 0, 0}}, {"s", ""}, {"", "", ""}},
+       {{1, 2, 0}, {0, 0, 0}}, {"s", ""}, {"", "", ""},
+       {"line 6: the file ends before response 3 of subject 1 (the count line says 3 stimuli and 2 subjects)"}},
       {"two_stimuli_one_number_per_record",
        Crlf({"/", "2 3", "x", "y", "s", "1", "t", "2", "u", "1", "a", "b"}), 2, 3, {{1}, {2}, {1}},
        {"s", "t", "u"}, {"a", "b"}},
@@ -102,7 +110,8 @@ std::vector<Accepted> AcceptedInputs() {
        "/\r\n2 2\r\nx\r\ny\r\nL\nM\r\n1\n\r\nt\r\n2\r\na\r\nb\r\n", 2, 2, {{1}, {2}}, {"L\n", "t"},
        {"a", "b"}},
       {"last_line_without_line_end", "/\r\n2 1\r\nx\r\ny\r\ns\r\n1\r\na\r\nb", 2, 1, {{1}}, {"s"}, {"a", "b"}},
-      {"largest_counts", Crlf({"/", "20 50", "x", "y"}), 20, 50, {}, {}, {}},
+      {"largest_counts", Crlf({"/", "20 50", "x", "y"}), 20, 50, {}, {}, {},
+       {"line 5: the file ends before the label of subject 1 (the count line says 20 stimuli and 50 subjects)"}},
   };
 }
 
@@ -126,51 +135,74 @@ TEST_P(DataFileAccepts, StoresWhatTheFileSays) {
     EXPECT_EQ(LabelText(workspace->StimulusLabels(i + 1)), c.stimulusLabels[i]) << "stimulus " << i + 1;
 }
 
+TEST_P(DataFileAccepts, WarnsOnlyAboutSignsOfMisalignment) {
+  const Accepted& c = GetParam();
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  DataFileReading reading;
+  ReadDataContent(c.content, *workspace, &reading);
+  std::vector<std::string> warnings;
+  for (const DataFileWarning& warning : reading.warnings) warnings.push_back(DescribeWarning(warning));
+  EXPECT_EQ(warnings, c.warnings);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, DataFileAccepts, ::testing::ValuesIn(AcceptedInputs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct Rejected {
   const char* name;
   std::string content;
-  std::string text;   // the error box text
-  std::string where;  // where the reader stopped
+  std::string text;    // the error box text
+  std::string detail;  // where the reader stopped and what it expected there
 };
+
 
 std::vector<Rejected> RejectedInputs() {
   const std::string notANumber = "入力値が数値ではありません.";
+  const std::string response1 = ": expected response 1 of subject 1, whose label \"s\" is on line 5";
+  const std::string noSlash = "見出しの終わりを示す \"/\" で始まる行がありません.";
+  const std::string noSlashNote = "no line starts with \"/\" to end the head lines";
   return {
       {"letter_as_response", Crlf({"/", "3 1", "x", "y", "s", "1 a 1", "A", "B", "C"}), notANumber,
-       "line 6, token \"a\""},
+       "line 6, token \"a\": expected response 2 of subject 1, whose label \"s\" is on line 5"},
       {"trailing_comma", Crlf({"/", "3 1", "x", "y", "s", "1, 2, 1", "A", "B", "C"}), notANumber,
-       "line 6, token \"1,\""},
+       "line 6, token \"1,\"" + response1},
       {"token_longer_than_32_bytes", Crlf({"/", "2 1", "x", "y", "s", std::string(32, '0') + "1", "a", "b"}),
-       notANumber, "line 6, token \"" + std::string(32, '0') + "...\""},
+       notANumber, "line 6, token \"" + std::string(32, '0') + "...\"" + response1},
       {"sign_without_digits", Crlf({"/", "2 1", "x", "y", "s", "+", "a", "b"}), notANumber,
-       "line 6, token \"+\""},
+       "line 6, token \"+\"" + response1},
       {"hex_prefix_without_digits", Crlf({"/", "2 1", "x", "y", "s", "0x", "a", "b"}), notANumber,
-       "line 6, token \"0x\""},
+       "line 6, token \"0x\"" + response1},
       {"decimal_point", Crlf({"/", "2 1", "x", "y", "s", "1.0", "a", "b"}), notANumber,
-       "line 6, token \"1.0\""},
+       "line 6, token \"1.0\"" + response1},
       {"above_32_bits", Crlf({"/", "2 1", "x", "y", "s", "2147483648", "a", "b"}), notANumber,
-       "line 6, token \"2147483648\""},
+       "line 6, token \"2147483648\"" + response1},
       {"hex_above_32_bit_signed", Crlf({"/", "2 1", "x", "y", "s", "$80000000", "a", "b"}), notANumber,
-       "line 6, token \"$80000000\""},
-      {"letter_in_counts", Crlf({"/", "three 2", "x", "y"}), notANumber, "line 2, token \"three\""},
+       "line 6, token \"$80000000\"" + response1},
+      {"letter_in_counts", Crlf({"/", "three 2", "x", "y"}), notANumber,
+       "line 2, token \"three\": expected the number of stimuli on the count line"},
+      {"letter_for_the_subject_count", Crlf({"/", "3 two", "x", "y"}), notANumber,
+       "line 2, token \"two\": expected the number of subjects on the count line"},
       {"non_ascii_token_shown_as_text", Crlf({"/", "2 1", "x", "y", "s", "\x82\x50", "a", "b"}), notANumber,
-       "line 6, token \"１\""},
+       "line 6, token \"１\"" + response1},
+      {"later_response_names_where_the_subject_began",
+       Crlf({"/", "4 1", "x", "y", "s", "1 2", "1 2", "1 ?", "a", "b", "c", "d"}), notANumber,
+       "line 8, token \"?\": expected response 6 of subject 1, whose label \"s\" is on line 5 and whose "
+       "responses start on line 6"},
       {"too_many_stimuli", Crlf({"/", "21 2", "x", "y"}), "刺激の数 21 が範囲外です（1 から 20 まで）.",
-       "line 2"},
-      {"no_stimuli", Crlf({"/", "0 2", "x", "y"}), "刺激の数 0 が範囲外です（1 から 20 まで）.", "line 2"},
+       "line 2, token \"21\": expected the number of stimuli on the count line (1 to 20)"},
+      {"no_stimuli", Crlf({"/", "0 2", "x", "y"}), "刺激の数 0 が範囲外です（1 から 20 まで）.",
+       "line 2, token \"0\": expected the number of stimuli on the count line (1 to 20)"},
       {"negative_stimuli", Crlf({"/", "-3 2", "x", "y"}), "刺激の数 -3 が範囲外です（1 から 20 まで）.",
-       "line 2"},
+       "line 2, token \"-3\": expected the number of stimuli on the count line (1 to 20)"},
       {"too_many_subjects", Crlf({"/", "3", "51", "x", "y"}), "被験者の数 51 が範囲外です（1 から 50 まで）.",
-       "line 3"},
-      {"no_subjects", Crlf({"/", "3 0", "x", "y"}), "被験者の数 0 が範囲外です（1 から 50 まで）.", "line 2"},
-      {"counts_missing", Crlf({"head", "/"}), "刺激の数 0 が範囲外です（1 から 20 まで）.", "line 3"},
-      {"no_slash_line", Crlf({"head", " /", "3 2"}), "見出しの終わりを示す \"/\" で始まる行がありません.", ""},
-      {"ctrl_z_before_slash_line", "head\r\n\x1a/\r\n3 2\r\n",
-       "見出しの終わりを示す \"/\" で始まる行がありません.", ""},
-      {"empty_file", "", "見出しの終わりを示す \"/\" で始まる行がありません.", ""},
+       "line 3, token \"51\": expected the number of subjects on the count line (1 to 50)"},
+      {"no_subjects", Crlf({"/", "3 0", "x", "y"}), "被験者の数 0 が範囲外です（1 から 50 まで）.",
+       "line 2, token \"0\": expected the number of subjects on the count line (1 to 50)"},
+      {"counts_missing", Crlf({"head", "/"}), "刺激の数 0 が範囲外です（1 から 20 まで）.",
+       "line 3: expected the number of stimuli on the count line (1 to 20)"},
+      {"no_slash_line", Crlf({"head", " /", "3 2"}), noSlash, noSlashNote},
+      {"ctrl_z_before_slash_line", "head\r\n\x1a/\r\n3 2\r\n", noSlash, noSlashNote},
+      {"empty_file", "", noSlash, noSlashNote},
   };
 }
 
@@ -186,12 +218,149 @@ TEST_P(DataFileRejects, StopsWithAClearError) {
     FAIL() << "accepted";
   } catch (const KitError& error) {
     EXPECT_EQ(error.Text(), c.text);
-    EXPECT_EQ(error.WhereText(), c.where);
+    EXPECT_EQ(error.Detail(), c.detail);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DataFileRejects, ::testing::ValuesIn(RejectedInputs()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Files typed by hand that do not match their count line, and what the reader
+// says about each: the warnings of a read that goes through, or the error
+// where it stops, each with the line to look at.
+struct Misaligned {
+  const char* name;
+  std::string content;
+  std::vector<std::string> said;  // "warning: line N: ..." in order, then "error: TEXT (DETAIL)"
+};
+
+void PrintTo(const Misaligned& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Misaligned> MisalignedFiles() {
+  const std::string notANumber = "error: 入力値が数値ではありません. (";
+  return {
+      {"count_line_says_fewer_subjects_than_the_file_has",
+       Crlf({"/", "3 2", "x", "y", "S1", "1 2 1", "S2", "2 2 1", "S3", "1 1 2", "AA", "BB", "CC"}),
+       {"warning: line 12: text after the last stimulus label: \"BB\" (the count line says 3 stimuli and 2 "
+        "subjects)"}},
+      {"count_line_says_more_subjects_than_the_file_has",
+       Crlf({"/", "3 3", "x", "y", "S1", "1 2 1", "S2", "2 2 1", "AA", "BB", "CC"}),
+       {notANumber + "line 10, token \"BB\": expected response 1 of subject 3, whose label \"AA\" is on line "
+                     "9)"}},
+      {"count_line_says_more_subjects_than_a_file_with_numbered_stimuli_has",
+       Crlf({"/", "2 3", "x", "y", "S1", "1", "S2", "2", "1", "2"}),
+       {"warning: line 11: the file ends before stimulus label 1 (the count line says 2 stimuli and 3 subjects)"}},
+      {"count_line_says_fewer_stimuli_than_the_file_has",
+       Crlf({"/", "3 2", "x", "y", "S1", "1 2 1 2 1 1", "S2", "2 2 1 1 1 2", "AA", "BB", "CC", "DD"}),
+       {"warning: line 6: responses left over after the 3 responses of subject 1: \"2 1 1\" (3 stimuli make "
+        "3 pairs)",
+        "warning: line 8: responses left over after the 3 responses of subject 2: \"1 1 2\" (3 stimuli make "
+        "3 pairs)",
+        "warning: line 12: text after the last stimulus label: \"DD\" (the count line says 3 stimuli and 2 "
+        "subjects)"}},
+      {"count_line_says_more_stimuli_than_the_file_has",
+       Crlf({"/", "4 2", "x", "y", "S1", "1 2 1", "S2", "2 2 1", "AA", "BB", "CC"}),
+       {notANumber + "line 7, token \"S2\": expected response 4 of subject 1, whose label \"S1\" is on "
+                     "line 5 and whose responses start on line 6)"}},
+      {"seventh_response_on_a_line_of_six",
+       Crlf({"/", "4 2", "x", "y", "S1", "1 2 1 2 1 1 2", "S2", "2 2 1 1 1 2", "AA", "BB", "CC", "DD"}),
+       {"warning: line 6: responses left over after the 6 responses of subject 1: \"2\" (4 stimuli make 6 "
+        "pairs)"}},
+      {"blank_line_before_a_subjects_label",
+       Crlf({"/", "3 2", "x", "y", "S1", "1 2 1", "", "S2", "2 2 1", "AA", "BB", "CC"}),
+       {notANumber + "line 8, token \"S2\": expected response 1 of subject 2, whose label line 7 is blank)"}},
+      {"blank_line_before_a_numbered_subjects_label",
+       Crlf({"/", "3 3", "x", "y", "01", "1 2 1", "", "02", "2 2 1", "03", "1 1 1", "AA", "BB", "CC"}),
+       {"warning: line 9: responses left over after the 3 responses of subject 2: \"1\" (3 stimuli make 3 "
+        "pairs)"}},
+      {"missing_response_with_numbered_labels",
+       Crlf({"/", "4 3", "x", "y", "01", "1 2 1 2 1 1", "02", "1 2 1 2 1", "03", "2 2 2 1 1 1", "coffee", "tea",
+             "milk", "juice"}),
+       {"warning: line 10: the label line of subject 3 holds only numbers: \"2 2 2 1 1 1\"; responses above it "
+        "may be missing or extra",
+        notANumber + "line 11, token \"coffee\": expected response 1 of subject 3, whose label \"2 \" is on "
+                     "line 10)"}},
+      {"fewer_stimulus_label_lines_than_stimuli",
+       Crlf({"/", "3 1", "x", "y", "s", "1 2 1", "AA", "BB"}),
+       {"warning: line 9: the file ends before stimulus label 3 (the count line says 3 stimuli and 1 subject)"}},
+      {"file_ends_inside_the_responses", Crlf({"/", "3 2", "x", "y", "s", "1 2 1", "t", "2"}),
+       {"warning: line 9: the file ends before response 2 of subject 2 (the count line says 3 stimuli and 2 "
+        "subjects)"}},
+      {"text_after_the_last_label_after_blank_lines",
+       Crlf({"/", "2 1", "x", "y", "s", "1", "a", "b", "", "  ", "\tnotes: run on Monday"}),
+       {"warning: line 11: text after the last stimulus label: \"notes: run on Monday\" (the count line says "
+        "2 stimuli and 1 subject)"}},
+      {"long_text_is_shortened",
+       Crlf({"/", "2 1", "x", "y", "s", "1", "a", "b", std::string(50, 'z')}),
+       {"warning: line 9: text after the last stimulus label: \"" + std::string(40, 'z') +
+        "...\" (the count line says 2 stimuli and 1 subject)"}},
+      {"blank_lines_after_the_last_label_are_no_sign",
+       Crlf({"/", "2 1", "x", "y", "s", "1", "a", "b", "", " \t"}), {}},
+      {"words_after_the_last_response_are_no_sign",
+       Crlf({"/", "3 1", "x", "y", "s", "1 2 1   Taro, second session", "a", "b", "c"}), {}},
+      {"a_single_number_is_a_label", Crlf({"/", "2 2", "x", "y", "01", "1", "102", "2", "a", "b"}), {}},
+  };
+}
+
+class DataFileMisaligned : public ::testing::TestWithParam<Misaligned> {};
+
+TEST_P(DataFileMisaligned, SaysWhatDoesNotFitAndWhere) {
+  const Misaligned& c = GetParam();
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  DataFileReading reading;
+  std::vector<std::string> said;
+  try {
+    ReadDataContent(c.content, *workspace, &reading);
+    for (const DataFileWarning& warning : reading.warnings) said.push_back("warning: " + DescribeWarning(warning));
+  } catch (const KitError& error) {
+    for (const DataFileWarning& warning : reading.warnings) said.push_back("warning: " + DescribeWarning(warning));
+    said.push_back("error: " + error.Text() + " (" + error.Detail() + ")");
+  }
+  EXPECT_EQ(said, c.said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DataFileMisaligned, ::testing::ValuesIn(MisalignedFiles()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DataFile, ShippedFilesReadCleanly) {
+  for (const std::filesystem::path& file :
+       {test_files::DataDir() / "example_3x2.txt", test_files::DataDir() / "max_20x50.txt",
+        test_files::DataDir() / "no_solution_3x3.txt", test_files::SourceDir() / "samples/fruits.txt"}) {
+    auto workspace = std::make_unique<AnalysisWorkspace>();
+    DataFileReading reading;
+    ReadDataContent(test_files::Read(file), *workspace, &reading);
+    std::string warnings;
+    for (const DataFileWarning& warning : reading.warnings) warnings += DescribeWarning(warning) + "\n";
+    EXPECT_EQ(warnings, "") << file;
+  }
+}
+
+// What `orvik --check` shows of a file: the lines each part came from.
+TEST(DataFile, ReadingDescribedLineByLine) {
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  DataFileReading reading;
+  ReadDataContent(Crlf({"head", "/", "3", "2 subjects", "x", "y", "S1", "1 2 1", "", "2 2", "1", "AA", "\x97\xd1",
+                        "\tC"}),
+                  *workspace, &reading);
+  EXPECT_EQ(DescribeReading(reading, *workspace),
+            "3 stimuli and 2 subjects on the count line (lines 3-4): 3 responses per subject\n"
+            "subject 1 \"S1\": label on line 7, responses on line 8\n"
+            "subject 2 \"\": label on line 9, responses on lines 10-11\n"
+            "stimulus 1 \"AA\": line 12\n"
+            "stimulus 2 \"林\": line 13\n"
+            "stimulus 3 \"\\x09C\": line 14\n");
+}
+
+TEST(DataFile, ReadingDescribedAsFarAsItGot) {
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  DataFileReading reading;
+  EXPECT_THROW(ReadDataContent(Crlf({"/", "3 3", "x", "y", "S1", "1 2 1", "S2", "x"}), *workspace, &reading),
+               InOutError);
+  EXPECT_EQ(DescribeReading(reading, *workspace),
+            "3 stimuli and 3 subjects on the count line (line 2): 3 responses per subject\n"
+            "subject 1 \"S1\": label on line 5, responses on line 6\n"
+            "subject 2 \"S2\": label on line 7, no responses read\n");
+}
 
 TEST(DataFile, ValuesReadBeforeABadTokenStay) {
   auto workspace = std::make_unique<AnalysisWorkspace>();

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -227,30 +228,45 @@ TEST_F(AnalysisWindowTest, TheStartingTextIsPaintedBeforeTheRunBegins) {
   ExpectDone();
 }
 
-TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndStaysFailed) {
+// The box shows the fixed message with the file and the place beneath it; an
+// earlier report of the same name is left byte for byte, and nothing is left
+// beside it.
+TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
   struct Case {
     const char* name;
     std::string data;                   // content of the data file "d.txt" in the folder
     std::optional<std::string> input;   // dialog answers relative to the folder; nothing
     std::optional<std::string> output;  // is a cancel, "" an empty name
     const char* text;
+    const char* detail;  // {dir} stands for the folder
   };
   const std::string example = Read(DataDir() / "example_3x2.txt");
   const Case cases[] = {
-      {"missing input", example, "missing.txt", "r.txt", "ファイルが見つかりません."},
-      {"name with a trailing space", example, "d.txt ", "r.txt", "ファイルが見つかりません."},
-      {"output in a missing folder", example, "d.txt", "no/such/r.txt", "不正なファイル名です."},
-      {"same file twice", example, "d.txt", "d.txt", "I/O エラー (32)"},
-      {"empty input name", example, "", "r.txt", "I/O エラー (6)"},
-      {"empty output name", example, "d.txt", "", "I/O エラー (105)"},
-      {"both dialogs cancelled", example, std::nullopt, std::nullopt, "I/O エラー (105)"},
+      {"missing input", example, "missing.txt", "r.txt", "ファイルが見つかりません.",
+       "data file \"{dir}/missing.txt\": it does not exist"},
+      {"name with a trailing space", example, "d.txt ", "r.txt", "ファイルが見つかりません.",
+       "data file \"{dir}/d.txt \": it does not exist"},
+      {"output in a missing folder", example, "d.txt", "no/such/r.txt", "不正なファイル名です.",
+       "report file \"{dir}/no/such/r.txt\": its folder does not exist"},
+      {"same file twice", example, "d.txt", "d.txt", "I/O エラー (32)",
+       "report file \"{dir}/d.txt\": it is the data file"},
+      {"empty input name", example, "", "r.txt", "I/O エラー (6)", "data file: no file name was given"},
+      {"empty output name", example, "d.txt", "", "I/O エラー (105)", "report file: no file name was given"},
+      {"both dialogs cancelled", example, std::nullopt, std::nullopt, "I/O エラー (105)",
+       "report file: no file name was given"},
       {"letter in the data", "/\r\n3 2\r\nx\r\ny\r\ns\r\n1 2 x\r\n", "d.txt", "r.txt",
-       "入力値が数値ではありません."},
+       "入力値が数値ではありません.",
+       "data file \"{dir}/d.txt\", line 6, token \"x\": expected response 3 of subject 1, whose label \"s\" is "
+       "on line 5"},
+      {"one stimulus", "/\r\n1 1\r\nx\r\ny\r\ns\r\n\r\nA\r\n", "d.txt", "r.txt", "不正な浮動小数点数演算命令.",
+       ""},
   };
+  const std::string oldReport = "the report of an earlier run\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     Write(dir.path() / "d.txt", c.data);
+    Write(dir.path() / "r.txt", oldReport);
     auto inFolder = [&](const std::optional<std::string>& name) -> std::optional<std::string> {
       if (!name || name->empty()) return name;
       return dir / *name;
@@ -269,10 +285,17 @@ TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndStaysFailed) {
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(dialogs.errors[0].title, ProgramTitle);
     EXPECT_EQ(dialogs.errors[0].text, QString::fromUtf8(c.text));
+    EXPECT_EQ(dialogs.errors[0].detail, QString::fromUtf8(c.detail).replace(QStringLiteral("{dir}"),
+                                                                             QString::fromStdString(dir.path())));
     EXPECT_EQ(form.MsgLabel->Caption(), RunningText);
     EXPECT_FALSE(form.OKButton->isEnabled());
     EXPECT_FALSE(form.PButton->isEnabled());
     EXPECT_EQ(Read(dir.path() / "d.txt"), c.data);
+    EXPECT_EQ(Read(dir.path() / "r.txt"), oldReport);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"d.txt", "r.txt"}));
   }
 }
 

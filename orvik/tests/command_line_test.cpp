@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "jobs.h"
 
 namespace {
 
@@ -28,28 +33,37 @@ Row Rejects(const char* name, std::vector<std::string> arguments, std::string pr
 }
 
 std::vector<Row> Rows() {
-  const std::string batchNames = "--batch needs a data file and a report file";
   return {
       Accepts("NoArgumentsOpensTheWindow", {}, Job::Window),
       Accepts("OneNameFillsTheDataFile", {"d.txt"}, Job::Window, {"d.txt"}),
       Accepts("TwoNamesFillBothFiles", {"d.txt", "r.txt"}, Job::Window, {"d.txt", "r.txt"}),
       Accepts("LoneDashIsAName", {"-"}, Job::Window, {"-"}),
-      Rejects("ThreeNamesAreTooMany", {"a", "b", "c"}, "too many file names"),
+      Rejects("ThreeNamesAreTooMany", {"a", "b", "c"},
+              "too many file names: the window takes a data file and a report file, 3 given: 'a' 'b' 'c'"),
       Accepts("SingleDashOptionsGoToTheWindowSystem", {"-platform", "offscreen", "d.txt", "r.txt"}, Job::Window,
               {"offscreen", "d.txt", "r.txt"}, {"-platform"}),
       Accepts("BatchTakesDataAndReport", {"--batch", "d.txt", "r.txt"}, Job::Batch, {"d.txt", "r.txt"}),
       Accepts("BatchOptionMayFollowTheNames", {"d.txt", "r.txt", "--batch"}, Job::Batch, {"d.txt", "r.txt"}),
       Accepts("BatchStandardStreams", {"--batch", "-", "-"}, Job::Batch, {"-", "-"}),
       Accepts("SameJobTwice", {"--batch", "a", "--batch", "b"}, Job::Batch, {"a", "b"}),
-      Rejects("BatchWithoutNames", {"--batch"}, batchNames),
-      Rejects("BatchWithOneName", {"--batch", "d.txt"}, batchNames),
-      Rejects("BatchWithThreeNames", {"--batch", "a", "b", "c"}, batchNames),
+      Rejects("BatchWithoutNames", {"--batch"}, "--batch needs a data file and a report file; none given"),
+      Rejects("BatchWithOneName", {"--batch", "d.txt"},
+              "--batch needs a data file and a report file; only 'd.txt' given"),
+      Rejects("BatchWithThreeNames", {"--batch", "a", "b", "c"},
+              "--batch takes a data file and a report file; 3 given: 'a' 'b' 'c'"),
+      Accepts("CheckTakesOneDataFile", {"--check", "d.txt"}, Job::Check, {"d.txt"}),
+      Accepts("CheckReadsStandardInput", {"--check", "-"}, Job::Check, {"-"}),
+      Rejects("CheckWithoutAName", {"--check"}, "--check needs one data file; none given"),
+      Rejects("CheckWithTwoNames", {"--check", "d.txt", "r.txt"}, "--check takes one data file; 2 given: 'd.txt' 'r.txt'"),
+      Rejects("CheckWithAWindowSystemOption", {"--check", "-platform", "d.txt"}, "unknown option '-platform'"),
+      Rejects("CheckAndBatch", {"--check", "d.txt", "--batch"}, "--check and --batch cannot be used together"),
+      Rejects("PlotWithCheck", {"--check", "d.txt", "--plot", "p.png"}, "--plot goes with --batch"),
       Rejects("BatchWithAWindowSystemOption", {"--batch", "-x", "a", "b"}, "unknown option '-x'"),
       Accepts("Help", {"--help"}, Job::Help),
       Accepts("ShortHelp", {"-h"}, Job::Help),
-      Rejects("HelpWithAName", {"--help", "extra"}, "--help takes no other arguments"),
+      Rejects("HelpWithAName", {"--help", "extra"}, "--help takes no other arguments; given: 'extra'"),
       Accepts("Version", {"--version"}, Job::Version),
-      Rejects("VersionWithAName", {"--version", "x"}, "--version takes no other arguments"),
+      Rejects("VersionWithAName", {"--version", "x"}, "--version takes no other arguments; given: 'x'"),
       Rejects("UnknownLongOption", {"--bogus"}, "unknown option '--bogus'"),
       Rejects("UnknownLongOptionAfterAName", {"data.txt", "--bogus"}, "unknown option '--bogus'"),
       Rejects("PlotWithoutBatch", {"--plot", "p.png"}, "--plot goes with --batch"),
@@ -72,7 +86,7 @@ std::vector<Row> Rows() {
               "the report and --scores-csv cannot both go to standard output"),
       Accepts("MergeTwoFiles", {"--merge", "a.txt", "b.txt", "--output", "d.txt"}, Job::Merge, {"a.txt", "b.txt"}),
       Rejects("MergeWithoutOutput", {"--merge", "a.txt"}, "--merge needs --output DATAFILE"),
-      Rejects("MergeWithoutInputs", {"--merge", "--output", "d.txt"}, "--merge needs at least one response file"),
+      Rejects("MergeWithoutInputs", {"--merge", "--output", "d.txt"}, "--merge needs one or more response files; none given"),
       Rejects("MergeToStandardOutput", {"--merge", "a.txt", "--output", "-"},
               "--output needs the name of the data file to write"),
       Rejects("OutputWithoutMerge", {"--batch", "a", "b", "--output", "d.txt"}, "--output goes with --merge"),
@@ -157,15 +171,57 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, OnlyTheWindowNeedsTheWindowSystem) {
-  for (Job job : {Job::Window, Job::Batch, Job::Help, Job::Version}) {
+  for (Job job : {Job::Window, Job::Batch, Job::Check, Job::Help, Job::Version}) {
     CommandLine command;
     command.job = job;
     EXPECT_EQ(NeedsWindowSystem(command), job == Job::Window) << "job " << static_cast<int>(job);
   }
 }
 
-TEST(CommandLine, UsageStartsWithTheSynopsis) {
+// Whether the window job can hope for a display, judged from the environment
+// before the window system is loaded.
+TEST(CommandLine, NoDisplayIsToldBeforeTheWindowSystemStarts) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::pair<const char*, const char*>> environment;  // all others unset
+    std::optional<std::string> reason;
+  };
+  const std::string notSet = "DISPLAY and WAYLAND_DISPLAY are not set";
+  const Case cases[] = {
+      {"window without any display", {"d.txt"}, {}, notSet},
+      {"window with an empty DISPLAY", {}, {{"DISPLAY", ""}}, notSet},
+      {"window with DISPLAY", {}, {{"DISPLAY", ":0"}}, std::nullopt},
+      {"window with WAYLAND_DISPLAY", {}, {{"WAYLAND_DISPLAY", "wayland-0"}}, std::nullopt},
+      {"window on a platform named in the environment", {}, {{"QT_QPA_PLATFORM", "offscreen"}}, std::nullopt},
+      {"window on a platform named as an option", {"-platform", "offscreen"}, {}, std::nullopt},
+      {"batch needs no display", {"--batch", "d.txt", "r.txt"}, {}, std::nullopt},
+      {"check needs no display", {"--check", "d.txt"}, {}, std::nullopt},
+  };
+  const char* variables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* variable : variables) {
+    const char* value = std::getenv(variable);
+    saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+  }
+  for (const Case& c : cases) {
+    for (const char* variable : variables) unsetenv(variable);
+    for (auto [variable, value] : c.environment) setenv(variable, value, 1);
+    const ParsedCommandLine parsed = ParseCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << c.name;
+    EXPECT_EQ(NoDisplayReason(std::get<CommandLine>(parsed)), c.reason) << c.name;
+  }
+  for (std::size_t i = 0; i < std::size(variables); ++i) {
+    if (saved[i]) setenv(variables[i], saved[i]->c_str(), 1);
+    else unsetenv(variables[i]);
+  }
+}
+
+TEST(CommandLine, UsageNamesEveryOption) {
   EXPECT_TRUE(UsageText().starts_with("Usage: orvik [DATAFILE [REPORTFILE]]\n"));
+  for (const char* option : {"--batch", "--check", "--merge", "--output", "--plot", "--dims", "--size", "--scores-csv",
+                             "--help", "--version"})
+    EXPECT_NE(UsageText().find(option), std::string_view::npos) << option;
 }
 
 }  // namespace

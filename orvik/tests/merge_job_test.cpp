@@ -82,6 +82,8 @@ struct Rejected {
   std::string message;
 };
 
+void PrintTo(const Rejected& c, std::ostream* os) { *os << c.name; }
+
 std::string Complete(const TempDir& dir, const std::string& name) {
   const std::string path = dir / name;
   if (!std::filesystem::exists(path)) RunSubject(path, "?", 1);
@@ -107,7 +109,7 @@ std::vector<Rejected> RejectedCases() {
        },
        [](const TempDir& d) { return d / "out.txt"; }, "response file \"notes.txt\""},
       {"MissingFile", [](const TempDir& d) { return std::vector<std::string>{d / "missing.txt"}; },
-       [](const TempDir& d) { return d / "out.txt"; }, "response file \"missing.txt\": ファイルが見つかりません."},
+       [](const TempDir& d) { return d / "out.txt"; }, "ファイルが見つかりません. (response file \"missing.txt\""},
       {"FiftyOneSubjects",
        [](const TempDir& d) {
          std::vector<std::string> inputs(51, Complete(d, "a.txt"));
@@ -117,10 +119,10 @@ std::vector<Rejected> RejectedCases() {
        [](const TempDir& d) { return d / "out.txt"; }, "the analysis takes at most 50 subjects; \""},
       {"OutputInAFolderThatDoesNotExist",
        [](const TempDir& d) { return std::vector<std::string>{Complete(d, "a.txt")}; },
-       [](const TempDir& d) { return d / "no/such/folder/out.txt"; }, "data file \""},
+       [](const TempDir& d) { return d / "no/such/folder/out.txt"; }, "data file \"no/such/folder/out.txt\""},
       {"OutputIsAnInput",
        [](const TempDir& d) { return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt")}; },
-       [](const TempDir& d) { return d / "b.txt"; }, "response file \""},
+       [](const TempDir& d) { return d / "b.txt"; }, "one of the response files. (response file \"b.txt\""},
   };
 }
 
@@ -137,11 +139,11 @@ TEST_P(MergeRefuses, NamesTheFileAndWritesNothing) {
     MergeResponseFiles(inputs, output);
     FAIL() << "merged";
   } catch (const KitError& error) {
-    std::string text = error.Text();
+    std::string text = error.Text() + " (" + error.Detail() + ")";
     // File names appear as given; compare without the folder.
     for (std::string::size_type at; (at = text.find(dir.path().string() + "/")) != std::string::npos;)
       text.erase(at, dir.path().string().size() + 1);
-    EXPECT_EQ(text.substr(0, c.message.size()), c.message) << "message: " << text;
+    EXPECT_NE(text.find(c.message), std::string::npos) << "message: " << text << "\nexpected to hold: " << c.message;
   }
   if (outputExisted) EXPECT_EQ(Read(output), before) << "the existing output is untouched";
   else EXPECT_FALSE(std::filesystem::exists(output)) << "no output written";

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The command line as a user runs it: exit status, messages on standard error,
-# standard streams, and a run where no display exists.
+# standard streams, reports kept after failures, --check, and runs where no
+# display exists.
 set -u
 orvik=$(realpath "$1")
 source_dir=$2
@@ -34,12 +35,23 @@ check "help shows the usage" "Usage: orvik [DATAFILE [REPORTFILE]]" "$(head -n 1
 run --version
 check "version" "0 orvik" "$status ${out% *}"
 
-for args in "--batch" "--batch only-one" "--batch a b c" "--bogus" "data.txt --bogus" "--help extra" "--batch a b --version"; do
+# Every usage error says what was wrong with the arguments given.
+while IFS='|' read -r args message; do
   # shellcheck disable=SC2086
   run $args
-  check "usage error: $args" 2 "$status"
+  check "usage error: $args" "2 orvik: $message" "$status $(head -n 1 "$work/err")"
   check "usage error prints the usage: $args" 1 "$(grep -c '^Usage: orvik' "$work/err")"
-done
+done <<'TABLE'
+--batch|--batch needs a data file and a report file; none given
+--batch only-one|--batch needs a data file and a report file; only 'only-one' given
+--batch a b c|--batch takes a data file and a report file; 3 given: 'a' 'b' 'c'
+--check|--check needs one data file; none given
+--check a b|--check takes one data file; 2 given: 'a' 'b'
+--bogus|unknown option '--bogus'
+data.txt --bogus|unknown option '--bogus'
+--help extra|--help takes no other arguments; given: 'extra'
+--batch a b --version|--batch and --version cannot be used together
+TABLE
 
 # The sample study, with no display of any kind.
 (cd "$source_dir/samples" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
@@ -56,25 +68,77 @@ actual=$(tail -c +$(($(head -n 1 "$work/stdout.report" | wc -c) + 1)) "$work/std
 check "stdin report body" "$expected" "$actual"
 check "stdin report input line" "入力データファイル ==> -" "$(head -n 1 "$work/stdout.report" | iconv -f CP932 -t UTF-8 | tr -d '\r')"
 
-# Failures: exit 1 and the error box's text, with the place in the data file.
+# Failures: exit 1, the error box's text, and the file, the place and the cause.
 printf '/\r\n3 2\r\nx\r\ny\r\ns\r\n1 2 x\r\n' >"$work/letter.txt"
 cp "$data/example_3x2.txt" "$work/same.txt"
 run --batch "$work/missing.txt" "$work/r1.txt"
-check "missing input" "1 orvik: ファイルが見つかりません." "$status $err"
+check "missing input" "1 orvik: ファイルが見つかりません. (data file \"$work/missing.txt\": it does not exist)" "$status $err"
 run --batch "$work/letter.txt" "$work/r2.txt"
-check "letter in the data" '1 orvik: 入力値が数値ではありません. (line 6, token "x")' "$status $err"
+check "letter in the data" "1 orvik: 入力値が数値ではありません. (data file \"$work/letter.txt\", line 6, token \"x\": expected response 3 of subject 1, whose label \"s\" is on line 5)" "$status $err"
 run --batch "$work/same.txt" "$work/same.txt"
-check "same file twice" "1 orvik: I/O エラー (32)" "$status $err"
+check "same file twice" "1 orvik: I/O エラー (32) (report file \"$work/same.txt\": it is the data file)" "$status $err"
 cmp -s "$data/example_3x2.txt" "$work/same.txt"
 check "same file twice leaves the input intact" 0 $?
 run --batch "$data/example_3x2.txt" "$work/no/folder/r.txt"
-check "missing output folder" "1 orvik: 不正なファイル名です." "$status $err"
+check "missing output folder" "1 orvik: 不正なファイル名です. (report file \"$work/no/folder/r.txt\": its folder does not exist)" "$status $err"
 run --batch "" "$work/r3.txt"
-check "empty input name" "1 orvik: I/O エラー (6)" "$status $err"
+check "empty input name" "1 orvik: I/O エラー (6) (data file: no file name was given)" "$status $err"
 run --batch "$data/example_3x2.txt" ""
-check "empty output name" "1 orvik: I/O エラー (105)" "$status $err"
+check "empty output name" "1 orvik: I/O エラー (105) (report file: no file name was given)" "$status $err"
 run --batch "$data/max_20x50.txt" /dev/full
-check "disk full" "1 orvik: ディスクがいっぱいです." "$status $err"
+check "disk full on a device" "1 orvik: ディスクがいっぱいです. (report file \"/dev/full\": the disk is full)" "$status $err"
+check "no report of a failed run" "" "$(ls "$work" | grep -E '^r[0-9]')"
+
+# A failed run over an existing report leaves it byte for byte, and nothing beside it.
+mkdir "$work/keep"
+"$orvik" --batch "$data/example_3x2.txt" "$work/keep/good.txt"
+cp "$work/keep/good.txt" "$work/keep/keep.txt"
+run --batch "$work/letter.txt" "$work/keep/keep.txt"
+check "failed run over a report exits 1" 1 "$status"
+cmp -s "$work/keep/good.txt" "$work/keep/keep.txt"
+check "failed run leaves the old report" 0 $?
+# A write that fails part way: a file-size limit fails the write as a full disk does.
+(ulimit -S -f 8 && "$orvik" --batch "$data/max_20x50.txt" "$work/keep/keep.txt" 2>"$work/err")
+check "write failure exits 1" "1 orvik: I/O エラー (27) (report file \"$work/keep/keep.txt\": File too large)" "$? $(cat "$work/err")"
+cmp -s "$work/keep/good.txt" "$work/keep/keep.txt"
+check "write failure leaves the old report" 0 $?
+check "nothing left beside the report" "good.txt keep.txt" "$(cd "$work/keep" && echo $(ls -A))"
+
+# Warnings go to standard error; the report and the exit status stay as they were.
+printf '/\r\n3 2\r\nx\r\ny\r\nS1\r\n1 2 1 2\r\nS2\r\n2 2\r\n1\r\nAA\r\nBB\r\nCC\r\n' >"$work/left.txt"
+run --batch "$work/left.txt" "$work/left.report"
+check "a warning leaves the exit status" "0 orvik: warning: data file \"$work/left.txt\", line 6: responses left over after the 3 responses of subject 1: \"2\" (3 stimuli make 3 pairs)" "$status $err"
+check "a warning leaves the report" \
+  "$(tail -n +2 "$golden/example_3x2.report" | od -c)" "$(tail -n +2 "$work/left.report" | od -c)"
+
+# --check: how the file was read, on standard output, and its warnings.
+run --check "$source_dir/samples/fruits.txt"
+check "check of the sample exits 0" 0 "$status"
+check "check of the sample reads cleanly" "reads cleanly: no warnings" "$(tail -n 1 <<<"$out")"
+check "check names subject 12 and its lines" '  subject 12 "12": label on line 40, responses on lines 41-42' "$(grep 'subject 12' <<<"$out")"
+check "check shows the stimulus labels in UTF-8" '  stimulus 1 "林": line 43' "$(grep 'stimulus 1 ' <<<"$out")"
+run --check "$work/left.txt"
+check "check with a warning exits 1" "1" "$status"
+check "check lists the warning" 'warning: line 6: responses left over after the 3 responses of subject 1: "2" (3 stimuli make 3 pairs)
+1 warning' "$(tail -n 2 <<<"$out")"
+run --check "$work/letter.txt"
+check "check of a file that stops" "1 orvik: 入力値が数値ではありません. (data file \"$work/letter.txt\", line 6, token \"x\": expected response 3 of subject 1, whose label \"s\" is on line 5)" "$status $err"
+check "check shows what was read before it stopped" '  subject 1 "s": label on line 5, responses on line 6' "$(tail -n 1 <<<"$out")"
+"$orvik" --check - <"$data/example_3x2.txt" >"$work/out"
+check "check reads standard input" "0 data file (standard input)" "$? $(head -n 1 "$work/out")"
+
+# No display: the window cannot open; the message says so and how to run without one.
+(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$orvik" study.txt "my report.txt" 2>"$work/err")
+check "no display exits 2 with the hint" "2 orvik: no display can be opened for the analysis window: DISPLAY and WAYLAND_DISPLAY are not set
+orvik: to run the analysis without a window: orvik --batch study.txt 'my report.txt'" "$? $(cat "$work/err")"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$orvik" 2>"$work/err"
+check "no display without names" "2 orvik: to run the analysis without a window: orvik --batch DATAFILE REPORTFILE" "$? $(tail -n 1 "$work/err")"
+# A display named but not there: the window program finds out from the window system.
+if [[ -x "$(dirname "$orvik")/../libexec/orvik-window" ]]; then
+  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4093 "$orvik" study.txt 2>"$work/err"
+  check "unreachable display exits 2 with the hint" "2 orvik: no display can be opened for the analysis window: the window system could not start (DISPLAY=:4093)
+orvik: to run the analysis without a window: orvik --batch study.txt REPORTFILE" "$? $(cat "$work/err")"
+fi
 
 # A comma-decimal locale changes the eigenvalues' separator and nothing else.
 for loc in de_DE.UTF-8 de_DE.utf8; do

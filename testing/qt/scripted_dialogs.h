@@ -26,6 +26,7 @@ class ScriptedDialogs : public Dialogs {
   struct ShownError {
     QString title;
     QString text;
+    QString detail;
   };
   struct Prompted {
     QString caption;
@@ -65,8 +66,8 @@ class ScriptedDialogs : public Dialogs {
     promptAnswers.pop_front();
     return answer.value_or(defaultText);
   }
-  void ErrorBox(QWidget*, const QString& title, const QString& text) override {
-    errors.push_back({title, text});
+  void ErrorBox(QWidget*, const QString& title, const QString& text, const QString& detail = QString()) override {
+    errors.push_back({title, text, detail});
   }
 
   std::deque<std::optional<QString>> answers;  // nothing stands for a cancel

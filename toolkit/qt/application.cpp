@@ -19,8 +19,8 @@ QString& ProgramNameOverride() {
   return name;
 }
 
-void ShowError(const QString& text) {
-  CurrentDialogs().ErrorBox(QApplication::activeWindow(), ProgramName(), text);
+void ShowError(const QString& text, const QString& detail = QString()) {
+  CurrentDialogs().ErrorBox(QApplication::activeWindow(), ProgramName(), text, detail);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ bool RunHandler(const std::function<void()>& handler) {
     handler();
     return true;
   } catch (const KitError& error) {
-    ShowError(QString::fromStdString(error.Text()));
+    ShowError(QString::fromStdString(error.Text()), QString::fromStdString(error.Detail()));
   } catch (const std::exception& error) {
     ShowError(QString::fromLocal8Bit(error.what()));
   }

@@ -20,10 +20,11 @@ QString ProgramName();
 void SetProgramName(const QString& name);
 
 // Runs one event handler of a window. An exception that leaves it is shown in a
-// modal error box (error icon, OK button, the program's name as title), and the
-// program goes on with its windows as the handler left them. Every handler runs
-// through here: an exception must not reach Qt's event dispatch. True when the
-// handler ran to its end.
+// modal error box (error icon, OK button, the program's name as title; a
+// KitError's Detail() beneath its text), and the program goes on with its
+// windows as the handler left them. Every handler runs through here: an
+// exception must not reach Qt's event dispatch. True when the handler ran to
+// its end.
 bool RunHandler(const std::function<void()>& handler);
 
 // Calls `handler` through RunHandler on every click of `button`.

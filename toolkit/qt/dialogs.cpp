@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QTextDocument>
 
 #include <utility>
 
@@ -56,8 +57,12 @@ QString QtDialogs::InputBox(QWidget* parent, const QString& caption, const QStri
   return dialog.textValue();
 }
 
-void QtDialogs::ErrorBox(QWidget* parent, const QString& title, const QString& text) {
-  QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+void QtDialogs::ErrorBox(QWidget* parent, const QString& title, const QString& text, const QString& detail) {
+  QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+  // The detail names files, which may hold "<" or "&": it goes in as rich
+  // text made from the plain text, which the label cannot mistake for markup.
+  if (!detail.isEmpty()) box.setInformativeText(Qt::convertFromPlainText(detail, Qt::WhiteSpaceNormal));
+  box.exec();
 }
 
 Dialogs& CurrentDialogs() {

@@ -30,8 +30,10 @@ class Dialogs {
   virtual QString InputBox(QWidget* parent, const QString& caption, const QString& prompt,
                            const QString& defaultText) = 0;
 
-  // The error box: error icon, `text`, an OK button and `title`.
-  virtual void ErrorBox(QWidget* parent, const QString& title, const QString& text) = 0;
+  // The error box: error icon, `text`, an OK button and `title`; `detail`,
+  // when not empty, stands beneath the text in smaller type, shown at once.
+  virtual void ErrorBox(QWidget* parent, const QString& title, const QString& text,
+                        const QString& detail = QString()) = 0;
 };
 
 // The dialogs of Qt itself.
@@ -42,7 +44,8 @@ class QtDialogs : public Dialogs {
   bool Print(QWidget* parent, QPrinter& printer) override;
   QString InputBox(QWidget* parent, const QString& caption, const QString& prompt,
                    const QString& defaultText) override;
-  void ErrorBox(QWidget* parent, const QString& title, const QString& text) override;
+  void ErrorBox(QWidget* parent, const QString& title, const QString& text,
+                const QString& detail = QString()) override;
 };
 
 // The dialogs in use: Qt's own unless UseDialogs gave others. UseDialogs(nullptr)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 
 TEST(ErrorText, ClosingStopOnlyAfterCharactersThatSortAfterIt) {
   struct Case {
@@ -75,4 +76,58 @@ TEST(ErrorText, ErrnoMapsOntoTheTable) {
     EXPECT_EQ(error.Code(), c.code) << c.error;
     EXPECT_EQ(error.Text(), c.text) << c.error;
   }
+}
+
+// The detail reads "file, place: expected ...; note", with only the parts known.
+TEST(ErrorText, DetailJoinsFilePlaceExpectationAndNote) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::optional<InputPlace> where;
+    const char* note;
+    const char* detail;
+  } cases[] = {
+      {"nothing known", "", std::nullopt, "", ""},
+      {"file only", "data file \"d.txt\"", std::nullopt, "", "data file \"d.txt\""},
+      {"file and note", "report file \"r/x.txt\"", std::nullopt, "its folder does not exist",
+       "report file \"r/x.txt\": its folder does not exist"},
+      {"note only", "", std::nullopt, "no line starts with \"/\"", "no line starts with \"/\""},
+      {"place without token", "", InputPlace{3, std::nullopt, ""}, "", "line 3"},
+      {"everything", "data file \"d.txt\"", InputPlace{6, "x", "response 3 of subject 1"}, "a note",
+       "data file \"d.txt\", line 6, token \"x\": expected response 3 of subject 1; a note"},
+      {"place and expectation", "", InputPlace{2, "21", "the number of stimuli"}, "",
+       "line 2, token \"21\": expected the number of stimuli"},
+  };
+  for (const Case& c : cases) {
+    KitError error("message", c.where);
+    if (*c.file != '\0') error.NameFile(c.file);
+    error.SetNote(c.note);
+    EXPECT_EQ(error.Detail(), c.detail) << c.name;
+    EXPECT_EQ(error.Text(), "message.") << c.name;
+  }
+}
+
+TEST(ErrorText, TheInnermostFileNameStays) {
+  KitError error("message");
+  error.NameFile("data file \"d.txt\"");
+  error.NameFile("report file \"r.txt\"");
+  EXPECT_EQ(error.File(), "data file \"d.txt\"");
+}
+
+TEST(ErrorText, ErrnoNotesSayTheCause) {
+  struct Case {
+    int error;
+    bool folderMissing;
+    const char* note;
+  } cases[] = {
+      {ENOENT, false, "it does not exist"},
+      {ENOENT, true, "its folder does not exist"},
+      {ENOTDIR, false, "a part of its path is not a folder"},
+      {EACCES, false, "permission denied"},
+      {EROFS, false, "the file system is read-only"},
+      {EISDIR, false, "it is a folder"},
+      {ENOSPC, false, "the disk is full"},
+      {EFBIG, false, "File too large"},  // no entry of its own: the system's words
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorFromErrno(c.error, c.folderMissing).Note(), c.note) << c.error;
 }

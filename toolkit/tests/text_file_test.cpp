@@ -3,13 +3,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "errors.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -172,4 +178,224 @@ TEST_F(TextFileTest, AFailedCloseDropsTheUnwrittenRestAndTheNextCloseCloses) {
   EXPECT_TRUE(out.IsOpen());
   EXPECT_EQ(CodeOf([&] { out.Close(); }), 0);
   EXPECT_FALSE(out.IsOpen());
+}
+
+namespace {
+
+using Replacement = TextOutput::Replacement;
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The message as the command line shows it.
+std::string Said(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const KitError& error) {
+    return error.Text() + " (" + error.Detail() + ")";
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST_F(TextFileTest, ErrorsNameTheirFileAndTheCause) {
+  std::string data = Write("data.txt", "x");
+  struct Case {
+    const char* name;
+    std::function<void()> action;
+    std::string said;
+  } cases[] = {
+      {"missing input", [&] { TextInput in(FileSpec::Named(PathOf("none.txt")).As("data file")); },
+       "ファイルが見つかりません. (data file \"" + PathOf("none.txt") + "\": it does not exist)"},
+      {"folder as input", [&] { TextInput in(FileSpec::Named(dir_.string()).As("data file")); },
+       "ファイルへのアクセスが拒否されました. (data file \"" + dir_.string() + "\": it is a folder)"},
+      {"empty input name",
+       [&] {
+         TextInput in(FileSpec::Named("").As("data file"));
+         in.ReadAll();
+       },
+       "I/O エラー (6) (data file: no file name was given)"},
+      {"output in a missing folder",
+       [&] { TextOutput out(FileSpec::Named(PathOf("no/r.txt")).As("report file"), nullptr, Replacement::WhenComplete); },
+       "不正なファイル名です. (report file \"" + PathOf("no/r.txt") + "\": its folder does not exist)"},
+      {"output below a file",
+       [&] { TextOutput out(FileSpec::Named(data + "/r.txt").As("report file"), nullptr, Replacement::WhenComplete); },
+       "不正なファイル名です. (report file \"" + data + "/r.txt\": a part of its path is not a folder)"},
+      {"output is a folder",
+       [&] { TextOutput out(FileSpec::Named(dir_.string()).As("report file"), nullptr, Replacement::WhenComplete); },
+       "ファイルへのアクセスが拒否されました. (report file \"" + dir_.string() + "\": it is a folder)"},
+      {"output is the input",
+       [&] {
+         TextInput in(FileSpec::Named(data).As("data file"));
+         TextOutput out(FileSpec::Named(data).As("report file"), &in, Replacement::WhenComplete);
+       },
+       "I/O エラー (32) (report file \"" + data + "\": it is the data file)"},
+      {"standard output full",
+       [&] {
+         TextOutput out(FileSpec::Standard("-").As("report file"), nullptr);
+         out.Write("x");
+         out.Close();
+       },
+       "ディスクがいっぱいです. (report file (standard output): the disk is full)"},
+  };
+  // Standard output is /dev/full for the one case that writes to it.
+  int saved = dup(STDOUT_FILENO);
+  int full = open("/dev/full", O_WRONLY);
+  dup2(full, STDOUT_FILENO);
+  for (const Case& c : cases) EXPECT_EQ(Said(c.action), c.said) << c.name;
+  dup2(saved, STDOUT_FILENO);
+  close(full);
+  close(saved);
+  EXPECT_EQ(Read(data), "x");
+}
+
+TEST_F(TextFileTest, WhenCompleteTheOldFileStaysUntilClose) {
+  std::string path = Write("r.txt", "old report");
+  TextOutput out(FileSpec::Named(path), nullptr, Replacement::WhenComplete);
+  out.Write(std::string(3 * 65536, 'n'));  // more than the buffer: some of it is on the disk
+  EXPECT_EQ(Read(path), "old report");
+  EXPECT_EQ(NamesIn(dir_).size(), 2u) << "the new file beside the old";
+  out.Close();
+  EXPECT_EQ(Read(path), std::string(3 * 65536, 'n'));
+  EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"r.txt"});
+}
+
+TEST_F(TextFileTest, WhenCompleteAnAbandonedFileLeavesNoTrace) {
+  std::string old = Write("old.txt", "old report");
+  {
+    TextOutput out(FileSpec::Named(old), nullptr, Replacement::WhenComplete);
+    out.Write(std::string(100000, 'n'));
+  }
+  {
+    TextOutput out(FileSpec::Named(PathOf("new.txt")), nullptr, Replacement::WhenComplete);
+    out.Write("new");
+  }
+  EXPECT_EQ(Read(old), "old report");
+  EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"old.txt"});
+}
+
+TEST_F(TextFileTest, WhenCompleteKeepsThePermissionsOfTheReplacedFile) {
+  for (fs::perms mode : {fs::perms(0640), fs::perms(0604), fs::perms(0600), fs::perms(0755)}) {
+    std::string path = Write("r.txt", "old");
+    fs::permissions(path, mode);
+    TextOutput out(FileSpec::Named(path), nullptr, Replacement::WhenComplete);
+    out.Write("new");
+    out.Close();
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(fs::status(path).permissions(), mode) << std::oct << static_cast<int>(mode);
+  }
+  // A new file gets the mode a plain create gives.
+  mode_t previous = umask(027);
+  TextOutput out(FileSpec::Named(PathOf("new.txt")), nullptr, Replacement::WhenComplete);
+  out.Close();
+  umask(previous);
+  EXPECT_EQ(fs::status(PathOf("new.txt")).permissions(), fs::perms(0640));
+}
+
+TEST_F(TextFileTest, WhenCompleteFollowsLinksAndKeepsThem) {
+  fs::create_directories(dir_ / "store");
+  std::string target = Write("store/r.txt", "old");
+  fs::create_symlink("store/r.txt", dir_ / "first");        // relative to its folder
+  fs::create_symlink(dir_ / "first", dir_ / "store/second");  // absolute, to a link
+  fs::create_symlink("new.txt", dir_ / "store/dangling");
+  for (const char* name : {"first", "store/second"}) {
+    TextOutput out(FileSpec::Named(PathOf(name)), nullptr, Replacement::WhenComplete);
+    out.Write(name);
+    out.Close();
+    EXPECT_EQ(Read(target), name);
+  }
+  TextOutput out(FileSpec::Named(PathOf("store/dangling")), nullptr, Replacement::WhenComplete);
+  out.Write("through a dangling link");
+  out.Close();
+  EXPECT_EQ(Read(PathOf("store/new.txt")), "through a dangling link");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "first"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "store/second"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "store/dangling"));
+  EXPECT_EQ(NamesIn(dir_ / "store"), (std::vector<std::string>{"dangling", "new.txt", "r.txt", "second"}));
+}
+
+// Nothing is ever created or renamed beside a device or a pipe, not even by
+// root, who could: the bytes go straight into it.
+TEST_F(TextFileTest, WhenCompleteWritesDevicesAndPipesDirectly) {
+  const std::vector<std::string> devices = NamesIn("/dev");
+  {
+    TextOutput out(FileSpec::Named("/dev/null"), nullptr, Replacement::WhenComplete);
+    out.Write("gone");
+    out.Close();
+  }
+  fs::create_symlink("/dev/null", dir_ / "null-link");
+  {
+    TextOutput out(FileSpec::Named(PathOf("null-link")), nullptr, Replacement::WhenComplete);
+    out.Write("gone");
+    out.Close();
+  }
+  EXPECT_EQ(NamesIn("/dev"), devices);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "null-link"));
+
+  std::string pipe = PathOf("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = Read(pipe); });
+  {
+    TextOutput out(FileSpec::Named(pipe), nullptr, Replacement::WhenComplete);
+    out.Write("through the pipe");
+    out.EndLine();
+    out.Close();
+  }
+  reader.join();
+  EXPECT_EQ(received, "through the pipe\r\n");
+  EXPECT_EQ(NamesIn(dir_), (std::vector<std::string>{"null-link", "pipe"}));
+}
+
+TEST_F(TextFileTest, WhenCompleteAFailedWriteLeavesTheOldFile) {
+  std::string path = Write("r.txt", "old report");
+  std::string said;
+  {
+    test_files::FileSizeLimit limit(1000);
+    said = Said([&] {
+      TextOutput out(FileSpec::Named(path).As("report file"), nullptr, Replacement::WhenComplete);
+      out.Write(std::string(5000, 'n'));
+      out.Close();
+    });
+  }
+  EXPECT_EQ(said, "I/O エラー (27) (report file \"" + path + "\": File too large)");
+  EXPECT_EQ(Read(path), "old report");
+  EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"r.txt"});
+}
+
+TEST_F(TextFileTest, WhenCompleteAFailedRenameLeavesNoTrace) {
+  std::string path = Write("r.txt", "old report");
+  TextOutput out(FileSpec::Named(path).As("report file"), nullptr, Replacement::WhenComplete);
+  out.Write("new report");
+  // The name now stands for a folder that is not empty, which no rename replaces.
+  fs::remove(path);
+  fs::create_directories(dir_ / "r.txt/inside");
+  EXPECT_EQ(Said([&] { out.Close(); }),
+            "ファイルへのアクセスが拒否されました. (report file \"" + path + "\": it is a folder)");
+  EXPECT_TRUE(fs::is_directory(dir_ / "r.txt/inside"));
+  EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"r.txt"});
+}
+
+TEST_F(TextFileTest, WhenCompleteRefusesWhatAPlainCreateRefuses) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes every file and folder";
+  std::string readOnly = Write("read-only.txt", "keep");
+  fs::permissions(readOnly, fs::perms(0444));
+  EXPECT_EQ(CodeOf([&] { TextOutput out(FileSpec::Named(readOnly), nullptr, Replacement::WhenComplete); }), 5);
+  EXPECT_EQ(Read(readOnly), "keep");
+
+  fs::create_directories(dir_ / "locked");
+  std::string inLocked = Write("locked/r.txt", "keep");
+  fs::permissions(dir_ / "locked", fs::perms(0555));
+  EXPECT_EQ(Said([&] {
+              TextOutput out(FileSpec::Named(inLocked).As("report file"), nullptr, Replacement::WhenComplete);
+            }),
+            "ファイルへのアクセスが拒否されました. (report file \"" + inLocked +
+                "\": its folder does not allow a new file in it)");
+  fs::permissions(dir_ / "locked", fs::perms(0755));
+  EXPECT_EQ(Read(inLocked), "keep");
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 
@@ -112,6 +113,21 @@ TEST(ErrorReportTest, ShowsTheErrorTextTitledWithTheProgramName) {
     EXPECT_EQ(dialogs.errors[0].title, QStringLiteral("toolkit_qt_tests")) << c.name;
     EXPECT_EQ(dialogs.errors[0].text, QString::fromUtf8(c.text)) << c.name;
   }
+}
+
+TEST(ErrorReportTest, TheDetailOfAnErrorGoesBeneathItsText) {
+  RecordingDialogs dialogs;
+  toolkit::RunHandler([] {
+    InOutError error(io_code::InvalidNumber, InputPlace{6, "x", "response 3 of subject 1"});
+    error.NameFile("data file \"d.txt\"");
+    throw error;
+  });
+  toolkit::RunHandler([] { throw std::runtime_error("out of order"); });
+  ASSERT_EQ(dialogs.errors.size(), 2u);
+  EXPECT_EQ(dialogs.errors[0].text, QStringLiteral("入力値が数値ではありません."));
+  EXPECT_EQ(dialogs.errors[0].detail,
+            QStringLiteral("data file \"d.txt\", line 6, token \"x\": expected response 3 of subject 1"));
+  EXPECT_EQ(dialogs.errors[1].detail, QString());
 }
 
 TEST(ErrorReportTest, AHandlerThatReturnsShowsNothing) {
@@ -223,6 +239,26 @@ TEST(QtDialogsTest, ErrorBoxHasTheErrorIconTheTitleTheTextAndOk) {
     box->button(QMessageBox::Ok)->click();
   });
   dialogs.ErrorBox(nullptr, QStringLiteral("orvik"), QStringLiteral("I/O エラー (6)"));
+  EXPECT_TRUE(seen);
+}
+
+TEST(QtDialogsTest, ErrorBoxShowsTheDetailBeneathTheTextAsWritten) {
+  toolkit::QtDialogs dialogs;
+  // A file name may hold what would read as markup.
+  const QString detail = QStringLiteral("data file \"<b>a&b</b>.txt\", line 6: expected response 3 of subject 1");
+  bool seen = false;
+  AnswerNextModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("入力値が数値ではありません."));
+    QTextDocument shown;
+    shown.setHtml(box->informativeText());
+    EXPECT_EQ(shown.toPlainText(), detail);
+    EXPECT_TRUE(box->detailedText().isEmpty()) << "the detail is shown at once, not behind a button";
+    seen = true;
+    box->button(QMessageBox::Ok)->click();
+  });
+  dialogs.ErrorBox(nullptr, QStringLiteral("orvik"), QStringLiteral("入力値が数値ではありません."), detail);
   EXPECT_TRUE(seen);
 }
 
