@@ -146,6 +146,40 @@ TEST(MergeResponseFiles, FiveStimulusFilesInDifferentOrdersGiveEachSubjectsWinsA
   EXPECT_NE(FromShiftJis(Read(dir / "merged.txt")).find("\r\n/\r\n5 4\r\nSubject lines"), std::string::npos);
 }
 
+// The smallest and the largest studies reach the analysis whole: the data
+// file's counts, every response and the line that lists the pairs.
+class MergeOfStudySize : public ::testing::TestWithParam<int> {};
+
+TEST_P(MergeOfStudySize, TheAnalysisReadsEveryResponse) {
+  const int n = GetParam();
+  TempDir dir;
+  StimulusSet stimuli;
+  stimuli.Count = n;
+  for (int s = 1; s <= n; ++s) stimuli.Names(s) = "S" + std::to_string(s);
+  std::vector<std::string> inputs;
+  std::vector<std::vector<int>> expected;
+  for (std::uint64_t seed : {5u, 6u}) {
+    inputs.push_back(dir / ("s" + std::to_string(seed) + ".txt"));
+    expected.push_back(RunStudySubject(inputs.back(), stimuli, seed, [&](int a, int b) { return (a + b + seed) % 2 == 0; }));
+  }
+  MergeResponseFiles(inputs, dir / "merged.txt");
+  const std::string merged = Read(dir / "merged.txt");
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  ReadDataContent(merged, *workspace);
+  ASSERT_EQ(workspace->StimulusCount, n);
+  ASSERT_EQ(workspace->SubjectCount, 2);
+  ASSERT_EQ(workspace->PairCount, n * (n - 1) / 2);
+  for (int s = 1; s <= 2; ++s)
+    for (int k = 1; k <= workspace->PairCount; ++k)
+      EXPECT_EQ(workspace->Responses(s, k), expected[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(k)])
+          << "subject " << s << " pair " << k;
+  const char* pairs = n == 2 ? "pairs (1,2);" : n == 3 ? "pairs (1,2) (1,3) (2,3);" : "pairs (1,2) (1,3) ... (19,20);";
+  EXPECT_NE(merged.find(pairs), std::string::npos) << merged.substr(0, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stimuli, MergeOfStudySize, ::testing::Values(2, 3, 20),
+                         [](const auto& info) { return std::to_string(info.param) + "Stimuli"; });
+
 // Subjects who all rank the stimuli the same way give one solution with
 // eta squared (n + 1) / (3(n - 1)) = 1/2 for n = 5, and stimulus scores in the
 // order of the ranking.

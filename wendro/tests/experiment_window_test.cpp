@@ -529,6 +529,23 @@ TEST_F(ExperimentWindowTest, BeforeTheRunSpaceClicksTheFocusedButtonAsUsual) {
   ExpectIdle();
 }
 
+// What the stimulus file's check is told about a picture, by its kind.
+TEST(PictureProblem, TakesPngJpegAndSvgAndSaysWhyNotForOtherBytes) {
+  TempDir dir;
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(QString::fromStdString(dir / "a.png")));
+  ASSERT_TRUE(image.save(QString::fromStdString(dir / "a.jpg")));
+  Write(dir / "a.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"20\"><rect width=\"10\" height=\"20\" "
+        "fill=\"blue\"/></svg>");
+  Write(dir / "text.png", "not a picture");
+  EXPECT_EQ(PictureProblem(dir / "a.png"), "");
+  EXPECT_EQ(PictureProblem(dir / "a.jpg"), "");
+  EXPECT_EQ(PictureProblem(dir / "a.svg"), "");
+  EXPECT_NE(PictureProblem(dir / "text.png"), "");
+}
+
 QColor PictureColour(int stimulus) {
   static const QColor colours[] = {Qt::red, Qt::blue, Qt::darkGreen};
   return colours[stimulus - 1];
