@@ -519,6 +519,44 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyedRun{"LeftArrowAndKeypadEnter", Qt::Key_Left, Qt::Key_Enter, "all_left_question_mark"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A study of its own answered from the keyboard with a log: each row of the
+// log is the trial the response file's head shows, with the answer the file
+// holds for that pair, and a time that is not negative.
+TEST_F(ExperimentWindowTest, TheLogOfAKeyedStudyAgreesWithItsResponseFile) {
+  StimulusSet stimuli;
+  stimuli.Count = 5;
+  const char* names[] = {"赤", "青", "緑", "黄", "白"};
+  for (int s = 1; s <= 5; ++s) stimuli.Names(s) = ToShiftJis(names[s - 1]);
+  run_.UseStudy(stimuli, BalancedSchedule(5, 77));
+  run_.UseLog(dir_ / "rt.csv", 77);
+  Make(ClientSizeOf({800, 565}));
+  Show();
+  Go(PathText());
+  for (int t = 1; t <= 10; ++t) {
+    Tap(t % 2 == 0 ? Qt::Key_Right : Qt::Key_Left);
+    if (t < 10) Tap(Qt::Key_Space);
+  }
+  ASSERT_FALSE(form_->isVisible());
+
+  const SubjectResponses file = ReadStudyResponseFile(Read(Path()));
+  const std::string log = Read(dir_ / "rt.csv");
+  std::vector<std::string> rows;
+  for (std::size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2)
+    rows.push_back(log.substr(start, end - start));
+  ASSERT_EQ(rows.size(), 11u) << log;
+  EXPECT_EQ(rows[0], "trial,left,right,left_label,right_label,choice,rt_ms,seed");
+  for (int t = 1; t <= 10; ++t) {
+    const auto [left, right] = file.Order.Entries(t);
+    const bool rightChosen = t % 2 == 0;
+    const int i = std::min(left, right), j = std::max(left, right);
+    EXPECT_EQ(file.Responses(CanonicalPairPosition(i, j, 5)), ((rightChosen ? right : left) == i) ? 1 : 2);
+    const std::string start = std::to_string(t) + "," + std::to_string(left) + "," + std::to_string(right) + "," +
+                              names[left - 1] + "," + names[right - 1] + "," + (rightChosen ? "right" : "left") + ",";
+    EXPECT_TRUE(rows[static_cast<std::size_t>(t)].starts_with(start)) << rows[static_cast<std::size_t>(t)] << "\nexpected to start with " << start;
+    EXPECT_TRUE(rows[static_cast<std::size_t>(t)].ends_with(",77")) << rows[static_cast<std::size_t>(t)];
+  }
+}
+
 // Before the run the keys are the window's own: space clicks the focused GO.
 TEST_F(ExperimentWindowTest, BeforeTheRunSpaceClicksTheFocusedButtonAsUsual) {
   Show();
