@@ -1,10 +1,10 @@
 #include "experiment_window.h"
 
 #include <QFile>
-
-#include <algorithm>
 #include <QImageReader>
 #include <QKeyEvent>
+
+#include <algorithm>
 
 #include "qt/application.h"
 #include "qt/canvas.h"
@@ -29,6 +29,11 @@ constexpr int FormFontHeight = 19;
 constexpr int DesignedClientWidth = 510;
 constexpr int DesignedClientHeight = 238;
 
+// The keys that answer or go on while trials run.
+bool IsRunKey(int key) {
+  return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Space || key == Qt::Key_Return ||
+         key == Qt::Key_Enter;
+}
 
 }  // namespace
 
@@ -75,15 +80,6 @@ TForm1::TForm1(ExperimentRun& run, MaximiseFunction maximise, QWidget* parent)
   installEventFilter(this);
   for (QPushButton* b : {GOButton, ExitButton, LeftButton, RightButton, NextButton}) b->installEventFilter(this);
 }
-
-namespace {
-
-bool IsRunKey(int key) {
-  return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Space || key == Qt::Key_Return ||
-         key == Qt::Key_Enter;
-}
-
-}  // namespace
 
 // While trials run, the run keys go to the run wherever the focus is: a
 // focused button must not take space as its own click. Auto-repeats are
