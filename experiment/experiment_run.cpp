@@ -5,6 +5,19 @@
 #include "shift_jis.h"
 
 
+void ExperimentRun::UseStudy(const StimulusSet& stimuli, const TrialOrder& order) {
+  assert(phase_ == RunPhase::Idle && order.Stimuli == stimuli.Count);
+  stimuli_ = stimuli;
+  order_ = order;
+}
+
+void ExperimentRun::UseLog(const std::string& path, std::optional<std::uint64_t> seed) {
+  assert(phase_ == RunPhase::Idle);
+  log_ = std::make_unique<ResponseTimeLog>(path, seed);
+}
+
+void ExperimentRun::PairShown() { shownAt_ = clock_(); }
+
 void ExperimentRun::CreateResponseFile(const std::string& path) {
   assert(phase_ == RunPhase::Idle);
   ::CreateResponseFile(file_, path);
@@ -13,24 +26,38 @@ void ExperimentRun::CreateResponseFile(const std::string& path) {
 void ExperimentRun::Start(std::string_view subjectNameUtf8) {
   assert(phase_ == RunPhase::Idle && file_.State == ResponseFileState::Open);
   subjectName_ = ToShiftJis(FirstCharacters(subjectNameUtf8, MaxSubjectNameCharacters));
-  LoadSchedule(trials_);
-  WriteResponseHead(file_, trials_, subjectName_);
+  LoadSchedule(trials_, order_);
+  WriteResponseHead(file_, trials_, subjectName_, order_.Trials);
   currentTrial_ = 1;
   phase_ = RunPhase::Trials;
 }
 
 AfterResponse ExperimentRun::Respond(bool rightChosen) {
   assert(phase_ == RunPhase::Trials);
-  RecordResponse(trials_, currentTrial_, rightChosen);
-  if (currentTrial_ < TrialCount) {
+  const std::chrono::nanoseconds responseTime = clock_() - shownAt_;
+  const int trial = currentTrial_;
+  const TTrial shown = trials_(trial);
+  RecordResponse(trials_, trial, rightChosen);
+  AfterResponse after = AfterResponse::NextTrial;
+  if (currentTrial_ < order_.Trials) {
     ++currentTrial_;
-    return AfterResponse::NextTrial;
+  } else {
+    phase_ = RunPhase::Finished;
+    NormaliseTrials(trials_, order_.Trials);
+    SortTrials(trials_, order_.Trials);
+    WriteResponseResults(file_, trials_, subjectName_, stimuli_);
+    after = AfterResponse::RunComplete;
   }
-  phase_ = RunPhase::Finished;
-  NormaliseTrials(trials_);
-  SortTrials(trials_);
-  WriteResponseResults(file_, trials_, subjectName_);
-  return AfterResponse::RunComplete;
+  if (log_)
+    log_->WriteTrial(trial, shown.First, shown.Second, FromShiftJis(stimuli_.Names(shown.First)),
+                     FromShiftJis(stimuli_.Names(shown.Second)), rightChosen, responseTime);
+  return after;
 }
 
-void ExperimentRun::CloseResponseFile() { ::CloseResponseFile(file_); }
+void ExperimentRun::CloseResponseFile() {
+  ::CloseResponseFile(file_);
+  if (log_) {
+    std::unique_ptr<ResponseTimeLog> log = std::move(log_);
+    log->Close();
+  }
+}

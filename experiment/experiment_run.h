@@ -1,9 +1,16 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "response_file.h"
+#include "response_time_log.h"
+#include "stimulus_set.h"
 #include "trials.h"
 
 // The run state of Wendro: the trial records, the current trial, the subject's
@@ -16,7 +23,7 @@ constexpr int MaxSubjectNameCharacters = 255;
 enum class RunPhase {
   Idle,      // no run has started (a file may be open from a start that failed)
   Trials,    // trial CurrentTrial() is shown or waits for Next
-  Finished,  // the 28th response is in; the results were written unless that failed
+  Finished,  // the last response is in; the results were written unless that failed
 };
 
 enum class AfterResponse {
@@ -26,6 +33,21 @@ enum class AfterResponse {
 
 class ExperimentRun {
  public:
+  // Before the run starts: a study of its own in place of the eight fruits in
+  // the designed order. `order` is of stimuli.Count stimuli.
+  void UseStudy(const StimulusSet& stimuli, const TrialOrder& order);
+
+  // Before the run starts: creates the response-time log at `path` (see
+  // ResponseTimeLog), with `seed` in every row. Throws InOutError.
+  void UseLog(const std::string& path, std::optional<std::uint64_t> seed);
+
+  // A monotonic clock; std::chrono::steady_clock unless a test sets another.
+  using Clock = std::function<std::chrono::nanoseconds()>;
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
+
+  // The current pair has reached the screen: its response time starts now.
+  void PairShown();
+
   // After the file dialog: creates or empties the response file (see
   // CreateResponseFile). Throws InOutError; the run stays Idle.
   void CreateResponseFile(const std::string& path);
@@ -38,11 +60,13 @@ class ExperimentRun {
   void Start(std::string_view subjectNameUtf8);
 
   // The response to the current trial: the right stimulus preferred or not.
-  // After the 28th, the records are normalised and sorted and the results
-  // written; a failure there is thrown with the phase already Finished.
+  // After the last (the 28th of the designed run), the records are normalised
+  // and sorted and the results written; a failure there is thrown with the
+  // phase already Finished. With a log, the trial's row is written and synced
+  // last, after the run has moved on; its failure is thrown from there.
   AfterResponse Respond(bool rightChosen);
 
-  // When the window closes: see CloseResponseFile.
+  // When the window closes: see CloseResponseFile; the log is closed too.
   void CloseResponseFile();
 
   RunPhase Phase() const { return phase_; }
@@ -50,14 +74,22 @@ class ExperimentRun {
   // The stimulus numbers of the trial on screen: First left, Second right.
   const TTrial& CurrentPair() const { return trials_(currentTrial_); }
   const TrialRecords& Trials() const { return trials_; }
+  int TrialTotal() const { return order_.Trials; }
+  const StimulusSet& Stimuli() const { return stimuli_; }
+  const TrialOrder& Order() const { return order_; }
   // Shift-JIS bytes, as written to the file.
   const std::string& SubjectName() const { return subjectName_; }
   ResponseFileState FileState() const { return file_.State; }
 
  private:
+  StimulusSet stimuli_ = DesignedStimuli();
+  TrialOrder order_ = DesignedSchedule();
   TrialRecords trials_;
   int currentTrial_ = 0;
   std::string subjectName_;
   ResponseFile file_;
   RunPhase phase_ = RunPhase::Idle;
+  std::unique_ptr<ResponseTimeLog> log_;
+  Clock clock_ = [] { return std::chrono::steady_clock::now().time_since_epoch(); };
+  std::chrono::nanoseconds shownAt_{};
 };

@@ -30,10 +30,11 @@ void CreateResponseFile(ResponseFile& file, const std::string& path) {
   file.State = ResponseFileState::Open;
 }
 
-void WriteResponseHead(ResponseFile& file, const TrialRecords& trials, std::string_view subjectName) {
+void WriteResponseHead(ResponseFile& file, const TrialRecords& trials, std::string_view subjectName,
+                       int trialCount) {
   assert(file.State == ResponseFileState::Open);
   TextOutput& out = *file.Output;
-  for (int t = 1; t <= TrialCount; ++t) {
+  for (int t = 1; t <= trialCount; ++t) {
     std::string line;
     AppendField(line, trials(t).First, 5);
     AppendField(line, trials(t).Second, 10);
@@ -44,11 +45,12 @@ void WriteResponseHead(ResponseFile& file, const TrialRecords& trials, std::stri
   file.State = ResponseFileState::HeadWritten;
 }
 
-void WriteResponseResults(ResponseFile& file, const TrialRecords& trials, std::string_view subjectName) {
+void WriteResponseResults(ResponseFile& file, const TrialRecords& trials, std::string_view subjectName,
+                          const StimulusSet& stimuli) {
   assert(file.State == ResponseFileState::HeadWritten);
   TextOutput& out = *file.Output;
   std::string firsts, seconds, responses;
-  for (int k = 1; k <= TrialCount; ++k) {
+  for (int k = 1; k <= TrialCountFor(stimuli.Count); ++k) {
     AppendField(firsts, trials(k).First, 3);
     AppendField(seconds, trials(k).Second, 3);
     AppendField(responses, trials(k).SecondChosen ? 2 : 1, 3);
@@ -59,7 +61,7 @@ void WriteResponseResults(ResponseFile& file, const TrialRecords& trials, std::s
   WriteLine(out, subjectName);
   WriteLine(out, responses);
   WriteLine(out, "");
-  for (int s = 1; s <= StimulusCount; ++s) WriteLine(out, StimulusNames(s));
+  for (int s = 1; s <= stimuli.Count; ++s) WriteLine(out, stimuli.Names(s));
   WriteLine(out, "");
   out.Flush();
   file.State = ResponseFileState::Complete;

@@ -18,6 +18,10 @@
 //   lines 36-43  the stimulus names
 //   line 44      empty
 // A complete file with a name of L bytes has 817 + 2L bytes.
+//
+// A study of n stimuli of its own writes the same layout with m = n(n - 1)/2:
+// m schedule lines, the name line, then m fields on each of the lines of
+// pairs and responses, and n stimulus names; m + n + 8 lines in all.
 
 // Which lines the file holds; it advances only when a whole block is on disk.
 enum class ResponseFileState {
@@ -42,11 +46,15 @@ void CreateResponseFile(ResponseFile& file, const std::string& path);
 // Lines 1-29 from the records as loaded from the schedule and the name
 // (Shift-JIS), then forced to the disk. Requires State Open. On a failure the
 // file stays open with what reached it and State stays Open.
-void WriteResponseHead(ResponseFile& file, const TrialRecords& trials, std::string_view subjectName);
+// Records 1..trialCount are written.
+void WriteResponseHead(ResponseFile& file, const TrialRecords& trials, std::string_view subjectName,
+                       int trialCount = TrialCount);
 
 // Lines 30-44 from the normalised and sorted records and the name, then forced
-// to the disk. Requires State HeadWritten, which a failure leaves as it is.
-void WriteResponseResults(ResponseFile& file, const TrialRecords& trials, std::string_view subjectName);
+// to the disk; for a study of its own, records 1..n(n - 1)/2 and the n names of
+// `stimuli`. Requires State HeadWritten, which a failure leaves as it is.
+void WriteResponseResults(ResponseFile& file, const TrialRecords& trials, std::string_view subjectName,
+                          const StimulusSet& stimuli = DesignedStimuli());
 
 // Writes out anything held back and closes the file, when one is open. When that
 // fails, the error is thrown and the file stays open without the unwritten rest;

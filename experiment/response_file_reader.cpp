@@ -1,13 +1,13 @@
 #include "response_file_reader.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace {
 
 using Reason = ResponseFileError::Reason;
 
-constexpr int LineCount = 44;
 constexpr std::string_view NameLabel = "Subject Name = ";
 
 [[noreturn]] void Fail(Reason reason, std::string message, int line) {
@@ -28,6 +28,13 @@ bool IsNumberField(std::string_view field) {
   return true;
 }
 
+int NumberOf(std::string_view field) {
+  int value = 0;
+  for (char c : field)
+    if (c != ' ') value = std::min(value * 10 + (c - '0'), 1000000);
+  return value;
+}
+
 std::string Field(std::int32_t value, int width) {
   std::string text = std::to_string(value);
   if (text.size() < static_cast<std::size_t>(width)) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
@@ -38,59 +45,85 @@ bool IsScheduleLine(std::string_view line) {
   return line.size() == 15 && IsNumberField(line.substr(0, 5)) && IsNumberField(line.substr(5, 10));
 }
 
-std::string CanonicalPairLine(bool seconds) {
-  std::string line;
-  for (int i = 1; i < StimulusCount; ++i)
-    for (int j = i + 1; j <= StimulusCount; ++j) line += Field(seconds ? j : i, 3);
-  return line;
-}
-
-// Line n of a complete file of this experiment for the subject `name`, except
-// the responses of line 34.
-std::string ExpectedLine(int n, std::string_view name) {
-  if (n <= TrialCount) return Field(TrialSchedule(n).Left, 5) + Field(TrialSchedule(n).Right, 10);
-  if (n == 29) return std::string(NameLabel).append(name);
-  if (n == 31 || n == 32) return CanonicalPairLine(n == 32);
-  if (n == 33) return std::string(name);
-  if (n >= 36 && n <= 35 + StimulusCount) return std::string(StimulusNames(n - 35));
-  return {};
-}
-
-// `text` can be the beginning of line n, which a file cut short ends with.
-bool CanBeginLine(int n, std::string_view text, std::string_view name) {
-  if (n == 29) return NameLabel.starts_with(text) || text.starts_with(NameLabel);
-  if (n == 34) {
-    if (text.size() > 3 * TrialCount) return false;
-    for (std::size_t p = 0; p < text.size(); ++p)
-      if (p % 3 == 2 ? text[p] != '1' && text[p] != '2' : text[p] != ' ') return false;
-    return true;
-  }
-  return std::string_view(ExpectedLine(n, name)).starts_with(text);
-}
-
-}  // namespace
-
-ResponseFileError::ResponseFileError(Reason reason, std::string message, int line)
-    : KitError(std::move(message), InputPlace{line, {}, {}}), reason_(reason) {}
-
-SubjectResponses ReadResponseFile(std::string_view bytes) {
+std::vector<std::string_view> SplitLines(std::string_view bytes, std::string_view& rest) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string_view::npos; start = end + 2)
     lines.push_back(bytes.substr(start, end - start));
-  std::string_view rest = bytes.substr(start);
+  rest = bytes.substr(start);
+  return lines;
+}
+
+// The lines of a complete file of the study with these stimuli and this
+// order: m schedule lines, the name, an empty line, the pairs (two lines), the
+// name, the responses, an empty line, n names, an empty line.
+class Layout {
+ public:
+  Layout(const StimulusSet& stimuli, const TrialOrder& order) : stimuli_(stimuli), order_(order) {}
+
+  int Trials() const { return order_.Trials; }
+  int NameLine() const { return Trials() + 1; }
+  int FirstsLine() const { return Trials() + 3; }
+  int SecondsLine() const { return Trials() + 4; }
+  int SecondNameLine() const { return Trials() + 5; }
+  int ResponsesLine() const { return Trials() + 6; }
+  int FirstStimulusLine() const { return Trials() + 8; }
+  int LastStimulusLine() const { return Trials() + 7 + stimuli_.Count; }
+  int LineCount() const { return Trials() + stimuli_.Count + 8; }
+
+  // Line n for the subject `name`, except the responses.
+  std::string Expected(int n, std::string_view name) const {
+    if (n <= Trials()) return Field(order_.Entries(n).Left, 5) + Field(order_.Entries(n).Right, 10);
+    if (n == NameLine()) return std::string(NameLabel).append(name);
+    if (n == FirstsLine() || n == SecondsLine()) return CanonicalPairLine(n == SecondsLine());
+    if (n == SecondNameLine()) return std::string(name);
+    if (n >= FirstStimulusLine() && n <= LastStimulusLine()) return stimuli_.Names(n - FirstStimulusLine() + 1);
+    return {};
+  }
+
+  // `text` can be the beginning of line n, which a file cut short ends with.
+  bool CanBegin(int n, std::string_view text, std::string_view name) const {
+    if (n == NameLine()) return NameLabel.starts_with(text) || text.starts_with(NameLabel);
+    if (n == ResponsesLine()) {
+      if (text.size() > 3 * static_cast<std::size_t>(Trials())) return false;
+      for (std::size_t p = 0; p < text.size(); ++p)
+        if (p % 3 == 2 ? text[p] != '1' && text[p] != '2' : text[p] != ' ') return false;
+      return true;
+    }
+    return std::string_view(Expected(n, name)).starts_with(text);
+  }
+
+ private:
+  std::string CanonicalPairLine(bool seconds) const {
+    std::string line;
+    for (int i = 1; i < stimuli_.Count; ++i)
+      for (int j = i + 1; j <= stimuli_.Count; ++j) line += Field(seconds ? j : i, 3);
+    return line;
+  }
+
+  const StimulusSet& stimuli_;
+  const TrialOrder& order_;
+};
+
+SubjectResponses Check(std::string_view bytes, const StimulusSet& stimuli, const TrialOrder& order) {
+  std::string_view rest;
+  const std::vector<std::string_view> lines = SplitLines(bytes, rest);
+  const Layout layout(stimuli, order);
+  const int lineCount = layout.LineCount();
 
   SubjectResponses result;
+  result.Stimuli = stimuli;
+  result.Order = order;
   std::string_view name;
-  int present = static_cast<int>(std::min<std::size_t>(lines.size(), LineCount));
+  int present = static_cast<int>(std::min<std::size_t>(lines.size(), static_cast<std::size_t>(lineCount)));
   for (int n = 1; n <= present; ++n) {
     std::string_view line = lines[static_cast<std::size_t>(n - 1)];
-    if (n <= TrialCount) {
-      if (line == ExpectedLine(n, name)) continue;
+    if (n <= layout.Trials()) {
+      if (line == layout.Expected(n, name)) continue;
       if (IsScheduleLine(line))
         Fail(Reason::DifferentSchedule, "提示順序がこの実験のものと異なります", n);
       NotAResponseFile(n, "提示順序の行ではありません");
-    } else if (n == TrialCount + 1) {
+    } else if (n == layout.NameLine()) {
       if (line.starts_with(NameLabel)) {
         name = line.substr(NameLabel.size());
         continue;
@@ -98,41 +131,93 @@ SubjectResponses ReadResponseFile(std::string_view bytes) {
       if (IsScheduleLine(line))
         Fail(Reason::DifferentSchedule, "提示順序がこの実験のものより長くなっています", n);
       NotAResponseFile(n, "\"Subject Name = \" の行がありません");
-    } else if (n == 31 || n == 32) {
-      if (line != ExpectedLine(n, name)) NotAResponseFile(n, "対の順序の行ではありません");
-    } else if (n == 33) {
-      if (line != name) NotAResponseFile(n, "名前が 29 行目と異なります");
+    } else if (n == layout.FirstsLine() || n == layout.SecondsLine()) {
+      if (line != layout.Expected(n, name)) NotAResponseFile(n, "対の順序の行ではありません");
+    } else if (n == layout.SecondNameLine()) {
+      if (line != name) NotAResponseFile(n, "名前が " + std::to_string(layout.NameLine()) + " 行目と異なります");
       result.SubjectName = std::string(line);
-    } else if (n == 34) {
-      bool valid = line.size() == 3 * TrialCount;
-      for (int k = 1; valid && k <= TrialCount; ++k) {
+    } else if (n == layout.ResponsesLine()) {
+      bool valid = line.size() == 3 * static_cast<std::size_t>(layout.Trials());
+      for (int k = 1; valid && k <= layout.Trials(); ++k) {
         std::string_view item = line.substr(3 * static_cast<std::size_t>(k - 1), 3);
         valid = item == "  1" || item == "  2";
         if (valid) result.Responses(k) = item[2] - '0';
       }
-      if (!valid) NotAResponseFile(n, "応答は 1 か 2 の 28 個です");
-    } else if (n >= 36 && n <= 35 + StimulusCount) {
-      if (line != StimulusNames(n - 35))
+      if (!valid) NotAResponseFile(n, "応答は 1 か 2 の " + std::to_string(layout.Trials()) + " 個です");
+    } else if (n >= layout.FirstStimulusLine() && n <= layout.LastStimulusLine()) {
+      if (line != layout.Expected(n, name))
         Fail(Reason::DifferentStimulusSet, "刺激の名前がこの実験のものと異なります", n);
     } else if (!line.empty()) {
-      // Lines 30, 35 and 44. A ninth name where 44 should be empty is another set.
-      if (n == LineCount) Fail(Reason::DifferentStimulusSet, "刺激の名前がこの実験のものより多くあります", n);
+      // The empty lines. One more name where the last should be empty is another set.
+      if (n == lineCount) Fail(Reason::DifferentStimulusSet, "刺激の名前がこの実験のものより多くあります", n);
       NotAResponseFile(n, "空行のはずです");
     }
   }
 
-  if (lines.size() > LineCount || (lines.size() == LineCount && !rest.empty()))
-    NotAResponseFile(LineCount + 1, "44 行目の後にも続きがあります");
-  if (lines.size() < LineCount) {
+  const auto count = static_cast<std::size_t>(lineCount);
+  if (lines.size() > count || (lines.size() == count && !rest.empty()))
+    NotAResponseFile(lineCount + 1, std::to_string(lineCount) + " 行目の後にも続きがあります");
+  if (lines.size() < count) {
     // A line cut short is the beginning of the line due there, perhaps with the
     // CR of its line end.
     std::string_view text = rest.ends_with('\r') ? rest.substr(0, rest.size() - 1) : rest;
     if (text.find_first_of("\r\n") != std::string_view::npos)
       NotAResponseFile(present + 1, "行の区切りが CR LF ではありません");
-    if (!CanBeginLine(present + 1, text, name))
+    if (!layout.CanBegin(present + 1, text, name))
       NotAResponseFile(present + 1, "途中で切れた行がこの行の始まりと合いません");
     Fail(Reason::Incomplete,
-         "応答ファイルが途中で終わっています（44 行のうち " + std::to_string(present) + " 行）", present + 1);
+         "応答ファイルが途中で終わっています（" + std::to_string(lineCount) + " 行のうち " + std::to_string(present) +
+             " 行）",
+         present + 1);
   }
   return result;
+}
+
+}  // namespace
+
+ResponseFileError::ResponseFileError(Reason reason, std::string message, int line)
+    : KitError(std::move(message), InputPlace{line, {}, {}}), reason_(reason) {}
+
+SubjectResponses ReadResponseFile(std::string_view bytes) { return Check(bytes, DesignedStimuli(), DesignedSchedule()); }
+
+SubjectResponses ReadStudyResponseFile(std::string_view bytes) {
+  std::string_view rest;
+  const std::vector<std::string_view> lines = SplitLines(bytes, rest);
+  // The head: schedule lines up to the name line. Where there is none, or it
+  // cannot be told yet, the file is checked as one of the designed experiment,
+  // which names the first line that does not fit.
+  std::size_t m = 0;
+  while (m < lines.size() && IsScheduleLine(lines[m])) ++m;
+  if (m == lines.size() || !lines[m].starts_with(NameLabel)) return ReadResponseFile(bytes);
+
+  int n = MinStimulusCount;
+  while (n < MaxStimulusCount && TrialCountFor(n) < static_cast<int>(m)) ++n;
+  if (TrialCountFor(n) != static_cast<int>(m))
+    Fail(Reason::DifferentSchedule,
+         "提示順序が " + std::to_string(m) + " 行で、2 から 20 個の刺激の対の数ではありません",
+         static_cast<int>(m) + 1);
+  TrialOrder order;
+  order.Stimuli = n;
+  order.Trials = static_cast<int>(m);
+  std::set<std::pair<int, int>> seen;
+  for (int t = 1; t <= order.Trials; ++t) {
+    const std::string_view line = lines[static_cast<std::size_t>(t - 1)];
+    const int left = NumberOf(line.substr(0, 5)), right = NumberOf(line.substr(5, 10));
+    if (left < 1 || left > n || right < 1 || right > n || left == right ||
+        !seen.insert({std::min(left, right), std::max(left, right)}).second)
+      Fail(Reason::DifferentSchedule,
+           "提示順序が " + std::to_string(n) + " 個の刺激の対をひとつずつ示していません", t);
+    order.Entries(t) = {left, right};
+  }
+
+  StimulusSet stimuli;
+  stimuli.Count = n;
+  const Layout layout(stimuli, order);
+  for (int s = 1; s <= n; ++s) {
+    const auto index = static_cast<std::size_t>(layout.FirstStimulusLine() + s - 2);
+    if (index < lines.size()) stimuli.Names(s) = std::string(lines[index]);
+    // A name cut short is taken as it stands, so that the file is Incomplete.
+    if (index == lines.size()) stimuli.Names(s) = std::string(rest.ends_with('\r') ? rest.substr(0, rest.size() - 1) : rest);
+  }
+  return Check(bytes, stimuli, order);
 }

@@ -32,9 +32,12 @@ class ResponseFileError : public KitError {
 // What a complete file says about its subject.
 struct SubjectResponses {
   std::string SubjectName;  // line 33, Shift-JIS bytes as written
-  // Responses(k), k = CanonicalPairPosition(i, j): 1 when stimulus i of the pair
-  // (i, j), i < j, was preferred, 2 when stimulus j was.
-  OneBasedArray<std::int32_t, TrialCount> Responses;
+  // Responses(k), k = CanonicalPairPosition(i, j, n), k = 1..n(n - 1)/2: 1 when
+  // stimulus i of the pair (i, j), i < j, was preferred, 2 when stimulus j was.
+  OneBasedArray<std::int32_t, MaxTrialCount> Responses;
+  // The stimuli as the file names them and the order its subject saw.
+  StimulusSet Stimuli;
+  TrialOrder Order;
 };
 
 // Checks every line of `bytes` against the file this program writes: the
@@ -45,3 +48,10 @@ struct SubjectResponses {
 // whole lines or inside one (as a run closed before its end leaves it: 29 lines,
 // or none), is Incomplete. Throws ResponseFileError.
 SubjectResponses ReadResponseFile(std::string_view bytes);
+
+// The same checks for the study of 2 to 20 stimuli that the file's head
+// describes: its schedule lines up to "Subject Name = " must show each pair of
+// n stimuli once (any order and sides: a counterbalanced study varies them
+// from subject to subject), and the n names after the responses are taken as
+// the stimulus set. A head that is not such a schedule is DifferentSchedule.
+SubjectResponses ReadStudyResponseFile(std::string_view bytes);

@@ -18,3 +18,32 @@ const OneBasedArray<ScheduleEntry, TrialCount> TrialSchedule{{{
     {7, 1}, {4, 3}, {5, 2}, {7, 8}, {1, 4}, {3, 5}, {2, 6}, {8, 1}, {5, 4}, {6, 3},
     {7, 2}, {1, 5}, {4, 6}, {3, 7}, {2, 8}, {5, 6}, {4, 7}, {3, 8},
 }}};
+
+StimulusSet DesignedStimuli() {
+  StimulusSet set;
+  set.Count = StimulusCount;
+  for (int s = 1; s <= StimulusCount; ++s) set.Names(s) = std::string(StimulusNames(s));
+  return set;
+}
+
+TrialOrder DesignedSchedule() {
+  TrialOrder order;
+  order.Stimuli = StimulusCount;
+  order.Trials = TrialCount;
+  for (int t = 1; t <= TrialCount; ++t) order.Entries(t) = TrialSchedule(t);
+  return order;
+}
+
+bool SameStimuli(const StimulusSet& a, const StimulusSet& b) {
+  if (a.Count != b.Count) return false;
+  for (int s = 1; s <= a.Count; ++s)
+    if (a.Names(s) != b.Names(s)) return false;
+  return true;
+}
+
+bool SameOrder(const TrialOrder& a, const TrialOrder& b) {
+  if (a.Stimuli != b.Stimuli || a.Trials != b.Trials) return false;
+  for (int t = 1; t <= a.Trials; ++t)
+    if (a.Entries(t).Left != b.Entries(t).Left || a.Entries(t).Right != b.Entries(t).Right) return false;
+  return true;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "one_based.h"
@@ -30,3 +31,41 @@ extern const OneBasedArray<ScheduleEntry, TrialCount> TrialSchedule;
 // Position 1..28 of the pair {i, j}, i < j, in the order (1,2), (1,3), ..., (1,8),
 // (2,3), ..., (7,8): (i - 1)(16 - i)/2 + (j - i).
 constexpr int CanonicalPairPosition(int i, int j) { return (i - 1) * (2 * StimulusCount - i) / 2 + (j - i); }
+
+// A study of its own has 2 to 20 stimuli (the analysis takes no more) and
+// n(n - 1)/2 trials; the designed experiment is the case n = 8.
+constexpr int MinStimulusCount = 2;
+constexpr int MaxStimulusCount = 20;
+constexpr int MaxTrialCount = MaxStimulusCount * (MaxStimulusCount - 1) / 2;  // 190
+
+constexpr int TrialCountFor(int stimuli) { return stimuli * (stimuli - 1) / 2; }
+
+// Position of the pair {i, j}, i < j, in the order (1,2), (1,3), ..., (n-1,n)
+// of a study of n stimuli.
+constexpr int CanonicalPairPosition(int i, int j, int stimuli) { return (i - 1) * (2 * stimuli - i) / 2 + (j - i); }
+
+// The stimuli of one study: Names(1..Count) are Shift-JIS bytes, drawn and
+// written unconverted; Images(s) is the path of the picture shown for s, or
+// empty where the name itself is shown.
+struct StimulusSet {
+  int Count = 0;
+  OneBasedArray<std::string, MaxStimulusCount> Names;
+  OneBasedArray<std::string, MaxStimulusCount> Images;
+};
+
+// The eight fruits by name, no pictures.
+StimulusSet DesignedStimuli();
+
+// The presentation order of one study: Entries(1..Trials) for Stimuli stimuli,
+// Trials = Stimuli(Stimuli - 1)/2.
+struct TrialOrder {
+  int Stimuli = 0;
+  int Trials = 0;
+  OneBasedArray<ScheduleEntry, MaxTrialCount> Entries;
+};
+
+// TrialSchedule as a TrialOrder of 8 stimuli.
+TrialOrder DesignedSchedule();
+
+bool SameStimuli(const StimulusSet& a, const StimulusSet& b);  // count and names; pictures aside
+bool SameOrder(const TrialOrder& a, const TrialOrder& b);

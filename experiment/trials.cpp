@@ -9,10 +9,17 @@ void LoadSchedule(TrialRecords& trials) {
   }
 }
 
+void LoadSchedule(TrialRecords& trials, const TrialOrder& order) {
+  for (int t = 1; t <= order.Trials; ++t) {
+    trials(t).First = order.Entries(t).Left;
+    trials(t).Second = order.Entries(t).Right;
+  }
+}
+
 void RecordResponse(TrialRecords& trials, int t, bool rightChosen) { trials(t).SecondChosen = rightChosen; }
 
-void NormaliseTrials(TrialRecords& trials) {
-  for (int t = 1; t <= TrialCount; ++t) {
+void NormaliseTrials(TrialRecords& trials, int count) {
+  for (int t = 1; t <= count; ++t) {
     TTrial& trial = trials(t);
     if (trial.Second < trial.First) {
       std::swap(trial.First, trial.Second);
@@ -29,10 +36,10 @@ bool TrialGreater(const TrialRecords& trials, int a, int b) {
 
 void SwapTrials(TrialRecords& trials, int a, int b) { std::swap(trials(a), trials(b)); }
 
-void SortTrials(TrialRecords& trials) {
-  for (int i = 1; i < TrialCount; ++i) {
+void SortTrials(TrialRecords& trials, int count) {
+  for (int i = 1; i < count; ++i) {
     int m = i;
-    for (int j = i + 1; j <= TrialCount; ++j)
+    for (int j = i + 1; j <= count; ++j)
       if (TrialGreater(trials, m, j)) m = j;
     if (m != i) SwapTrials(trials, i, m);
   }

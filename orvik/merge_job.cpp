@@ -21,30 +21,56 @@ void AppendWhole(std::string& out, int value, int width) {
 
 std::string Described(const char* role, const std::string& name) { return std::string(role) + " \"" + name + "\""; }
 
+// "(1,2) (1,3) ... (7,8)", or every pair when there are three or fewer.
+std::string PairsText(int n) {
+  if (n <= 3) {
+    std::string text;
+    for (int i = 1; i < n; ++i)
+      for (int j = i + 1; j <= n; ++j) text += (text.empty() ? "(" : " (") + std::to_string(i) + "," + std::to_string(j) + ")";
+    return text;
+  }
+  return "(1,2) (1,3) ... (" + std::to_string(n - 1) + "," + std::to_string(n) + ")";
+}
+
+// The first difference of `set` from `reference`, for a person.
+std::string SetDifference(const StimulusSet& set, const StimulusSet& reference, const std::string& referenceName) {
+  if (set.Count != reference.Count)
+    return "it has " + std::to_string(set.Count) + " stimuli, \"" + referenceName + "\" has " +
+           std::to_string(reference.Count);
+  for (int s = 1; s <= set.Count; ++s)
+    if (set.Names(s) != reference.Names(s))
+      return "its stimulus " + std::to_string(s) + " is \"" + FromShiftJis(set.Names(s)) + "\", that of \"" +
+             referenceName + "\" is \"" + FromShiftJis(reference.Names(s)) + "\"";
+  return {};
+}
+
 }  // namespace
 
 std::string MergedDataFile(const std::vector<SubjectResponses>& subjects, const std::vector<std::string>& sources) {
+  const StimulusSet stimuli = subjects.empty() ? DesignedStimuli() : subjects.front().Stimuli;
+  const int pairs = TrialCountFor(stimuli.Count);
   std::string out = "Merged by orvik --merge from " + std::to_string(sources.size()) + " response files:";
   for (const std::string& source : sources) out += " " + ToShiftJis(source);
   out += "\r\n/\r\n";
-  AppendWhole(out, StimulusCount, 0);
+  AppendWhole(out, stimuli.Count, 0);
   out += ' ';
   AppendWhole(out, static_cast<int>(subjects.size()), 0);
   out += "\r\nSubject lines: a two-digit number, a space, the subject's name.\r\n"
-         "Responses: pairs (1,2) (1,3) ... (7,8); 1 = the first stimulus of the pair preferred, 2 = the second.\r\n";
+         "Responses: pairs " +
+         PairsText(stimuli.Count) + "; 1 = the first stimulus of the pair preferred, 2 = the second.\r\n";
   for (std::size_t s = 0; s < subjects.size(); ++s) {
     AppendWhole(out, static_cast<int>(s + 1), 2);
     out += ' ';
     out += subjects[s].SubjectName;
     out += "\r\n";
-    for (int k = 1; k <= TrialCount; ++k) {
+    for (int k = 1; k <= pairs; ++k) {
       if (k > 1) out += ' ';
       AppendWhole(out, subjects[s].Responses(k), 0);
     }
     out += "\r\n";
   }
-  for (int i = 1; i <= StimulusCount; ++i) {
-    out += StimulusNames(i);
+  for (int i = 1; i <= stimuli.Count; ++i) {
+    out += stimuli.Names(i);
     out += "\r\n";
   }
   return out;
@@ -67,10 +93,19 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
     }
     const std::string bytes = input.ReadAll();
     try {
-      subjects.push_back(ReadResponseFile(bytes));
+      subjects.push_back(ReadStudyResponseFile(bytes));
     } catch (KitError& error) {
       error.NameFile(Described("response file", name));
       throw;
+    }
+    // The presentation orders may differ (a counterbalanced study); the
+    // stimuli, and so the pairs the responses belong to, may not.
+    const std::string difference = SetDifference(subjects.back().Stimuli, subjects.front().Stimuli, inputs.front());
+    if (!difference.empty()) {
+      KitError error("the response files are not of one stimulus set");
+      error.NameFile(Described("response file", name));
+      error.SetNote(difference + "; merge the files of one study only");
+      throw error;
     }
   }
 

@@ -11,13 +11,16 @@
 // The data file for these subjects, in this order: a head line naming the
 // sources, the slash line, the counts, two lines for the reader, then per
 // subject a label line ("01 " and the subject's name, so the two label bytes
-// never split a double-byte character) and the 28 responses in canonical pair
-// order, then the eight stimulus names. Shift-JIS, CR LF.
+// never split a double-byte character) and the n(n - 1)/2 responses in
+// canonical pair order, then the n stimulus names of the first subject's file
+// (all share them). Shift-JIS, CR LF.
 std::string MergedDataFile(const std::vector<SubjectResponses>& subjects, const std::vector<std::string>& sources);
 
 // Reads and checks every input before anything is written, then writes the
 // data file; an existing `output` is replaced only when all is well. Throws a
 // KitError naming the file and the reason: an input that is not a complete
-// response file of this experiment, more subjects than the analysis takes, an
-// output that is one of the inputs, or a failed file operation.
+// response file of 2 to 20 stimuli, an input whose stimuli differ from the
+// first input's (their presentation orders may differ), more subjects than
+// the analysis takes, an output that is one of the inputs, or a failed file
+// operation.
 void MergeResponseFiles(const std::vector<std::string>& inputs, const std::string& output);

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 // The command line of `wendro`, decided before any window system is touched:
-// no arguments open the experiment window; --help and --version print and end;
-// anything else is a usage error. Window-system options are not taken either:
-// the platform comes from QT_QPA_PLATFORM.
+// no arguments open the designed experiment; --stimuli, --seed and --log open
+// it for a study of its own; --help and --version print and end; anything
+// else is a usage error. Window-system options are not taken either: the
+// platform comes from QT_QPA_PLATFORM.
 
 enum class Job {
   Window,
@@ -16,11 +19,23 @@ enum class Job {
   Version,
 };
 
+// What the window is opened for; all empty for the designed experiment.
+struct StudyOptions {
+  std::string stimuliFile;            // --stimuli FILE: the study's own stimuli
+  std::optional<std::uint64_t> seed;  // --seed S: a shuffled balanced order
+  std::string logFile;                // --log FILE: the response-time log
+};
+
+struct CommandLine {
+  Job job = Job::Window;
+  StudyOptions study;  // for Job::Window only
+};
+
 struct UsageProblem {
   std::string message;  // one line, no program name, no usage
 };
 
-using ParsedCommandLine = std::variant<Job, UsageProblem>;
+using ParsedCommandLine = std::variant<CommandLine, UsageProblem>;
 
 // `arguments` excludes the program itself.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -1,6 +1,10 @@
 #include "experiment_window.h"
 
 #include <QFile>
+#include <QImageReader>
+#include <QKeyEvent>
+
+#include <algorithm>
 
 #include "qt/application.h"
 #include "qt/canvas.h"
@@ -25,9 +29,21 @@ constexpr int FormFontHeight = 19;
 constexpr int DesignedClientWidth = 510;
 constexpr int DesignedClientHeight = 238;
 
-QString NameOfStimulus(int number) { return QString::fromStdString(FromShiftJis(StimulusNames(number))); }
+// The keys that answer or go on while trials run.
+bool IsRunKey(int key) {
+  return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Space || key == Qt::Key_Return ||
+         key == Qt::Key_Enter;
+}
 
 }  // namespace
+
+std::string PictureProblem(const std::string& path) {
+  QImageReader reader(QFile::decodeName(QByteArray::fromStdString(path)));
+  if (!reader.canRead()) return reader.errorString().toStdString();
+  const QSize size = reader.size();
+  if (size.isValid() && size.isEmpty()) return "the picture has no pixels";
+  return {};
+}
 
 TForm1::MaximiseFunction TForm1::DefaultMaximise() { return [](QWidget& window) { toolkit::Maximise(window); }; }
 
@@ -60,6 +76,30 @@ TForm1::TForm1(ExperimentRun& run, MaximiseFunction maximise, QWidget* parent)
   toolkit::OnClick(LeftButton, [this] { LeftButtonClick(); });
   toolkit::OnClick(RightButton, [this] { RightButtonClick(); });
   toolkit::OnClick(NextButton, [this] { NextButtonClick(); });
+
+  installEventFilter(this);
+  for (QPushButton* b : {GOButton, ExitButton, LeftButton, RightButton, NextButton}) b->installEventFilter(this);
+}
+
+// While trials run, the run keys go to the run wherever the focus is: a
+// focused button must not take space as its own click. Auto-repeats are
+// swallowed, so only a press made while its button shows answers.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+  if (!key || run_.Phase() != RunPhase::Trials) return toolkit::Form::eventFilter(watched, event);
+  auto* keyEvent = static_cast<QKeyEvent*>(event);
+  if (!IsRunKey(keyEvent->key())) return toolkit::Form::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress && !keyEvent->isAutoRepeat()) {
+    const int pressed = keyEvent->key();
+    toolkit::RunHandler([this, pressed] { RunKeyPressed(pressed); });
+  }
+  return true;
+}
+
+void TForm1::RunKeyPressed(int key) {
+  if (key == Qt::Key_Left && LeftButton->isVisible()) LeftButtonClick();
+  else if (key == Qt::Key_Right && RightButton->isVisible()) RightButtonClick();
+  else if (key != Qt::Key_Left && key != Qt::Key_Right && NextButton->isVisible()) NextButtonClick();
 }
 
 void TForm1::FormActivate() {
@@ -99,16 +139,47 @@ void TForm1::ClearCanvas() {
 }
 
 void TForm1::ShowPair() {
-  toolkit::Canvas& canvas = GetCanvas();
   const int h = NameFontHeight(height());
-  canvas.SetFontHeight(h);
   const TTrial& pair = run_.CurrentPair();
-  const QString left = NameOfStimulus(pair.First);
-  canvas.TextOut(CentredLeft(layout_.LeftX, canvas.TextWidth(left)), layout_.CentreY - h / 2, left);
-  const QString right = NameOfStimulus(pair.Second);
-  canvas.TextOut(CentredLeft(layout_.RightX, canvas.TextWidth(right)), layout_.CentreY - h / 2, right);
+  pictureRects_[0] = DrawStimulus(pair.First, layout_.LeftX, h);
+  pictureRects_[1] = DrawStimulus(pair.Second, layout_.RightX, h);
   LeftButton->show();
   RightButton->show();
+  // The response time runs from the moment the pair is on the screen.
+  Update();
+  run_.PairShown();
+}
+
+QRect TForm1::DrawStimulus(int number, int centreX, int h) {
+  toolkit::Canvas& canvas = GetCanvas();
+  const QString name = QString::fromStdString(FromShiftJis(run_.Stimuli().Names(number)));
+  const std::string& image = run_.Stimuli().Images(number);
+  if (image.empty()) {
+    canvas.SetFontHeight(h);
+    canvas.TextOut(CentredLeft(centreX, canvas.TextWidth(name)), layout_.CentreY - h / 2, name);
+    return {};
+  }
+
+  // The picture fits a box of a third of the width, less a margin each side,
+  // centred on CentreY and clear of the label above the buttons.
+  const int labelHeight = std::max(h / 3, 12);
+  const int margin = std::max(h / 4, 4);
+  const int boxWidth = std::max(width() / 3 - 2 * margin, 1);
+  const int halfHeight = std::min(layout_.CentreY - margin, layout_.ButtonTop - margin - labelHeight - margin - layout_.CentreY);
+  const QSize box(boxWidth, std::max(2 * halfHeight, 1));
+  QImageReader reader(QFile::decodeName(QByteArray::fromStdString(image)));
+  QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty()) size = box;
+  size.scale(box, Qt::KeepAspectRatio);
+  if (reader.supportsOption(QImageIOHandler::ScaledSize)) reader.setScaledSize(size);
+  const QImage picture = reader.read();
+  const QRect place(centreX - size.width() / 2, layout_.CentreY - size.height() / 2, size.width(), size.height());
+  if (!picture.isNull()) canvas.StretchDraw(place.x(), place.y(), place.width(), place.height(), picture);
+
+  canvas.SetFontHeight(labelHeight);
+  canvas.TextOut(CentredLeft(centreX, canvas.TextWidth(name)), place.bottom() + 1 + margin, name);
+  canvas.SetFontHeight(h);
+  return place;
 }
 
 void TForm1::LeftButtonClick() { EndTrial(false); }
@@ -118,7 +189,18 @@ void TForm1::RightButtonClick() { EndTrial(true); }
 void TForm1::EndTrial(bool rightChosen) {
   LeftButton->hide();
   RightButton->hide();
-  if (run_.Respond(rightChosen) == AfterResponse::NextTrial) {
+  AfterResponse after;
+  try {
+    after = run_.Respond(rightChosen);
+  } catch (...) {
+    // The response is recorded; only its log row failed. The run goes on.
+    if (run_.Phase() == RunPhase::Trials) {
+      NextButton->show();
+      ClearCanvas();
+    }
+    throw;
+  }
+  if (after == AfterResponse::NextTrial) {
     NextButton->show();
     ClearCanvas();
     return;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QPushButton>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 #include "experiment_run.h"
 #include "qt/dialogs.h"
@@ -13,9 +15,14 @@
 
 // The window of the experiment program. It takes the experimenter through the
 // start of a run (the response file, the subject's name) and the subject
-// through the 28 trials: the two names of a pair drawn large on white, one
-// click for the preferred one, then Next. It shows and forwards; the records,
-// the name and the file belong to the ExperimentRun it is given.
+// through the trials (28 of the designed experiment): the two names of a pair
+// drawn large on white, or for a stimulus with a picture the picture with its
+// name small beneath, one click for the preferred one, then Next. During the
+// run the keyboard works too: the left and right arrows answer as the two
+// buttons, space or Enter is Next; a key held down (its auto-repeat) or first
+// pressed before the pair was on the screen answers nothing. It shows and
+// forwards; the records, the name and the file belong to the ExperimentRun
+// it is given.
 //
 //   Idle              GO and Exit
 //   Trial shown (t)   Left and Right, the names of trial t on white
@@ -39,6 +46,10 @@ class TForm1 : public toolkit::Form {
   void NextButtonClick();
   void ExitButtonClick();
 
+  // Where the picture of the left (side 0) or right (side 1) stimulus of the
+  // trial on screen was drawn; empty when that stimulus is shown by name.
+  QRect PictureRect(int side) const { return pictureRects_[side]; }
+
   // LeftX, RightX, CentreY and ButtonTop of the run; zero before it starts.
   const TrialLayout& Layout() const { return layout_; }
 
@@ -61,13 +72,26 @@ class TForm1 : public toolkit::Form {
   // Both response buttons are hidden before the response goes to the run, so a
   // trial takes one response and a failed results block leaves none showing.
   void EndTrial(bool rightChosen);
+  // One stimulus of the pair centred on (centreX, CentreY) in a cell height
+  // of h: its name, or its picture scaled to fit its third with the name
+  // small beneath. Returns where a picture went.
+  QRect DrawStimulus(int number, int centreX, int h);
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // A fresh press of a run key: the button it stands for, when that shows.
+  void RunKeyPressed(int key);
 
   ExperimentRun& run_;
   MaximiseFunction maximise_;
   TrialLayout layout_;
+  QRect pictureRects_[2];
   // Set on the first activation; the activations after each dialog change nothing.
   bool Activated = false;
 };
+
+// Whether the picture at `path` (file-system bytes) can be shown: empty when
+// Qt's image readers take it, else their reason. Needs no display.
+std::string PictureProblem(const std::string& path);
 
 // The experiment window of this process, once the program has created it.
 extern TForm1* Form1;

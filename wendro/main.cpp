@@ -1,25 +1,61 @@
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "balanced_schedule.h"
 #include "command_line.h"
+#include "errors.h"
 #include "experiment_run.h"
 #include "experiment_window.h"
 #include "qt/application.h"
+#include "stimulus_file.h"
+#include "text_file.h"
 
 namespace {
 
 // The run state of the process, beside the window; one run per process.
 ExperimentRun TheRun;
 
+// A study of its own replaces the designed one, and the response-time log is
+// created, before the window opens; a stimulus file or log that cannot be used
+// ends the program there. Without options nothing changes. Returns the exit
+// status of a refusal, or 0.
+int PrepareStudy(const StudyOptions& options) {
+  try {
+    if (!options.stimuliFile.empty() || options.seed) {
+      StimulusSet stimuli = DesignedStimuli();
+      if (!options.stimuliFile.empty()) {
+        TextInput input(FileSpec::Named(options.stimuliFile).As("stimulus file"));
+        const std::string bytes = input.ReadAll();
+        try {
+          stimuli = ReadStimulusFile(bytes, std::filesystem::path(options.stimuliFile).parent_path().string(),
+                                     PictureProblem);
+        } catch (KitError& error) {
+          error.NameFile("stimulus file \"" + options.stimuliFile + "\"");
+          throw;
+        }
+      }
+      TheRun.UseStudy(stimuli, BalancedSchedule(stimuli.Count, options.seed));
+    }
+    if (!options.logFile.empty()) TheRun.UseLog(options.logFile, options.seed);
+  } catch (const KitError& error) {
+    const std::string detail = error.Detail();
+    std::fprintf(stderr, "wendro: %s%s\n", error.Text().c_str(), detail.empty() ? "" : (" (" + detail + ")").c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Help, version and usage errors need no display: they are answered before
-  // the window system is started.
+  // Help, version, usage errors and unusable stimulus files need no display:
+  // they are answered before the window system is started.
   const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (const auto* problem = std::get_if<UsageProblem>(&parsed)) return ReportUsageProblem(*problem);
-  switch (std::get<Job>(parsed)) {
+  const CommandLine& line = std::get<CommandLine>(parsed);
+  switch (line.job) {
     case Job::Help:
       std::fputs(std::string(UsageText()).c_str(), stdout);
       return 0;
@@ -29,6 +65,7 @@ int main(int argc, char** argv) {
     case Job::Window:
       break;
   }
+  if (const int status = PrepareStudy(line.study); status != 0) return status;
 
   toolkit::Application application(argc, argv);
   TForm1 form(TheRun);

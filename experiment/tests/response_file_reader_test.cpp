@@ -34,7 +34,7 @@ std::vector<int> ExpectedResponses(const std::vector<bool>& rightChosen) {
 }
 
 std::vector<int> ResponsesOf(const SubjectResponses& read) {
-  return std::vector<int>(read.Responses.element.begin(), read.Responses.element.end());
+  return std::vector<int>(read.Responses.element.begin(), read.Responses.element.begin() + TrialCount);
 }
 
 struct Accepted {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "balanced_schedule.h"
 #include "data_file.h"
+#include "dual_scaling.h"
 #include "errors.h"
 #include "experiment_run.h"
 #include "shift_jis.h"
@@ -36,6 +38,35 @@ std::vector<int> RunSubject(const std::string& path, const std::string& name, un
     const int other = right ? pair.First : pair.Second;
     expected[CanonicalPairPosition(std::min(preferred, other), std::max(preferred, other))] =
         preferred < other ? 1 : 2;
+    run.Respond(right);
+  }
+  run.CloseResponseFile();
+  return expected;
+}
+
+StimulusSet FiveColours() {
+  StimulusSet set;
+  set.Count = 5;
+  const char* names[] = {"赤", "青", "緑", "黄", "白"};
+  for (int s = 1; s <= 5; ++s) set.Names(s) = ToShiftJis(names[s - 1]);
+  return set;
+}
+
+// One subject of a study in the order of `seed`, choosing by `prefers(a, b)`
+// (a preferred to b); returns the responses in canonical pair order.
+std::vector<int> RunStudySubject(const std::string& path, const StimulusSet& stimuli, std::uint64_t seed,
+                                 const std::function<bool(int, int)>& prefers) {
+  ExperimentRun run;
+  run.UseStudy(stimuli, BalancedSchedule(stimuli.Count, seed));
+  run.CreateResponseFile(path);
+  run.Start("s" + std::to_string(seed));
+  std::vector<int> expected(static_cast<std::size_t>(TrialCountFor(stimuli.Count)) + 1, 0);
+  for (int t = 1; t <= run.TrialTotal(); ++t) {
+    const TTrial pair = run.CurrentPair();
+    const bool right = prefers(pair.Second, pair.First);
+    const int preferred = right ? pair.Second : pair.First;
+    const int i = std::min(pair.First, pair.Second), j = std::max(pair.First, pair.Second);
+    expected[static_cast<std::size_t>(CanonicalPairPosition(i, j, stimuli.Count))] = preferred == i ? 1 : 2;
     run.Respond(right);
   }
   run.CloseResponseFile();
@@ -72,6 +103,110 @@ TEST(MergeResponseFiles, TheAnalysisReadsEveryResponseOfEverySubject) {
   EXPECT_NE(merged.find("\r\n01 山田 花子\r\n"), std::string::npos);
   EXPECT_NE(merged.find("\r\n02 \r\n"), std::string::npos) << "an empty name keeps its line";
   EXPECT_NE(merged.find("\r\n/\r\n8 4\r\n"), std::string::npos);
+}
+
+// Subjects in counterbalanced orders answering at random: the analysis reads
+// every response at its pair, and the dominance of each subject and stimulus
+// is its wins less its losses.
+TEST(MergeResponseFiles, FiveStimulusFilesInDifferentOrdersGiveEachSubjectsWinsAndLosses) {
+  TempDir dir;
+  std::vector<std::string> inputs;
+  std::vector<std::vector<int>> expected;
+  std::vector<std::vector<int>> wins;
+  for (std::uint64_t seed : {11u, 12u, 13u, 14u}) {
+    inputs.push_back(dir / ("s" + std::to_string(seed) + ".txt"));
+    std::mt19937 random(static_cast<unsigned>(seed));
+    std::vector<int> score(6, 0);
+    expected.push_back(RunStudySubject(inputs.back(), FiveColours(), seed, [&](int a, int b) {
+      const bool aWins = random() % 2 == 1;
+      score[static_cast<std::size_t>(aWins ? a : b)] += 1;
+      score[static_cast<std::size_t>(aWins ? b : a)] -= 1;
+      return aWins;
+    }));
+    wins.push_back(score);
+  }
+  MergeResponseFiles(inputs, dir / "merged.txt");
+
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  ReadDataContent(Read(dir / "merged.txt"), *workspace);
+  ASSERT_EQ(workspace->StimulusCount, 5);
+  ASSERT_EQ(workspace->SubjectCount, 4);
+  ASSERT_EQ(workspace->PairCount, 10);
+  for (int s = 1; s <= 4; ++s)
+    for (int k = 1; k <= 10; ++k)
+      EXPECT_EQ(workspace->Responses(s, k), expected[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(k)])
+          << "subject " << s << " pair " << k;
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(LabelOf(workspace->StimulusLabels(i)), FiveColours().Names(i));
+  RecodeAndDesign(*workspace);
+  ComputeDominance(*workspace);
+  for (int s = 1; s <= 4; ++s)
+    for (int i = 1; i <= 5; ++i)
+      EXPECT_EQ(workspace->Dominance(s, i), wins[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(i)])
+          << "subject " << s << " stimulus " << i;
+  EXPECT_NE(FromShiftJis(Read(dir / "merged.txt")).find("\r\n/\r\n5 4\r\nSubject lines"), std::string::npos);
+}
+
+// The smallest and the largest studies reach the analysis whole: the data
+// file's counts, every response and the line that lists the pairs.
+class MergeOfStudySize : public ::testing::TestWithParam<int> {};
+
+TEST_P(MergeOfStudySize, TheAnalysisReadsEveryResponse) {
+  const int n = GetParam();
+  TempDir dir;
+  StimulusSet stimuli;
+  stimuli.Count = n;
+  for (int s = 1; s <= n; ++s) stimuli.Names(s) = "S" + std::to_string(s);
+  std::vector<std::string> inputs;
+  std::vector<std::vector<int>> expected;
+  for (std::uint64_t seed : {5u, 6u}) {
+    inputs.push_back(dir / ("s" + std::to_string(seed) + ".txt"));
+    expected.push_back(RunStudySubject(inputs.back(), stimuli, seed, [&](int a, int b) { return (a + b + seed) % 2 == 0; }));
+  }
+  MergeResponseFiles(inputs, dir / "merged.txt");
+  const std::string merged = Read(dir / "merged.txt");
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  ReadDataContent(merged, *workspace);
+  ASSERT_EQ(workspace->StimulusCount, n);
+  ASSERT_EQ(workspace->SubjectCount, 2);
+  ASSERT_EQ(workspace->PairCount, n * (n - 1) / 2);
+  for (int s = 1; s <= 2; ++s)
+    for (int k = 1; k <= workspace->PairCount; ++k)
+      EXPECT_EQ(workspace->Responses(s, k), expected[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(k)])
+          << "subject " << s << " pair " << k;
+  const char* pairs = n == 2 ? "pairs (1,2);" : n == 3 ? "pairs (1,2) (1,3) (2,3);" : "pairs (1,2) (1,3) ... (19,20);";
+  EXPECT_NE(merged.find(pairs), std::string::npos) << merged.substr(0, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stimuli, MergeOfStudySize, ::testing::Values(2, 3, 20),
+                         [](const auto& info) { return std::to_string(info.param) + "Stimuli"; });
+
+// Subjects who all rank the stimuli the same way give one solution with
+// eta squared (n + 1) / (3(n - 1)) = 1/2 for n = 5, and stimulus scores in the
+// order of the ranking.
+TEST(MergeResponseFiles, FiveStimuliRankedAlikeByEverySubjectGiveTheRankingOnTheFirstSolution) {
+  TempDir dir;
+  const int rank[6] = {0, 2, 5, 1, 4, 3};  // stimulus 3 best, then 1, 5, 4, 2
+  std::vector<std::string> inputs;
+  for (std::uint64_t seed : {1u, 2u, 3u}) {
+    inputs.push_back(dir / ("s" + std::to_string(seed) + ".txt"));
+    RunStudySubject(inputs.back(), FiveColours(), seed, [&](int a, int b) { return rank[a] < rank[b]; });
+  }
+  MergeResponseFiles(inputs, dir / "merged.txt");
+
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  ReadDataContent(Read(dir / "merged.txt"), *workspace);
+  RecodeAndDesign(*workspace);
+  ComputeDominance(*workspace);
+  ComputeSolutions(*workspace);
+  ComputeScores(*workspace);
+  ASSERT_GE(workspace->SolutionCount, 1);
+  EXPECT_NEAR(static_cast<double>(workspace->Eigenvalues(1)), 0.5, 1e-15);
+  // Scores fall with the rank (or all rise: the sign of a solution is arbitrary).
+  const long double sign = workspace->StimulusScores(3, 1) > 0 ? 1 : -1;
+  const int byRank[] = {3, 1, 5, 4, 2};
+  for (int r = 0; r + 1 < 5; ++r)
+    EXPECT_GT(sign * workspace->StimulusScores(byRank[r], 1), sign * workspace->StimulusScores(byRank[r + 1], 1))
+        << "stimulus " << byRank[r] << " against " << byRank[r + 1];
 }
 
 // What an input is, written into the folder; and the start of the message.
@@ -117,6 +252,23 @@ std::vector<Rejected> RejectedCases() {
          return inputs;
        },
        [](const TempDir& d) { return d / "out.txt"; }, "the analysis takes at most 50 subjects; \""},
+      {"EightAndFiveStimuli",
+       [](const TempDir& d) {
+         RunStudySubject(d / "five.txt", FiveColours(), 1, [](int a, int b) { return a < b; });
+         return std::vector<std::string>{Complete(d, "a.txt"), d / "five.txt"};
+       },
+       [](const TempDir& d) { return d / "out.txt"; },
+       "not of one stimulus set. (response file \"five.txt\": it has 5 stimuli, \"a.txt\" has 8"},
+      {"FiveStimuliOfOtherNames",
+       [](const TempDir& d) {
+         StimulusSet other = FiveColours();
+         other.Names(4) = ToShiftJis("紫");
+         RunStudySubject(d / "a.txt", FiveColours(), 1, [](int a, int b) { return a < b; });
+         RunStudySubject(d / "b.txt", other, 2, [](int a, int b) { return a < b; });
+         return std::vector<std::string>{d / "a.txt", d / "b.txt"};
+       },
+       [](const TempDir& d) { return d / "out.txt"; },
+       "(response file \"b.txt\": its stimulus 4 is \"紫\", that of \"a.txt\" is \"黄\""},
       {"OutputInAFolderThatDoesNotExist",
        [](const TempDir& d) { return std::vector<std::string>{Complete(d, "a.txt")}; },
        [](const TempDir& d) { return d / "no/such/folder/out.txt"; }, "data file \"no/such/folder/out.txt\""},

@@ -64,6 +64,13 @@ void Canvas::LineTo(int x, int y) {
   Paint([&](QPainter& painter) { painter.drawLine(from, position_); });
 }
 
+void Canvas::StretchDraw(int x, int y, int width, int height, const QImage& picture) {
+  Paint([&](QPainter& painter) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(x, y, width, height), picture);
+  });
+}
+
 void Canvas::SetPixel(int x, int y, const QColor& color) {
   if (image_ != nullptr) {
     if (!image_->rect().contains(x, y)) return;

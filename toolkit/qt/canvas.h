@@ -61,6 +61,10 @@ class Canvas {
   // A line with the pen from the current point to (x, y), which becomes current.
   void LineTo(int x, int y);
 
+  // `picture` scaled into the rectangle at (x, y) of `width` by `height`
+  // pixels, smoothly.
+  void StretchDraw(int x, int y, int width, int height, const QImage& picture);
+
   void SetPixel(int x, int y, const QColor& color);
   // The colour at (x, y); an invalid colour outside the image or on a printer.
   QColor Pixel(int x, int y) const;

@@ -11,6 +11,7 @@ struct Accepted {
   const char* name;
   std::vector<std::string> arguments;
   Job job;
+  StudyOptions study = {};
 };
 
 void PrintTo(const Accepted& c, std::ostream* os) { *os << c.name; }
@@ -19,15 +20,28 @@ class AcceptedCommandLine : public ::testing::TestWithParam<Accepted> {};
 
 TEST_P(AcceptedCommandLine, GivesItsJob) {
   ParsedCommandLine parsed = ParseCommandLine(GetParam().arguments);
-  ASSERT_TRUE(std::holds_alternative<Job>(parsed)) << std::get<UsageProblem>(parsed).message;
-  EXPECT_EQ(std::get<Job>(parsed), GetParam().job);
+  ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<UsageProblem>(parsed).message;
+  const CommandLine& line = std::get<CommandLine>(parsed);
+  EXPECT_EQ(line.job, GetParam().job);
+  EXPECT_EQ(line.study.stimuliFile, GetParam().study.stimuliFile);
+  EXPECT_EQ(line.study.seed, GetParam().study.seed);
+  EXPECT_EQ(line.study.logFile, GetParam().study.logFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wendro, AcceptedCommandLine,
                          ::testing::Values(Accepted{"NothingOpensTheWindow", {}, Job::Window},
                                            Accepted{"Help", {"--help"}, Job::Help},
                                            Accepted{"ShortHelp", {"-h"}, Job::Help},
-                                           Accepted{"Version", {"--version"}, Job::Version}),
+                                           Accepted{"Version", {"--version"}, Job::Version},
+                                           Accepted{"StimuliSeedAndLog",
+                                                    {"--stimuli", "s.txt", "--seed", "42", "--log", "rt.csv"},
+                                                    Job::Window,
+                                                    {"s.txt", 42, "rt.csv"}},
+                                           Accepted{"ValuesAfterEquals",
+                                                    {"--log=rt.csv", "--seed=18446744073709551615"},
+                                                    Job::Window,
+                                                    {"", 18446744073709551615ull, "rt.csv"}},
+                                           Accepted{"SeedAloneShufflesTheFruits", {"--seed", "0"}, Job::Window, {"", 0, ""}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct Rejected {
@@ -55,7 +69,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Rejected{"ADash", {"-"}, "no arguments are taken: '-'"},
                       Rejected{"HelpWithMore", {"--help", "x"}, "--help takes no other arguments"},
                       Rejected{"ShortHelpWithMore", {"-h", "--version"}, "--help takes no other arguments"},
-                      Rejected{"VersionWithMore", {"--version", "--version"}, "--version takes no other arguments"}),
+                      Rejected{"VersionWithMore", {"--version", "--version"}, "--version takes no other arguments"},
+                      Rejected{"HelpAfterAnOption", {"--seed", "1", "--help"}, "--help takes no other arguments"},
+                      Rejected{"StimuliWithoutFile", {"--stimuli"}, "--stimuli needs a value"},
+                      Rejected{"EmptyLogName", {"--log="}, "--log needs a value"},
+                      Rejected{"SeedTwice", {"--seed", "1", "--seed=2"}, "--seed is given twice"},
+                      Rejected{"NegativeSeed", {"--seed", "-1"},
+                               "--seed takes a whole number from 0 to 18446744073709551615: '-1'"},
+                      Rejected{"SeedTooLarge", {"--seed", "18446744073709551616"},
+                               "--seed takes a whole number from 0 to 18446744073709551615: '18446744073709551616'"},
+                      Rejected{"SeedWithLetters", {"--seed", "12ab"},
+                               "--seed takes a whole number from 0 to 18446744073709551615: '12ab'"},
+                      Rejected{"FileAfterOptions", {"--seed", "1", "subject.txt"}, "no arguments are taken: 'subject.txt'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

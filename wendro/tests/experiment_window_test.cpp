@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTest>
 
@@ -16,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "balanced_schedule.h"
 #include "golden.h"
+#include "response_file_reader.h"
+#include "shift_jis.h"
 #include "qt/fonts.h"
 #include "qt/scripted_dialogs.h"
 #include "test_files.h"
@@ -442,6 +446,211 @@ TEST_F(ExperimentWindowTest, AFailedResultsBlockLeavesTheFinishedWindowOpenWitho
   EXPECT_TRUE(form_->close());
   EXPECT_EQ(run_.FileState(), ResponseFileState::NoFile);
   EXPECT_EQ(Read(Path()), golden);
+}
+
+// A key as the keyboard sends it to the widget with the focus; `repeat` marks
+// the presses a key held down sends.
+void Key(QEvent::Type type, int key, bool repeat = false) {
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+  if (target == nullptr) return;  // the window closed with the press
+  QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
+  QApplication::sendEvent(target, &event);
+}
+
+void Tap(int key) {
+  Key(QEvent::KeyPress, key);
+  Key(QEvent::KeyRelease, key);
+}
+
+struct KeyedRun {
+  const char* name;
+  int answer;
+  int next;
+  const char* golden;
+};
+
+void PrintTo(const KeyedRun& c, std::ostream* os) { *os << c.name; }
+
+class KeyedRunTest : public ExperimentWindowTest, public ::testing::WithParamInterface<KeyedRun> {};
+
+// The whole designed run from the keyboard gives the file the buttons give;
+// on the way, keys that must not answer are tried at every trial.
+TEST_P(KeyedRunTest, GivesTheFileOfTheSameClicks) {
+  const KeyedRun& c = GetParam();
+  Make(ClientSizeOf({800, 565}));
+  Show();
+  Go(PathText());
+  const int other = c.answer == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
+  for (int t = 1; t <= TrialCount; ++t) {
+    SCOPED_TRACE("trial " + std::to_string(t));
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"LeftButton", "RightButton"}));
+    // A focused response button does not take space as a click, nor does
+    // space or Enter answer; a held key's repeats answer nothing.
+    form_->LeftButton->setFocus();
+    Tap(Qt::Key_Space);
+    Tap(Qt::Key_Return);
+    Key(QEvent::KeyPress, other, true);
+    Key(QEvent::KeyRelease, other, true);
+    ASSERT_EQ(run_.CurrentTrial(), t);
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"LeftButton", "RightButton"}));
+    Tap(c.answer);
+    if (t == TrialCount) break;
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"NextButton"}));
+    // Arrows do nothing while Next waits; one pressed now and held through
+    // Next answers nothing with its repeats once the pair shows.
+    Key(QEvent::KeyPress, c.answer);
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"NextButton"}));
+    Tap(c.next);
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"LeftButton", "RightButton"}));
+    Key(QEvent::KeyPress, c.answer, true);
+    Key(QEvent::KeyRelease, c.answer);
+    ASSERT_EQ(run_.CurrentTrial(), t + 1);
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"LeftButton", "RightButton"}));
+  }
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_TRUE(dialogs_.errors.empty());
+  EXPECT_TRUE(MatchesGolden(Read(Path()), Golden(c.golden)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyedRunTest,
+    ::testing::Values(KeyedRun{"LeftArrowAndSpace", Qt::Key_Left, Qt::Key_Space, "all_left_question_mark"},
+                      KeyedRun{"RightArrowAndEnter", Qt::Key_Right, Qt::Key_Return, "all_right_question_mark"},
+                      KeyedRun{"LeftArrowAndKeypadEnter", Qt::Key_Left, Qt::Key_Enter, "all_left_question_mark"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A study of its own answered from the keyboard with a log: each row of the
+// log is the trial the response file's head shows, with the answer the file
+// holds for that pair, and a time that is not negative.
+TEST_F(ExperimentWindowTest, TheLogOfAKeyedStudyAgreesWithItsResponseFile) {
+  StimulusSet stimuli;
+  stimuli.Count = 5;
+  const char* names[] = {"赤", "青", "緑", "黄", "白"};
+  for (int s = 1; s <= 5; ++s) stimuli.Names(s) = ToShiftJis(names[s - 1]);
+  run_.UseStudy(stimuli, BalancedSchedule(5, 77));
+  run_.UseLog(dir_ / "rt.csv", 77);
+  Make(ClientSizeOf({800, 565}));
+  Show();
+  Go(PathText());
+  for (int t = 1; t <= 10; ++t) {
+    Tap(t % 2 == 0 ? Qt::Key_Right : Qt::Key_Left);
+    if (t < 10) Tap(Qt::Key_Space);
+  }
+  ASSERT_FALSE(form_->isVisible());
+
+  const SubjectResponses file = ReadStudyResponseFile(Read(Path()));
+  const std::string log = Read(dir_ / "rt.csv");
+  std::vector<std::string> rows;
+  for (std::size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2)
+    rows.push_back(log.substr(start, end - start));
+  ASSERT_EQ(rows.size(), 11u) << log;
+  EXPECT_EQ(rows[0], "trial,left,right,left_label,right_label,choice,rt_ms,seed");
+  for (int t = 1; t <= 10; ++t) {
+    const auto [left, right] = file.Order.Entries(t);
+    const bool rightChosen = t % 2 == 0;
+    const int i = std::min(left, right), j = std::max(left, right);
+    EXPECT_EQ(file.Responses(CanonicalPairPosition(i, j, 5)), ((rightChosen ? right : left) == i) ? 1 : 2);
+    const std::string start = std::to_string(t) + "," + std::to_string(left) + "," + std::to_string(right) + "," +
+                              names[left - 1] + "," + names[right - 1] + "," + (rightChosen ? "right" : "left") + ",";
+    EXPECT_TRUE(rows[static_cast<std::size_t>(t)].starts_with(start)) << rows[static_cast<std::size_t>(t)] << "\nexpected to start with " << start;
+    EXPECT_TRUE(rows[static_cast<std::size_t>(t)].ends_with(",77")) << rows[static_cast<std::size_t>(t)];
+  }
+}
+
+// Before the run the keys are the window's own: space clicks the focused GO.
+TEST_F(ExperimentWindowTest, BeforeTheRunSpaceClicksTheFocusedButtonAsUsual) {
+  Show();
+  form_->GOButton->setFocus();
+  dialogs_.answers.push_back(std::nullopt);
+  Tap(Qt::Key_Space);
+  EXPECT_EQ(dialogs_.asked.size(), 1u);
+  ExpectIdle();
+}
+
+// What the stimulus file's check is told about a picture, by its kind.
+TEST(PictureProblem, TakesPngJpegAndSvgAndSaysWhyNotForOtherBytes) {
+  TempDir dir;
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(QString::fromStdString(dir / "a.png")));
+  ASSERT_TRUE(image.save(QString::fromStdString(dir / "a.jpg")));
+  Write(dir / "a.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"20\"><rect width=\"10\" height=\"20\" "
+        "fill=\"blue\"/></svg>");
+  Write(dir / "text.png", "not a picture");
+  EXPECT_EQ(PictureProblem(dir / "a.png"), "");
+  EXPECT_EQ(PictureProblem(dir / "a.jpg"), "");
+  EXPECT_EQ(PictureProblem(dir / "a.svg"), "");
+  EXPECT_NE(PictureProblem(dir / "text.png"), "");
+}
+
+QColor PictureColour(int stimulus) {
+  static const QColor colours[] = {Qt::red, Qt::blue, Qt::darkGreen};
+  return colours[stimulus - 1];
+}
+
+// Three stimuli: two pictures of different shapes and one name; a seeded order.
+class PictureRunTest : public ExperimentWindowTest {
+ protected:
+  void SetUp() override {
+    QImage wide(60, 20, QImage::Format_RGB32);
+    wide.fill(PictureColour(1));
+    ASSERT_TRUE(wide.save(QString::fromStdString(dir_ / "wide.png")));
+    QImage tall(20, 80, QImage::Format_RGB32);
+    tall.fill(PictureColour(2));
+    ASSERT_TRUE(tall.save(QString::fromStdString(dir_ / "tall.png")));
+    stimuli_.Count = 3;
+    const char* names[] = {"赤い箱", "青い柱", "みどり"};
+    for (int s = 1; s <= 3; ++s) stimuli_.Names(s) = ToShiftJis(names[s - 1]);
+    stimuli_.Images(1) = dir_ / "wide.png";
+    stimuli_.Images(2) = dir_ / "tall.png";
+    run_.UseStudy(stimuli_, BalancedSchedule(3, 5));
+  }
+  StimulusSet stimuli_;
+};
+
+TEST_F(PictureRunTest, ShowsEachPictureFittedToItsThirdWithItsLabelBeneath) {
+  Make(ClientSizeOf({900, 600}));
+  Show();
+  Go(PathText());
+  const TrialLayout& layout = form_->Layout();
+  for (int t = 1; t <= 3; ++t) {
+    SCOPED_TRACE("trial " + std::to_string(t));
+    const TTrial pair = run_.CurrentPair();
+    const QImage picture = Picture();
+    const int numbers[] = {pair.First, pair.Second};
+    const int centres[] = {layout.LeftX, layout.RightX};
+    for (int side = 0; side < 2; ++side) {
+      const QRect rect = form_->PictureRect(side);
+      const int number = numbers[side];
+      if (number == 3) {
+        EXPECT_TRUE(rect.isEmpty()) << "a name has no picture";
+        continue;
+      }
+      ASSERT_FALSE(rect.isEmpty()) << "stimulus " << number;
+      // Scaled up to fit: as wide as the third allows (wide picture) or as
+      // high as the room above the buttons allows (tall one), shape kept.
+      EXPECT_NEAR(rect.center().x(), centres[side], 1) << Describe(rect);
+      EXPECT_NEAR(rect.center().y(), layout.CentreY, 1) << Describe(rect);
+      EXPECT_LE(rect.width(), form_->width() / 3) << Describe(rect);
+      EXPECT_GT(std::max(rect.width(), rect.height()), 200) << Describe(rect);
+      EXPECT_NEAR(static_cast<double>(rect.width()) / rect.height(), number == 1 ? 3.0 : 0.25, 0.05) << Describe(rect);
+      EXPECT_EQ(QColor(picture.pixel(rect.center())), PictureColour(number)) << Describe(rect);
+      EXPECT_TRUE(IsWhite(picture.pixel(rect.left() - 2, rect.center().y()))) << Describe(rect);
+      // The label: ink below the picture, above the buttons, small.
+      const QRect label = InkBox(picture, QRect(rect.left() - 100, rect.bottom() + 1, rect.width() + 200,
+                                                layout.ButtonTop - rect.bottom() - 1));
+      ASSERT_FALSE(label.isEmpty()) << "no label under " << Describe(rect);
+      EXPECT_LT(label.height(), NameFontHeight(form_->height()) / 2) << Describe(label);
+      EXPECT_NEAR(label.center().x(), centres[side], 3) << Describe(label);
+    }
+    Click(form_->LeftButton);
+    if (t < 3) Click(form_->NextButton);
+  }
+  EXPECT_FALSE(form_->isVisible());
+  const SubjectResponses read = ReadStudyResponseFile(Read(Path()));
+  EXPECT_TRUE(SameStimuli(read.Stimuli, stimuli_));
+  EXPECT_TRUE(SameOrder(read.Order, BalancedSchedule(3, 5)));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ run() {  # runs wendro without a display; sets status, out, err
 for help in --help -h; do
   run "$help"
   check "$help exits 0" 0 "$status"
-  check "$help shows the usage first" "Usage: wendro [--help | --version]" "$(head -n 1 <<<"$out")"
+  check "$help shows the usage first" "Usage: wendro [--stimuli FILE] [--seed S] [--log FILE.csv]" "$(head -n 1 <<<"$out")"
   check "$help writes nothing to standard error" "" "$err"
 done
 
@@ -48,6 +48,25 @@ usage_error "unknown option '-platform'" -platform offscreen
 usage_error "no arguments are taken: 'subject.txt'" subject.txt
 usage_error "--help takes no other arguments" --help extra
 usage_error "--version takes no other arguments" --version --help
+usage_error "--seed takes a whole number from 0 to 18446744073709551615: 'x'" --seed x
+
+# A stimulus file that cannot be used is refused before any window opens:
+# exit 1, the file, the line and the reason on standard error.
+refused() {  # name, expected message, file content
+  printf '%b' "$3" >"$work/stimuli.txt"
+  run --stimuli "$work/stimuli.txt"
+  check "$1 exits 1" 1 "$status"
+  check "$1 says why" "wendro: $2" "${err//$work\//}"
+  check "$1 prints nothing on standard output" "" "$out"
+}
+printf 'not a picture' >"$work/broken.png"
+refused "one stimulus" 'only 1 stimulus; a study needs 2 to 20. (stimulus file "stimuli.txt", line 2)' '# x\nりんご\n'
+refused "duplicate label" 'the label "なし" is already that of line 2. (stimulus file "stimuli.txt", line 3)' 'りんご\nなし\nなし\n'
+refused "missing picture" 'the picture "none.png" does not exist. (stimulus file "stimuli.txt", line 1)' 'りんご\tnone.png\nなし\n'
+refused "broken picture" 'the picture "broken.png" cannot be read: Unsupported image format. (stimulus file "stimuli.txt", line 2)' 'りんご\nなし\tbroken.png\n'
+run --stimuli "$work/none.txt"
+check "a missing stimulus file exits 1" 1 "$status"
+check "a missing stimulus file is named" 1 "$(grep -c 'stimulus file' <<<"$err")"
 
 if ((failures > 0)); then
   echo "$failures checks failed"

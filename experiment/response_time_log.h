@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text_file.h"
+
+// The response-time log of one run: a CSV file (UTF-8, RFC 4180: CR LF line
+// ends, a field quoted when it holds a comma, a quote or a line break, a quote
+// doubled inside) with the header
+//   trial,left,right,left_label,right_label,choice,rt_ms,seed
+// and one row per answered trial, in presentation order: the trial number,
+// the stimulus numbers shown left and right, their labels, "left" or "right",
+// the time from the pair on the screen to the answer in milliseconds with
+// three decimals, and the seed of the order (empty without one). Each row
+// reaches the storage device before the next trial, so a run closed early
+// keeps every finished trial.
+class ResponseTimeLog {
+ public:
+  // Creates or empties the file and writes the header. Throws InOutError
+  // naming the file ("response-time log").
+  ResponseTimeLog(const std::string& path, std::optional<std::uint64_t> seed);
+
+  void WriteTrial(int trial, int left, int right, std::string_view leftLabelUtf8, std::string_view rightLabelUtf8,
+                  bool rightChosen, std::chrono::nanoseconds responseTime);
+
+  void Close();
+
+ private:
+  std::unique_ptr<TextOutput> out_;
+  std::string seed_;
+};
+
+// "734.125" for 734 125 000 ns: milliseconds, three decimals, truncated toward
+// zero; a negative time is written as 0.000. No locale is involved.
+std::string Milliseconds(std::chrono::nanoseconds time);
+
+// `text` as one CSV field.
+std::string CsvField(std::string_view text);

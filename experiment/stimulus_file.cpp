@@ -1,0 +1,90 @@
+#include "stimulus_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "errors.h"
+#include "shift_jis.h"
+
+namespace {
+
+[[noreturn]] void Refuse(int line, std::string why) { throw KitError(std::move(why), InputPlace{line, {}, {}}); }
+
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int more = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : (c & 0xF0) == 0xE0 ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+    if (more < 0 || text.size() - i <= static_cast<std::size_t>(more)) return false;
+    std::uint32_t code = more == 0 ? c : c & (0x3Fu >> more);
+    for (int k = 1; k <= more; ++k) {
+      const auto d = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+      if ((d & 0xC0) != 0x80) return false;
+      code = (code << 6) | (d & 0x3F);
+    }
+    if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+      return false;
+    i += static_cast<std::size_t>(more) + 1;
+  }
+  return true;
+}
+
+bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, const ImageCheck& check) {
+  if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);
+  StimulusSet set;
+  std::vector<std::pair<std::string, int>> seen;  // label, line
+  int number = 0;
+  std::size_t start = 0;
+  while (start < utf8.size()) {
+    std::size_t end = utf8.find('\n', start);
+    if (end == std::string_view::npos) end = utf8.size();
+    std::string_view line = utf8.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (IsBlank(line) || line.starts_with('#')) continue;
+    if (!IsUtf8(line)) Refuse(number, "the line is not UTF-8 text");
+
+    const std::size_t tab = line.find('\t');
+    const std::string_view label = line.substr(0, tab);
+    if (IsBlank(label)) Refuse(number, "the label is empty");
+    if (FromShiftJis(ToShiftJis(label)) != label)
+      Refuse(number, "the label " + Quoted(label) + " has characters that Shift-JIS cannot hold");
+    for (const auto& [earlier, at] : seen)
+      if (earlier == label) Refuse(number, "the label " + Quoted(label) + " is already that of line " + std::to_string(at));
+    if (set.Count == MaxStimulusCount)
+      Refuse(number, "more than " + std::to_string(MaxStimulusCount) + " stimuli; the analysis takes at most " +
+                         std::to_string(MaxStimulusCount));
+
+    std::string image;
+    if (tab != std::string_view::npos) {
+      const std::string_view path = line.substr(tab + 1);
+      if (path.find('\t') != std::string_view::npos) Refuse(number, "more than one tab; a line is LABEL or LABEL<TAB>IMAGE");
+      if (IsBlank(path)) Refuse(number, "no picture after the tab");
+      image = path.starts_with('/') || folder.empty() ? std::string(path) : folder + "/" + std::string(path);
+      struct stat info {};
+      if (stat(image.c_str(), &info) != 0) Refuse(number, "the picture " + Quoted(path) + " does not exist");
+      if (!S_ISREG(info.st_mode)) Refuse(number, "the picture " + Quoted(path) + " is not a file");
+      if (std::string why = check(image); !why.empty())
+        Refuse(number, "the picture " + Quoted(path) + " cannot be read: " + why);
+    }
+    ++set.Count;
+    set.Names(set.Count) = ToShiftJis(label);
+    set.Images(set.Count) = image;
+    seen.emplace_back(std::string(label), number);
+  }
+  if (set.Count < MinStimulusCount)
+    Refuse(std::max(number, 1), "only " + std::to_string(set.Count) + " stimul" + (set.Count == 1 ? "us" : "i") +
+                       "; a study needs 2 to " + std::to_string(MaxStimulusCount));
+  return set;
+}

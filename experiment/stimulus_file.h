@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "stimulus_set.h"
+
+// A study's own stimuli, from a text file in UTF-8 (a byte-order mark at the
+// start is allowed), one stimulus a line in the order of their numbers:
+//   LABEL              the label is shown
+//   LABEL<TAB>IMAGE    the picture IMAGE is shown, the label small beneath it;
+//                      IMAGE is a path, relative to the file's folder unless
+//                      it starts with "/"
+// Lines that are empty, hold only blanks, or start with "#" are skipped; a
+// line may end in CR LF or LF.
+
+// Whether the picture at `path` can be shown: empty when it can, else why not
+// ("unsupported image format"). The program asks its image readers.
+using ImageCheck = std::function<std::string(const std::string& path)>;
+
+// The set described by `utf8`, labels in Shift-JIS and picture paths resolved
+// against `folder` (empty for the current folder). Refuses, with a KitError
+// whose place is the line and whose text says why: a line that is not UTF-8,
+// an empty label, a label with characters Shift-JIS lacks, a label given
+// twice (naming the earlier line), more than one tab, a tab with no picture
+// after it, a picture that does not exist or that `check` refuses, and more
+// than 20 stimuli (at the 21st) or fewer than 2 (at the end of the file).
+StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, const ImageCheck& check);

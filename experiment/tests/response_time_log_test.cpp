@@ -1,0 +1,145 @@
+#include "response_time_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "balanced_schedule.h"
+#include "experiment_run.h"
+#include "response_file_reader.h"
+#include "shift_jis.h"
+#include "test_files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace test_files;
+
+TEST(ResponseTimeLogFormat, MillisecondsWithThreeDecimalsTruncated) {
+  EXPECT_EQ(Milliseconds(0ns), "0.000");
+  EXPECT_EQ(Milliseconds(999ns), "0.000");
+  EXPECT_EQ(Milliseconds(1000ns), "0.001");
+  EXPECT_EQ(Milliseconds(734'125'999ns), "734.125");
+  EXPECT_EQ(Milliseconds(12s), "12000.000");
+  EXPECT_EQ(Milliseconds(-5ms), "0.000");
+}
+
+TEST(ResponseTimeLogFormat, FieldsAreQuotedOnlyWhenTheyMustBe) {
+  EXPECT_EQ(CsvField("りんご"), "りんご");
+  EXPECT_EQ(CsvField(""), "");
+  EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
+  EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+  EXPECT_EQ(CsvField("two\nlines"), "\"two\nlines\"");
+}
+
+// RFC 4180 rows without quoted line breaks: fields split at commas outside
+// quotes, quotes undone.
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = text.substr(start, end - start);
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '"') {
+        if (quoted && i + 1 < line.size() && line[i + 1] == '"') fields.back() += line[++i];
+        else quoted = !quoted;
+      } else if (line[i] == ',' && !quoted) {
+        fields.emplace_back();
+      } else {
+        fields.back() += line[i];
+      }
+    }
+    rows.push_back(fields);
+  }
+  EXPECT_EQ(start, text.size()) << "the log does not end with CR LF";
+  return rows;
+}
+
+StimulusSet Labels(const std::vector<std::string>& utf8) {
+  StimulusSet set;
+  set.Count = static_cast<int>(utf8.size());
+  for (int s = 1; s <= set.Count; ++s) set.Names(s) = ToShiftJis(utf8[static_cast<std::size_t>(s - 1)]);
+  return set;
+}
+
+class ResponseTimeLogRun : public ::testing::Test {
+ protected:
+  // A run whose clock advances by 100 ms + t ms + 250 us from the pair of
+  // trial t on the screen to its answer.
+  void StartRun(const StimulusSet& stimuli, std::optional<std::uint64_t> seed) {
+    run_.UseStudy(stimuli, BalancedSchedule(stimuli.Count, seed));
+    run_.UseLog(dir_ / "rt.csv", seed);
+    run_.SetClock([this] { return now_; });
+    run_.CreateResponseFile(dir_ / "s.txt");
+    run_.Start("被験者");
+  }
+  void Answer(bool right) {
+    run_.PairShown();
+    now_ += 100ms + run_.CurrentTrial() * 1ms + 250us;
+    run_.Respond(right);
+    now_ += 3s;  // Next is slow; it does not count
+  }
+
+  TempDir dir_;
+  ExperimentRun run_;
+  std::chrono::nanoseconds now_ = 5s;
+};
+
+TEST_F(ResponseTimeLogRun, EveryRowAgreesWithTheResponseFileTrialByTrial) {
+  const StimulusSet stimuli = Labels({"赤, 朱", "青", "\"緑\"", "黄", "白"});
+  StartRun(stimuli, 2024);
+  for (int t = 1; t <= run_.TrialTotal(); ++t) Answer(t % 3 != 0);
+  run_.CloseResponseFile();
+
+  const SubjectResponses file = ReadStudyResponseFile(Read(dir_ / "s.txt"));
+  const auto rows = CsvRows(Read(dir_ / "rt.csv"));
+  ASSERT_EQ(rows.size(), 11u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"trial", "left", "right", "left_label", "right_label", "choice", "rt_ms",
+                                               "seed"}));
+  for (int t = 1; t <= 10; ++t) {
+    SCOPED_TRACE("trial " + std::to_string(t));
+    const std::vector<std::string>& row = rows[static_cast<std::size_t>(t)];
+    ASSERT_EQ(row.size(), 8u);
+    const int left = std::stoi(row[1]), right = std::stoi(row[2]);
+    EXPECT_EQ(row[0], std::to_string(t));
+    // The response file's head shows the same pair on the same sides.
+    EXPECT_EQ(left, file.Order.Entries(t).Left);
+    EXPECT_EQ(right, file.Order.Entries(t).Right);
+    EXPECT_EQ(row[3], FromShiftJis(stimuli.Names(left)));
+    EXPECT_EQ(row[4], FromShiftJis(stimuli.Names(right)));
+    // The choice is the response the file holds for the pair.
+    const int chosen = row[5] == "right" ? right : left;
+    ASSERT_TRUE(row[5] == "left" || row[5] == "right") << row[5];
+    const int i = std::min(left, right), j = std::max(left, right);
+    EXPECT_EQ(file.Responses(CanonicalPairPosition(i, j, 5)), chosen == i ? 1 : 2);
+    EXPECT_EQ(row[5], t % 3 != 0 ? "right" : "left");
+    EXPECT_EQ(row[6], std::to_string(100 + t) + ".250");
+    EXPECT_EQ(row[7], "2024");
+  }
+}
+
+TEST_F(ResponseTimeLogRun, ARunClosedEarlyKeepsEveryFinishedTrialAndNoSeedIsEmpty) {
+  StartRun(Labels({"a", "b", "c", "d", "e", "f"}), std::nullopt);
+  for (int t = 1; t <= 4; ++t) Answer(false);
+  // What is on the disk before the window closes already holds the four rows.
+  EXPECT_EQ(CsvRows(Read(dir_ / "rt.csv")).size(), 5u);
+  run_.CloseResponseFile();
+  const auto rows = CsvRows(Read(dir_ / "rt.csv"));
+  ASSERT_EQ(rows.size(), 5u);
+  for (int t = 1; t <= 4; ++t) EXPECT_EQ(rows[static_cast<std::size_t>(t)][7], "") << "trial " << t;
+}
+
+TEST(ResponseTimeLog, AFolderThatDoesNotExistIsNamedInTheError) {
+  TempDir dir;
+  try {
+    ResponseTimeLog log(dir / "none/rt.csv", std::nullopt);
+    ADD_FAILURE() << "created";
+  } catch (const KitError& error) {
+    EXPECT_NE(error.Detail().find("response-time log"), std::string::npos) << error.Detail();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "stimulus_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "errors.h"
+#include "shift_jis.h"
+#include "test_files.h"
+
+namespace {
+
+using namespace test_files;
+
+// A picture check that accepts every picture but those whose name holds "bad".
+std::string Check(const std::string& path) {
+  return path.find("bad") == std::string::npos ? std::string() : std::string("unsupported image format");
+}
+
+class StimulusFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Write(dir_ / "apple.png", "png");
+    Write(dir_ / "bad.png", "not a picture");
+    std::filesystem::create_directory(dir_.path() / "pictures");
+    Write(dir_ / "pictures/pear.svg", "svg");
+  }
+  StimulusSet ReadText(const std::string& text) { return ReadStimulusFile(text, dir_.path().string(), Check); }
+  TempDir dir_;
+};
+
+TEST_F(StimulusFileTest, TakesLabelsAndPicturesAndSkipsBlankAndCommentLines) {
+  const StimulusSet set = ReadText(
+      "\xEF\xBB\xBF# fruit study\r\n"
+      "りんご\tapple.png\r\n"
+      "\r\n"
+      "   \n"
+      "なし\tpictures/pear.svg\n"
+      "#かき\n"
+      "Kiwi fruit\n"
+      "もも");
+  ASSERT_EQ(set.Count, 4);
+  EXPECT_EQ(set.Names(1), ToShiftJis("りんご"));
+  EXPECT_EQ(set.Names(2), ToShiftJis("なし"));
+  EXPECT_EQ(set.Names(3), "Kiwi fruit");
+  EXPECT_EQ(set.Names(4), ToShiftJis("もも"));
+  EXPECT_EQ(set.Images(1), dir_ / "apple.png");
+  EXPECT_EQ(set.Images(2), dir_ / "pictures/pear.svg");
+  EXPECT_EQ(set.Images(3), "");
+  EXPECT_EQ(set.Images(4), "");
+}
+
+TEST_F(StimulusFileTest, TakesTwentyStimuliAndAnAbsolutePicturePath) {
+  std::string text = "1\t" + (dir_ / "apple.png") + "\n";
+  for (int s = 2; s <= 20; ++s) text += std::to_string(s) + "\n";
+  const StimulusSet set = ReadStimulusFile(text, "/elsewhere", Check);
+  EXPECT_EQ(set.Count, 20);
+  EXPECT_EQ(set.Images(1), dir_ / "apple.png");
+}
+
+struct Rejected {
+  const char* name;
+  std::string text;
+  int line;
+  const char* why;
+};
+
+void PrintTo(const Rejected& c, std::ostream* os) { *os << c.name; }
+
+class StimulusFileRejects : public StimulusFileTest, public ::testing::WithParamInterface<Rejected> {};
+
+TEST_P(StimulusFileRejects, NamingTheLineAndTheReason) {
+  const Rejected& c = GetParam();
+  try {
+    ReadText(c.text);
+    ADD_FAILURE() << "accepted";
+  } catch (const KitError& error) {
+    ASSERT_TRUE(error.Where());
+    EXPECT_EQ(error.Where()->line, c.line) << error.Text();
+    EXPECT_NE(error.Text().find(c.why), std::string::npos) << "message: " << error.Text() << "\nexpected to hold: " << c.why;
+  }
+}
+
+std::string Numbers(int count) {
+  std::string text;
+  for (int s = 1; s <= count; ++s) text += "s" + std::to_string(s) + "\n";
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StimulusFileRejects,
+    ::testing::Values(
+        Rejected{"Empty", "", 1, "only 0 stimuli; a study needs 2 to 20"},
+        Rejected{"OneStimulusAndComments", "# one\nりんご\n\n", 3, "only 1 stimulus;"},
+        Rejected{"TwentyOne", Numbers(21), 21, "more than 20 stimuli"},
+        Rejected{"DuplicateLabel", "りんご\nなし\n# x\nりんご\n", 4, "\"りんご\" is already that of line 1"},
+        Rejected{"LabelOutsideShiftJis", "りんご\nCafé 🍎\n", 2, "\"Café 🍎\" has characters that Shift-JIS cannot hold"},
+        Rejected{"NotUtf8", "りんご\n\x82\xe8\x82\xf1\x82\xb2\n", 2, "not UTF-8"},
+        Rejected{"EmptyLabelBeforeATab", "\tapple.png\nなし\n", 1, "the label is empty"},
+        Rejected{"TabWithoutPicture", "りんご\t\nなし\n", 1, "no picture after the tab"},
+        Rejected{"TwoTabs", "りんご\tapple.png\tx\nなし\n", 1, "more than one tab"},
+        Rejected{"MissingPicture", "りんご\napple.png\nなし\tpear.png\n", 3, "\"pear.png\" does not exist"},
+        Rejected{"PictureIsAFolder", "りんご\tpictures\nなし\n", 1, "\"pictures\" is not a file"},
+        Rejected{"UnreadablePicture", "りんご\nなし\tbad.png\n", 2, "\"bad.png\" cannot be read: unsupported image format"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
