@@ -4,20 +4,10 @@
 
 #include "analysis_window.h"
 #include "command_line.h"
-#include "errors.h"
 #include "jobs.h"
+#include "plot_export.h"
 #include "qt/application.h"
 #include "workspace.h"
-
-namespace {
-
-void WritePlotFile(const AnalysisWorkspace& workspace, const PlotExport& plot) {
-  (void)workspace;
-  (void)plot;
-  throw KitError("plot export is not built yet");
-}
-
-}  // namespace
 
 // The window program of `orvik`, which `orvik` execs for every job that needs
 // the window system. Qt takes its own options first; the rest is the same

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPrinter>
 #include <QString>
 
 #include <deque>
@@ -13,9 +14,9 @@
 
 namespace toolkit::test_support {
 
-// Dialogs for tests: answers the open-file dialogs from a script, records
-// every open-file dialog and error box, and fails the test on a dialog it has
-// no answer for. It is in use from construction to destruction.
+// Dialogs for tests: answers the open-file and print dialogs from a script,
+// records every open-file dialog and error box, and fails the test on a
+// dialog it has no answer for. It is in use from construction to destruction.
 class ScriptedDialogs : public Dialogs {
  public:
   struct Asked {
@@ -45,9 +46,18 @@ class ScriptedDialogs : public Dialogs {
     }
     return answer;
   }
-  bool Print(QWidget*, QPrinter&) override {
-    ADD_FAILURE() << "unexpected print dialog";
-    return false;
+  bool Print(QWidget*, QPrinter& printer) override {
+    ++printDialogs;
+    if (printAnswers.empty()) {
+      ADD_FAILURE() << "print dialog without a scripted answer";
+      return false;
+    }
+    std::optional<QString> answer = printAnswers.front();
+    printAnswers.pop_front();
+    if (!answer) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(*answer);
+    return true;
   }
   QString InputBox(QWidget*, const QString&, const QString&, const QString& defaultText) override {
     ADD_FAILURE() << "unexpected name prompt";
@@ -59,6 +69,10 @@ class ScriptedDialogs : public Dialogs {
 
   std::deque<std::optional<QString>> answers;  // nothing stands for a cancel
   std::function<void()> whileOpen;              // runs while each dialog is open
+  // Each print dialog takes the next answer: the name of a PDF file to print
+  // into, as a person chooses printing to a file, or nothing for a cancel.
+  std::deque<std::optional<QString>> printAnswers;
+  int printDialogs = 0;
   std::vector<Asked> asked;
   std::vector<ShownError> errors;
 

@@ -75,6 +75,13 @@ void Canvas::SetPixel(int x, int y, const QColor& color) {
   painter_->drawPoint(x, y);
 }
 
+void Canvas::DrawImage(int x, int y, const QImage& image) {
+  Paint([&](QPainter& painter) {
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    painter.drawImage(QPoint(x, y), image);
+  });
+}
+
 QColor Canvas::Pixel(int x, int y) const {
   if (image_ == nullptr || !image_->rect().contains(x, y)) return {};
   return image_->pixelColor(x, y);

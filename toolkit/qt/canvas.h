@@ -62,6 +62,10 @@ class Canvas {
   void LineTo(int x, int y);
 
   void SetPixel(int x, int y, const QColor& color);
+  // `image` pixel for pixel with its top left at (x, y), unscaled; its
+  // transparent pixels leave the surface as it is. On a printer or a PDF it is
+  // kept lossless, never recompressed as a photograph.
+  void DrawImage(int x, int y, const QImage& image);
   // The colour at (x, y); an invalid colour outside the image or on a printer.
   QColor Pixel(int x, int y) const;
 

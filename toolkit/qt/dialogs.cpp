@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrinter>
 
 #include <utility>
 
@@ -63,6 +64,11 @@ Dialogs& CurrentDialogs() {
 }
 
 Dialogs* UseDialogs(Dialogs* dialogs) { return std::exchange(Installed(), dialogs); }
+
+QPrinter& Printer() {
+  static QPrinter printer(QPrinter::HighResolution);
+  return printer;
+}
 
 bool OpenDialog::Execute(QWidget* parent) {
   std::optional<QString> chosen = CurrentDialogs().OpenFile(parent, Title, FileName);
