@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "draw_plot.h"
 #include "plot_geometry.h"
@@ -32,31 +33,43 @@ void PagePlotSurface::LineTo(int x, int y) {
 }
 
 void PagePlotSurface::SetPixel(int x, int y, PlotColor color) {
-  pending_.push_back({x, y, qRgb(color.red, color.green, color.blue)});
+  if (runs_.empty() || runs_.back().y != y || runs_.back().x + runs_.back().length != x)
+    runs_.push_back({x, y, colours_.size(), 0});
+  ++runs_.back().length;
+  colours_.push_back(qRgb(color.red, color.green, color.blue));
+}
+
+std::unique_ptr<PlotBitmap> PagePlotSurface::CreateBitmap(int width, int height) {
+  colours_.reserve(colours_.size() + std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)));
+  return Operations::CreateBitmap(width, height);
 }
 
 void PagePlotSurface::DrawPendingPixels() {
-  if (pending_.empty()) return;
+  if (runs_.empty()) return;
   int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-  for (const Pixel& pixel : pending_) {
-    left = std::min(left, pixel.x);
-    top = std::min(top, pixel.y);
-    right = std::max(right, pixel.x);
-    bottom = std::max(bottom, pixel.y);
+  for (const Run& run : runs_) {
+    left = std::min(left, run.x);
+    right = std::max(right, run.x + run.length - 1);
+    top = std::min(top, run.y);
+    bottom = std::max(bottom, run.y);
   }
-  QImage image(right - left + 1, bottom - top + 1, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  qsizetype unwritten = qsizetype(image.width()) * image.height();
-  for (const Pixel& pixel : pending_) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(pixel.y - top));
-    QRgb& target = line[pixel.x - left];
-    if (qAlpha(target) == 0) --unwritten;
-    target = pixel.rgb;
-  }
-  pending_.clear();
-  // A box written whole, as the caption's is, needs no transparency: without
-  // it a page description carries the image alone, with no mask beside it.
-  if (unwritten == 0) image.convertTo(QImage::Format_RGB32);
+  const int width = right - left + 1;
+  const int height = bottom - top + 1;
+  // A box written whole, one run a row as the caption's is, needs no
+  // transparency: a page description then carries the image alone, with no
+  // mask beside it.
+  std::vector<bool> rowWhole(std::size_t(height), false);
+  for (const Run& run : runs_)
+    if (run.length == width) rowWhole[std::size_t(run.y - top)] = true;
+  const bool whole = std::find(rowWhole.begin(), rowWhole.end(), false) == rowWhole.end();
+  QImage image(width, height, whole ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+  if (!whole) image.fill(Qt::transparent);
+  for (const Run& run : runs_)
+    std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(run.y - top)) + (run.x - left), &colours_[run.first],
+                std::size_t(run.length) * sizeof(QRgb));
+  runs_.clear();
+  colours_.clear();
+  colours_.shrink_to_fit();
   canvas_.DrawImage(left, top, image);
 }
 

@@ -31,6 +31,9 @@ class PagePlotSurface final : public CanvasSurfaceOperations<PlotSurface> {
   void TextOut(int x, int y, const std::string& text) override;
   void LineTo(int x, int y) override;
   void SetPixel(int x, int y, PlotColor color) override;
+  // A bitmap is made to be copied onto the surface pixel by pixel: room for
+  // that many pixels is made at once rather than as they come.
+  std::unique_ptr<PlotBitmap> CreateBitmap(int width, int height) override;
 
   // Draws the pixels written since the last drawing, if any. Call it once the
   // drawing is done; until then they are not on the page.
@@ -41,14 +44,18 @@ class PagePlotSurface final : public CanvasSurfaceOperations<PlotSurface> {
   const Canvas& Target() const override { return canvas_; }
 
  private:
-  struct Pixel {
+  // Pixels written one after another along a row, from (x, y) rightward;
+  // their colours are colours_[first], colours_[first + 1], ...
+  struct Run {
     int x;
     int y;
-    QRgb rgb;
+    std::size_t first;
+    int length;
   };
 
   Canvas& canvas_;
-  std::vector<Pixel> pending_;
+  std::vector<Run> runs_;
+  std::vector<QRgb> colours_;
 };
 
 // The line width of the axes on a page: three of its pixels, for a printer's

@@ -44,8 +44,10 @@ class Canvas {
   void SetFontHeight(int cellHeight);
   QColor FontColor() const { return fontColor_; }
   void SetFontColor(const QColor& color) { fontColor_ = color; }
-  // The face that stands for FontName() at FontHeight() on this surface.
-  const QFont& Font() const { return font_; }
+  // The face that stands for FontName() at FontHeight() on this surface,
+  // looked up when first needed after a change: finding the face of a cell
+  // height loads the font at several sizes.
+  const QFont& Font() const;
 
   int TextWidth(const QString& text) const;
   int TextHeight(const QString& text) const;
@@ -74,7 +76,7 @@ class Canvas {
   void Paint(Draw&& draw);
   void Prepare(QPainter& painter) const;
   QPaintDevice* Device() const;
-  void ResolveFont();
+  void FontChanged() { fontResolved_ = false; }
 
   QImage* image_ = nullptr;
   QPainter* painter_ = nullptr;
@@ -87,7 +89,8 @@ class Canvas {
   QString fontName_ = QStringLiteral("ＭＳ Ｐゴシック");
   int fontHeight_ = 12;
   QColor fontColor_ = Qt::black;
-  QFont font_;
+  mutable QFont font_;
+  mutable bool fontResolved_ = false;
   QPoint position_;
 };
 
