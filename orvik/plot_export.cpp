@@ -1,6 +1,8 @@
 #include "plot_export.h"
 
 #include <QBuffer>
+#include <QFont>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -39,6 +41,9 @@ QByteArray Svg(const AnalysisWorkspace& workspace, const PlotState& state, int w
   buffer.open(QIODevice::WriteOnly);
   QSvgGenerator generator;
   generator.setOutputDevice(&buffer);
+  // At 96 dots per inch the image is width x height CSS pixels, the size a
+  // browser shows.
+  generator.setResolution(96);
   generator.setSize(QSize(width, height));
   generator.setViewBox(QRect(0, 0, width, height));
   QPainter painter(&generator);
@@ -49,6 +54,12 @@ QByteArray Svg(const AnalysisWorkspace& workspace, const PlotState& state, int w
   DrawPlot(surface, geometry, state, workspace, ImageAxisPenWidth, nullptr);
   surface.DrawPendingPixels();
   painter.end();
+  // The face is named as the windows name it; where it is missing, the face
+  // that stands in for it here, or at least a fixed-pitch one, keeps the
+  // labels two cells wide and so centred on their markers.
+  const QByteArray face(PlotFontName);
+  const QByteArray standIn = QFontInfo(QFont(QString::fromUtf8(face))).family().toUtf8();
+  bytes.replace("font-family=\"" + face + '"', "font-family=\"" + face + ", " + standIn + ", monospace\"");
   return bytes;
 }
 
