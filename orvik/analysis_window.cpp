@@ -67,7 +67,10 @@ TForm1::TForm1(AnalysisWorkspace& workspace, QWidget* parent)
   toolkit::OnClick(PButton, [this] { PButtonClick(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  for (const auto& window : plotWindows_)
+    if (GraphF == window.get()) GraphF = nullptr;
+}
 
 void TForm1::UseStartFileNames(const QString& inputName, const QString& outputName) {
   startNames_.emplace(inputName, outputName);

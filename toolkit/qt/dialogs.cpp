@@ -1,5 +1,6 @@
 #include "qt/dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -65,9 +66,25 @@ Dialogs& CurrentDialogs() {
 
 Dialogs* UseDialogs(Dialogs* dialogs) { return std::exchange(Installed(), dialogs); }
 
+namespace {
+
+// Deleted while the application object still exists: a printer outliving it
+// would end its print engine with no print support left to end it with.
+QPrinter* processPrinter = nullptr;
+
+void DeletePrinter() {
+  delete processPrinter;
+  processPrinter = nullptr;
+}
+
+}  // namespace
+
 QPrinter& Printer() {
-  static QPrinter printer(QPrinter::HighResolution);
-  return printer;
+  if (processPrinter == nullptr) {
+    processPrinter = new QPrinter(QPrinter::HighResolution);
+    qAddPostRoutine(DeletePrinter);
+  }
+  return *processPrinter;
 }
 
 bool OpenDialog::Execute(QWidget* parent) {
