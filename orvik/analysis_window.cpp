@@ -2,6 +2,7 @@
 
 #include "analysis_run.h"
 #include "jobs.h"
+#include "plot_window.h"
 #include "qt/application.h"
 #include "qt/fonts.h"
 #include "report.h"
@@ -67,6 +68,11 @@ TForm1::TForm1(AnalysisWorkspace& workspace, QWidget* parent)
   toolkit::OnClick(PButton, [this] { PButtonClick(); });
 }
 
+TForm1::~TForm1() {
+  for (const auto& window : plotWindows_)
+    if (GraphF == window.get()) GraphF = nullptr;
+}
+
 void TForm1::UseStartFileNames(const QString& inputName, const QString& outputName) {
   startNames_.emplace(inputName, outputName);
 }
@@ -112,4 +118,29 @@ void TForm1::OKButtonClick() {
 
 void TForm1::ExitButtonClick() { close(); }
 
-void TForm1::PButtonClick() {}
+void TForm1::PButtonClick() {
+  hide();
+  plotWindows_.push_back(std::make_unique<TGraphF>(workspace_, *this));
+  GraphF = plotWindows_.back().get();
+  GraphF->show();
+  GraphF->CentreOnScreen();
+  GraphF->Axis1Edit->setText(QStringLiteral("1"));
+  GraphF->Axis2Edit->setText(QStringLiteral("2"));
+  SavedInputLayout& saved = TheSavedInputLayout();
+  saved.Height = GraphF->height();
+  saved.Width = GraphF->width();
+  GraphF->NextButton->setEnabled(false);
+  GraphF->Update();
+  auto place = [](const QWidget* control) { return SavedInputLayout::Place{control->y(), control->x()}; };
+  saved.Label1 = place(GraphF->Label1);
+  saved.Label2 = place(GraphF->Label2);
+  saved.Axis1Edit = place(GraphF->Axis1Edit);
+  saved.Axis2Edit = place(GraphF->Axis2Edit);
+  saved.OKButton = place(GraphF->OKButton);
+  saved.NextButton = place(GraphF->NextButton);
+  saved.ExitButton = place(GraphF->ExitButton);
+  saved.PrintCaption = GraphF->PrintButton->text();
+  GraphF->PrintButton->hide();
+  // Without a window manager nothing else would make it the active window.
+  GraphF->activateWindow();
+}

@@ -4,7 +4,9 @@
 #include <QPushButton>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "qt/dialogs.h"
 #include "qt/form.h"
@@ -14,12 +16,15 @@
 // report file on its first activation, runs the analysis on a click of the
 // compute button, and then enables the draw button. A process runs at most one
 // analysis: the compute button is never enabled again.
+class TGraphF;
+
 class TForm1 : public toolkit::Form {
   Q_OBJECT
 
  public:
   // The run fills `workspace`; the plot reads it from there.
   explicit TForm1(AnalysisWorkspace& workspace, QWidget* parent = nullptr);
+  ~TForm1() override;
 
   // Names given at program start: the first activation shows them in the edits
   // instead of asking with the open-file dialog.
@@ -46,6 +51,9 @@ class TForm1 : public toolkit::Form {
   // that follow the closing of each dialog do nothing. One window per process.
   bool Activated = false;
   std::optional<std::pair<QString, QString>> startNames_;
+  // Every plot window opened from here, the last one shown, the others
+  // hidden; they go with this window.
+  std::vector<std::unique_ptr<TGraphF>> plotWindows_;
 };
 
 // The analysis window of this process, once the program has created it.

@@ -8,18 +8,12 @@
 
 #include "analysis_window.h"
 #include "command_line.h"
-#include "errors.h"
 #include "jobs.h"
+#include "plot_export.h"
 #include "qt/application.h"
 #include "workspace.h"
 
 namespace {
-
-void WritePlotFile(const AnalysisWorkspace& workspace, const PlotExport& plot) {
-  (void)workspace;
-  (void)plot;
-  throw KitError("plot export is not built yet");
-}
 
 // While the window system starts: the command as given (before Qt took its
 // options), and Qt's messages held back. A display that is named but cannot

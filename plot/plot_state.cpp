@@ -22,6 +22,15 @@ std::int32_t ClampAxisNumber(std::int32_t entered, std::int32_t dimLimit) {
   return dimension > dimLimit ? dimLimit : dimension;
 }
 
+PlotState RequestedPlotState(const AnalysisWorkspace& workspace, std::int32_t entered1, std::int32_t entered2) {
+  PlotState state;
+  state.DimLimit = workspace.SolutionCount;
+  state.Dim1 = ClampAxisNumber(entered1, state.DimLimit);
+  state.Dim2 = ClampAxisNumber(entered2, state.DimLimit);
+  state.Scale = ComputePlotScale(workspace);
+  return state;
+}
+
 std::optional<std::string> PlotRefusal(const PlotState& state, const AnalysisWorkspace& workspace) {
   if (state.DimLimit < 1) return "描画できる次元がありません";
   auto inRange = [&](std::int32_t dimension) { return dimension >= 1 && dimension <= state.DimLimit; };

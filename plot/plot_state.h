@@ -29,6 +29,12 @@ long double ComputePlotScale(const AnalysisWorkspace& workspace);
 // limit of 0 gives 0, which PlotRefusal turns down.
 std::int32_t ClampAxisNumber(std::int32_t entered, std::int32_t dimLimit);
 
+// The state of a plot asked for with the dimension numbers `entered1` across
+// and `entered2` upward, in the order the window takes them: DimLimit =
+// SolutionCount, Dim1 and then Dim2 clamped by ClampAxisNumber, then Scale by
+// ComputePlotScale. Whether it can be drawn is PlotRefusal's question.
+PlotState RequestedPlotState(const AnalysisWorkspace& workspace, std::int32_t entered1, std::int32_t entered2);
+
 // The plot cannot be drawn from this state and workspace.
 class PlotError : public KitError {
  public:

@@ -158,7 +158,7 @@ TextOutput::TextOutput(const FileSpec& file, const TextInput* heldOpen, OutputOp
 
 TextOutput::TextOutput(const FileSpec& file, const TextInput* heldOpen, Replacement replacement,
                        OutputOptions options)
-    : described_(Describe(file, "standard output")) {
+    : described_(Describe(file, "standard output")), name_(file.name) {
   if (file.standardStream) {
     fd_ = STDOUT_FILENO;
   } else {

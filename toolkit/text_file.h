@@ -114,6 +114,10 @@ class TextOutput {
   bool IsOpen() const { return fd_ >= 0; }
 
   const std::string& Described() const { return described_; }
+  // The file the bytes go to until Close(): the new file of WhenComplete, else
+  // the name itself. For a writer that opens a file by its name (a printer
+  // printing to a file) rather than handing bytes to Write().
+  const std::string& WorkingName() const { return temporary_.empty() ? name_ : temporary_; }
 
  private:
   TextOutput(const FileSpec& file, const TextInput* heldOpen, Replacement replacement, OutputOptions options);
@@ -129,6 +133,7 @@ class TextOutput {
   bool closeFailed_ = false;
   std::string buffer_;
   std::string described_;
+  std::string name_;
   // WhenComplete on a regular file: the new file, and the name it replaces.
   std::string temporary_;
   std::string target_;

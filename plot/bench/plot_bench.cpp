@@ -1,19 +1,23 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTest>
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTest>
 
 #include <memory>
 
 #include "canvas_plot_surface.h"
 #include "draw_plot.h"
+#include "page_plot_surface.h"
 #include "qt/fonts.h"
 #include "qt/form.h"
 
 // One whole drawing of the largest study (20 stimuli, 50 subjects) on a
 // 1920 x 1080 image through the Qt canvas, the turned caption's pixel copy
-// included, as a maximised window makes it.
+// included, as a maximised window makes it; and on a PDF page.
 
 namespace {
 
@@ -78,6 +82,26 @@ void DrawOnShownWindow(benchmark::State& benchmarkState) {
   }
 }
 BENCHMARK(DrawOnShownWindow)->Unit(benchmark::kMillisecond);
+
+// The same study on one A4 page at 1200 dpi into a PDF in memory, as the
+// printer and the PDF export draw it: the turned caption alone is some
+// 800 000 pixels there, gathered into one image.
+void DrawPdfPage(benchmark::State& benchmarkState) {
+  auto workspace = LargestStudy();
+  const PlotState state = RequestedPlotState(*workspace, 1, 2);
+  for (auto _ : benchmarkState) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(1200);
+    QPainter painter(&writer);
+    toolkit::DrawPlotOnPage(painter, writer.width(), writer.height(), state, *workspace);
+    painter.end();
+    benchmark::DoNotOptimize(bytes.size());
+  }
+}
+BENCHMARK(DrawPdfPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

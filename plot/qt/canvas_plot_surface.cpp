@@ -8,10 +8,12 @@ ImagePlotBitmap::ImagePlotBitmap(int width, int height)
 }
 
 PlotColor ImagePlotBitmap::GetPixel(int x, int y) const {
-  QColor color = canvas_.Pixel(x, y);
-  if (!color.isValid()) return clWhite;
-  return {static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
-          static_cast<std::uint8_t>(color.blue())};
+  // Read straight from the image: the turned caption reads every pixel of
+  // the bitmap, hundreds of thousands on a printer page.
+  if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return clWhite;
+  const QRgb rgb = reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x];
+  return {static_cast<std::uint8_t>(qRed(rgb)), static_cast<std::uint8_t>(qGreen(rgb)),
+          static_cast<std::uint8_t>(qBlue(rgb))};
 }
 
 }  // namespace toolkit

@@ -162,4 +162,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NaNScaleIsRefused", {NaN, 1, 2, 2}, 2, NotFinite}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+TEST(RequestedPlotStateTest, ClampsBothNumbersToTheKeptDimensionsAndTakesTheScale) {
+  auto workspace = SmallWorkspace();
+  struct Case {
+    std::int32_t entered1, entered2, dim1, dim2;
+  };
+  for (Case c : {Case{1, 2, 1, 2}, Case{7, 0, 2, 1}, Case{-3, 2, 1, 2}, Case{2, 2, 2, 2}}) {
+    PlotState state = RequestedPlotState(*workspace, c.entered1, c.entered2);
+    EXPECT_EQ(state.DimLimit, 2);
+    EXPECT_EQ(state.Dim1, c.dim1) << "entered " << c.entered1 << " and " << c.entered2;
+    EXPECT_EQ(state.Dim2, c.dim2) << "entered " << c.entered1 << " and " << c.entered2;
+    EXPECT_EQ(state.Scale, 1.5L);
+  }
+  workspace->SolutionCount = 0;
+  PlotState none = RequestedPlotState(*workspace, 1, 2);
+  EXPECT_EQ(PlotRefusal(none, *workspace), "描画できる次元がありません");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPrinter>
 #include <QString>
 
 #include <deque>
@@ -13,10 +14,10 @@
 
 namespace toolkit::test_support {
 
-// Dialogs for tests: answers the open-file dialogs and the name prompts from
-// scripts, records every one of them and every error box, and fails the test
-// on a dialog it has no answer for. It is in use from construction to
-// destruction.
+// Dialogs for tests: answers the open-file dialogs, the name prompts and the
+// print dialogs from scripts, records every one of them and every error box,
+// and fails the test on a dialog it has no answer for. It is in use from
+// construction to destruction.
 class ScriptedDialogs : public Dialogs {
  public:
   struct Asked {
@@ -52,9 +53,18 @@ class ScriptedDialogs : public Dialogs {
     }
     return answer;
   }
-  bool Print(QWidget*, QPrinter&) override {
-    ADD_FAILURE() << "unexpected print dialog";
-    return false;
+  bool Print(QWidget*, QPrinter& printer) override {
+    ++printDialogs;
+    if (printAnswers.empty()) {
+      ADD_FAILURE() << "print dialog without a scripted answer";
+      return false;
+    }
+    std::optional<QString> answer = printAnswers.front();
+    printAnswers.pop_front();
+    if (!answer) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(*answer);
+    return true;
   }
   QString InputBox(QWidget*, const QString& caption, const QString& prompt, const QString& defaultText) override {
     prompted.push_back({caption, prompt, defaultText});
@@ -73,6 +83,10 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::optional<QString>> answers;  // nothing stands for a cancel
   std::function<void()> whileOpen;              // runs while each dialog is open
   std::deque<std::optional<QString>> promptAnswers;  // nothing stands for a cancel
+  // Each print dialog takes the next answer: the name of a PDF file to print
+  // into, as a person chooses printing to a file, or nothing for a cancel.
+  std::deque<std::optional<QString>> printAnswers;
+  int printDialogs = 0;
   std::vector<Asked> asked;
   std::vector<Prompted> prompted;
   std::vector<ShownError> errors;

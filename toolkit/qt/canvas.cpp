@@ -18,27 +18,25 @@ QRect StrokeBox(int x1, int y1, int x2, int y2) { return QRect(x1, y1, x2 - x1 -
 }  // namespace
 
 Canvas::Canvas(QImage* image, std::function<void()> changed)
-    : image_(image), changed_(std::move(changed)) {
-  ResolveFont();
-}
+    : image_(image), changed_(std::move(changed)) {}
 
-Canvas::Canvas(QPainter* painter) : painter_(painter) { ResolveFont(); }
+Canvas::Canvas(QPainter* painter) : painter_(painter) {}
 
 void Canvas::SetFontName(const QString& name) {
   fontName_ = name;
-  ResolveFont();
+  FontChanged();
 }
 
 void Canvas::SetFontHeight(int cellHeight) {
   fontHeight_ = cellHeight;
-  ResolveFont();
+  FontChanged();
 }
 
 int Canvas::TextWidth(const QString& text) const {
-  return QFontMetrics(font_, Device()).horizontalAdvance(text);
+  return QFontMetrics(Font(), Device()).horizontalAdvance(text);
 }
 
-int Canvas::TextHeight(const QString&) const { return QFontMetrics(font_, Device()).height(); }
+int Canvas::TextHeight(const QString&) const { return QFontMetrics(Font(), Device()).height(); }
 
 void Canvas::Rectangle(int x1, int y1, int x2, int y2) {
   Paint([&](QPainter& painter) { painter.drawRect(StrokeBox(x1, y1, x2, y2)); });
@@ -50,7 +48,7 @@ void Canvas::Ellipse(int x1, int y1, int x2, int y2) {
 
 void Canvas::TextOut(int x, int y, const QString& text) {
   Paint([&](QPainter& painter) {
-    QFontMetrics metrics(font_, Device());
+    QFontMetrics metrics(Font(), Device());
     if (brushStyle_ == BrushStyle::Solid)
       painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), brushColor_);
     painter.setPen(fontColor_);
@@ -82,6 +80,13 @@ void Canvas::SetPixel(int x, int y, const QColor& color) {
   painter_->drawPoint(x, y);
 }
 
+void Canvas::DrawImage(int x, int y, const QImage& image) {
+  Paint([&](QPainter& painter) {
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    painter.drawImage(QPoint(x, y), image);
+  });
+}
+
 QColor Canvas::Pixel(int x, int y) const {
   if (image_ == nullptr || !image_->rect().contains(x, y)) return {};
   return image_->pixelColor(x, y);
@@ -105,7 +110,7 @@ void Canvas::Paint(Draw&& draw) {
 void Canvas::Prepare(QPainter& painter) const {
   painter.setPen(QPen(penColor_, penWidth_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   painter.setBrush(brushStyle_ == BrushStyle::Solid ? QBrush(brushColor_) : QBrush(Qt::NoBrush));
-  painter.setFont(font_);
+  painter.setFont(Font());
 }
 
 QPaintDevice* Canvas::Device() const {
@@ -114,6 +119,12 @@ QPaintDevice* Canvas::Device() const {
   return image_->isNull() ? nullptr : image_;
 }
 
-void Canvas::ResolveFont() { font_ = FontWithCellHeight(fontName_, fontHeight_, Device()); }
+const QFont& Canvas::Font() const {
+  if (!fontResolved_) {
+    font_ = FontWithCellHeight(fontName_, fontHeight_, Device());
+    fontResolved_ = true;
+  }
+  return font_;
+}
 
 }  // namespace toolkit

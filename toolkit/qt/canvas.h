@@ -44,8 +44,10 @@ class Canvas {
   void SetFontHeight(int cellHeight);
   QColor FontColor() const { return fontColor_; }
   void SetFontColor(const QColor& color) { fontColor_ = color; }
-  // The face that stands for FontName() at FontHeight() on this surface.
-  const QFont& Font() const { return font_; }
+  // The face that stands for FontName() at FontHeight() on this surface,
+  // looked up when first needed after a change: finding the face of a cell
+  // height loads the font at several sizes.
+  const QFont& Font() const;
 
   int TextWidth(const QString& text) const;
   int TextHeight(const QString& text) const;
@@ -66,6 +68,10 @@ class Canvas {
   void StretchDraw(int x, int y, int width, int height, const QImage& picture);
 
   void SetPixel(int x, int y, const QColor& color);
+  // `image` pixel for pixel with its top left at (x, y), unscaled; its
+  // transparent pixels leave the surface as it is. On a printer or a PDF it is
+  // kept lossless, never recompressed as a photograph.
+  void DrawImage(int x, int y, const QImage& image);
   // The colour at (x, y); an invalid colour outside the image or on a printer.
   QColor Pixel(int x, int y) const;
 
@@ -74,7 +80,7 @@ class Canvas {
   void Paint(Draw&& draw);
   void Prepare(QPainter& painter) const;
   QPaintDevice* Device() const;
-  void ResolveFont();
+  void FontChanged() { fontResolved_ = false; }
 
   QImage* image_ = nullptr;
   QPainter* painter_ = nullptr;
@@ -87,7 +93,8 @@ class Canvas {
   QString fontName_ = QStringLiteral("ＭＳ Ｐゴシック");
   int fontHeight_ = 12;
   QColor fontColor_ = Qt::black;
-  QFont font_;
+  mutable QFont font_;
+  mutable bool fontResolved_ = false;
   QPoint position_;
 };
 

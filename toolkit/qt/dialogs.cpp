@@ -1,11 +1,13 @@
 #include "qt/dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QTextDocument>
+#include <QPrinter>
 
 #include <utility>
 
@@ -71,6 +73,27 @@ Dialogs& CurrentDialogs() {
 }
 
 Dialogs* UseDialogs(Dialogs* dialogs) { return std::exchange(Installed(), dialogs); }
+
+namespace {
+
+// Deleted while the application object still exists: a printer outliving it
+// would end its print engine with no print support left to end it with.
+QPrinter* processPrinter = nullptr;
+
+void DeletePrinter() {
+  delete processPrinter;
+  processPrinter = nullptr;
+}
+
+}  // namespace
+
+QPrinter& Printer() {
+  if (processPrinter == nullptr) {
+    processPrinter = new QPrinter(QPrinter::HighResolution);
+    qAddPostRoutine(DeletePrinter);
+  }
+  return *processPrinter;
+}
 
 bool OpenDialog::Execute(QWidget* parent) {
   std::optional<QString> chosen = CurrentDialogs().OpenFile(parent, Title, FileName);

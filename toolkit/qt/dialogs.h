@@ -54,6 +54,11 @@ class QtDialogs : public Dialogs {
 Dialogs& CurrentDialogs();
 Dialogs* UseDialogs(Dialogs* dialogs);
 
+// The process-wide printer, as the print dialog last set it up; made at the
+// printer's high resolution on first use, which asks the print service for
+// its printers.
+QPrinter& Printer();
+
 // An open-file dialog object as a window keeps one: its title and file name
 // stay between showings.
 class OpenDialog {

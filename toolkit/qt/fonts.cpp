@@ -17,17 +17,19 @@ QFont FontWithCellHeight(const QString& family, int cellHeight, QPaintDevice* de
     font.setPixelSize(pixelSize);
     return device != nullptr ? QFontMetrics(font, device).height() : QFontMetrics(font).height();
   };
-  // The cell grows with the pixel size, so the largest size that fits is found
-  // by bisection. No face has a cell under a quarter of its pixel size, so
-  // 4 × cellHeight + 1 is always too large.
-  int fits = 1;
-  int tooLarge = 4 * std::max(cellHeight, 1) + 1;
-  while (tooLarge - fits > 1) {
-    int middle = fits + (tooLarge - fits) / 2;
-    if (cellAt(middle) <= cellHeight) {
-      fits = middle;
-    } else {
-      tooLarge = middle;
+  // The cell grows with the pixel size, nearly in proportion. One measurement
+  // gives an estimate a pixel or two off, and single steps from there find
+  // the largest size that fits: a few font loads where a bisection over the
+  // whole range takes a dozen, which counts at a printer's sizes.
+  const int cell = std::max(cellHeight, 1);
+  const int reference = cellAt(cell);
+  int fits = std::max(1, static_cast<int>(static_cast<long long>(cell) * cell / std::max(reference, 1)));
+  if (cellAt(fits) <= cell) {
+    while (cellAt(fits + 1) <= cell) ++fits;
+  } else {
+    while (fits > 1) {
+      --fits;
+      if (cellAt(fits) <= cell) break;
     }
   }
   font.setPixelSize(fits);

@@ -9,8 +9,14 @@
 #include <optional>
 #include <string>
 
+#include <QBuffer>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QXmlStreamReader>
+
 #include "canvas_plot_surface.h"
 #include "draw_plot.h"
+#include "page_plot_surface.h"
 #include "study_workspace.h"
 
 namespace {
@@ -18,6 +24,7 @@ namespace {
 using toolkit::Canvas;
 using toolkit::CanvasPlotSurface;
 using toolkit::ImagePlotBitmap;
+using toolkit::PagePlotSurface;
 
 const QColor Background(0xC0, 0xC0, 0xC0);
 
@@ -296,6 +303,89 @@ TEST(ImagePlotBitmapTest, StartsWhiteAndReadsBackWhatWasDrawn) {
   bitmap.Rectangle(20, 0, 30, 8);
   EXPECT_EQ(bitmap.GetPixel(25, 4), (PlotColor{10, 200, 30}));
   EXPECT_EQ(bitmap.GetPixel(40, 0), clWhite);  // outside
+}
+
+// The page surface over a painter on an image, so that what reaches the
+// device can be compared pixel for pixel.
+class PagePlotSurfaceTest : public ::testing::Test {
+ protected:
+  PagePlotSurfaceTest() : image(60, 40, QImage::Format_RGB32) { image.fill(Background); }
+
+  QImage image;
+};
+
+TEST_F(PagePlotSurfaceTest, GatheredPixelsLandExactlyWhereWrittenAndOthersStay) {
+  {
+    QPainter painter(&image);
+    Canvas canvas(&painter);
+    PagePlotSurface surface(canvas);
+    // A block of 5 x 3 written whole, bottom row first as the turned
+    // caption is, and two loose pixels.
+    for (int y = 12; y >= 10; --y)
+      for (int x = 20; x <= 24; ++x)
+        surface.SetPixel(x, y, PlotColor{static_cast<std::uint8_t>(x * 10), static_cast<std::uint8_t>(y * 10), 7});
+    surface.SetPixel(2, 30, clBlue);
+    surface.SetPixel(50, 35, clWhite);
+    // Nothing reaches the device before the next drawing or the end.
+    surface.DrawPendingPixels();
+  }
+  for (int y = 10; y <= 12; ++y)
+    for (int x = 20; x <= 24; ++x) ASSERT_EQ(image.pixelColor(x, y), QColor(x * 10, y * 10, 7)) << x << ", " << y;
+  EXPECT_EQ(image.pixelColor(2, 30), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(50, 35), QColor(Qt::white));
+  // Within the box the two loose pixels span, nothing else changed.
+  for (int y = 13; y <= 34; ++y) ASSERT_EQ(image.pixelColor(30, y), Background) << y;
+  EXPECT_EQ(image.pixelColor(19, 11), Background);
+  EXPECT_EQ(image.pixelColor(25, 11), Background);
+}
+
+TEST_F(PagePlotSurfaceTest, PixelsGoDownBeforeTheNextDrawingSoItLiesOverThem) {
+  QPainter painter(&image);
+  Canvas canvas(&painter);
+  PagePlotSurface surface(canvas);
+  for (int x = 10; x < 30; ++x) surface.SetPixel(x, 20, clBlue);
+  surface.SetPenColor(clBlack);
+  surface.MoveTo(15, 10);
+  surface.LineTo(15, 30);  // over the pixels
+  painter.end();
+  EXPECT_EQ(image.pixelColor(15, 20), QColor(Qt::black));
+  EXPECT_EQ(image.pixelColor(14, 20), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(16, 20), QColor(Qt::blue));
+}
+
+// An SVG of the whole plot through the page surface: the turned caption's
+// pixels make one image element, not one element each.
+TEST(PagePlotSvgTest, TheTurnedCaptionIsOneImageAndTheTextsStayText) {
+  auto workspace = StudyWorkspace();
+  PlotState state = RequestedPlotState(*workspace, 1, 2);
+  QByteArray svg;
+  QBuffer buffer(&svg);
+  buffer.open(QIODevice::WriteOnly);
+  QSvgGenerator generator;
+  generator.setOutputDevice(&buffer);
+  generator.setSize(QSize(1000, 700));
+  generator.setViewBox(QRect(0, 0, 1000, 700));
+  {
+    QPainter painter(&generator);
+    Canvas canvas(&painter);
+    PagePlotSurface surface(canvas);
+    PlotGeometry geometry = MakePlotGeometry(surface, 1000, 700, RadiusBasis::HalfHeight);
+    DrawPlot(surface, geometry, state, *workspace, 1, nullptr);
+    surface.DrawPendingPixels();
+  }
+  QXmlStreamReader reader(svg);
+  int images = 0, elements = 0;
+  QStringList texts;
+  while (!reader.atEnd()) {
+    if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+    ++elements;
+    if (reader.name() == QStringLiteral("image")) ++images;
+    if (reader.name() == QStringLiteral("text")) texts << reader.readElementText().trimmed();
+  }
+  ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+  EXPECT_EQ(images, 1);
+  EXPECT_LT(elements, 100);
+  EXPECT_EQ(texts.join(u' ').toStdString(), "林 梨 桃 01 02 第 2 次元");
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(FontTest, DesignedNamesResolveToTheIpaFaces) {
 
 TEST(FontTest, CellHeightIsTheLargestThatDoesNotExceedTheRequest) {
   for (const QString& name : {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("ＭＳ ゴシック")}) {
-    for (int cell : {1, 12, 16, 19, 28, 56, 130, 192}) {
+    for (int cell : {1, 2, 12, 16, 19, 28, 56, 130, 192, 259, 384, 1000}) {
       QFont font = toolkit::FontWithCellHeight(name, cell);
       EXPECT_LE(QFontMetrics(font).height(), cell) << name.toStdString() << " " << cell;
       if (cell > 1) {

@@ -1,0 +1,181 @@
+#include "plot_window.h"
+
+#include "analysis_window.h"
+#include "canvas_plot_surface.h"
+#include "draw_plot.h"
+#include "integer_text.h"
+#include "plot_geometry.h"
+#include "plot_state.h"
+#include "print_plot.h"
+#include "qt/application.h"
+#include "qt/dialogs.h"
+#include "qt/fonts.h"
+#include "qt/maximise.h"
+
+TGraphF* GraphF = nullptr;
+
+SavedInputLayout& TheSavedInputLayout() {
+  static SavedInputLayout layout;
+  return layout;
+}
+
+namespace {
+
+const QString DesignedFace = QStringLiteral("ＭＳ Ｐゴシック");
+constexpr int FormFontHeight = 12;
+constexpr int ControlFontHeight = 16;
+constexpr int WindowAxisPenWidth = 1;
+const QString PrintingCaption = QStringLiteral("印刷中");
+
+}  // namespace
+
+TGraphF::TGraphF(const AnalysisWorkspace& workspace, TForm1& owner)
+    : toolkit::Form(nullptr), workspace_(workspace), owner_(owner) {
+  setObjectName(QStringLiteral("GraphF"));
+  setWindowTitle(QStringLiteral("Pair Comparison"));
+  SetBounds(260, 107, 409, 253);
+  SetFormFont(DesignedFace, FormFontHeight);
+  const QFont controlFont = toolkit::FontWithCellHeight(DesignedFace, ControlFontHeight);
+
+  auto label = [&](const char* name, const QString& caption, int left, int top, int width, int height) {
+    auto* control = new toolkit::Label(caption, this);
+    control->setObjectName(QLatin1String(name));
+    control->setFont(controlFont);
+    control->SetBounds(left, top, width, height);
+    return control;
+  };
+  auto edit = [&](const char* name, int left, int top, int width, int height) {
+    auto* control = new QLineEdit(this);
+    control->setObjectName(QLatin1String(name));
+    control->setFont(controlFont);
+    control->setGeometry(left, top, width, height);
+    return control;
+  };
+  auto button = [&](const char* name, const QString& caption, int left, int top, int width, int height) {
+    auto* control = new QPushButton(caption, this);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(left, top, width, height);
+    return control;
+  };
+
+  Label1 = label("Label1", QStringLiteral("第１軸の次元 ="), 56, 48, 104, 16);
+  Label2 = label("Label2", QStringLiteral("第２軸の次元 ="), 56, 88, 104, 16);
+  Axis1Edit = edit("Axis1Edit", 168, 48, 121, 24);
+  Axis2Edit = edit("Axis2Edit", 168, 88, 121, 24);
+  OKButton = button("OKButton", QStringLiteral("OK"), 32, 152, 75, 25);
+  NextButton = button("NextButton", QStringLiteral("Next"), 160, 152, 75, 25);
+  ExitButton = button("ExitButton", QStringLiteral("Exit"), 280, 152, 75, 25);
+  PrintButton = button("PrintButton", QStringLiteral("Print"), 160, 192, 75, 25);
+
+  setTabOrder(Axis1Edit, Axis2Edit);
+  setTabOrder(Axis2Edit, OKButton);
+  setTabOrder(OKButton, NextButton);
+  setTabOrder(NextButton, ExitButton);
+  setTabOrder(ExitButton, PrintButton);
+
+  toolkit::OnClick(OKButton, [this] { OKButtonClick(); });
+  toolkit::OnClick(NextButton, [this] { NextButtonClick(); });
+  toolkit::OnClick(ExitButton, [this] { ExitButtonClick(); });
+  toolkit::OnClick(PrintButton, [this] { PrintButtonClick(); });
+
+  // Closed by its frame, the window would leave the program with no window
+  // shown; it returns to the analysis window as Exit does.
+  connect(this, &toolkit::Form::Closed, this, [this] {
+    if (!owner_.isVisible()) toolkit::RunHandler([this] { ShowAnalysisWindow(); });
+  });
+}
+
+void TGraphF::CentreOnScreen() {
+  QScreen* shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  QRect frame = frameGeometry();
+  frame.moveCenter(shownOn->geometry().center());
+  move(frame.topLeft());
+}
+
+void TGraphF::OKButtonClick() {
+  toolkit::Maximise(*this);
+  SetColor(Qt::white);
+  Label1->hide();
+  Axis1Edit->hide();
+  Label2->hide();
+  Axis2Edit->hide();
+  OKButton->hide();
+  ExitButton->move(0, 0);
+  NextButton->move(ExitButton->width(), 0);
+  PrintButton->move(NextButton->x() + NextButton->width(), 0);
+  PrintButton->show();
+  Update();
+
+  // A text that is no integer, or a plot that cannot be drawn, leaves the
+  // plot state as it was and the window back in the input layout with the
+  // texts as typed, for the user to correct; the error box says why.
+  PlotState requested;
+  try {
+    const std::int32_t across = StrToInt(Axis1Edit->text().toStdString());
+    const std::int32_t upward = StrToInt(Axis2Edit->text().toStdString());
+    requested = RequestedPlotState(workspace_, across, upward);
+    CheckPlotDrawable(requested, workspace_);
+  } catch (const KitError&) {
+    NextButtonClick();
+    throw;
+  }
+  ThePlotState() = requested;
+
+  toolkit::CanvasPlotSurface surface(GetCanvas());
+  const PlotGeometry geometry = MakePlotGeometry(surface, width(), height(), RadiusBasis::HalfHeight);
+  DrawPlot(surface, geometry, ThePlotState(), workspace_, WindowAxisPenWidth, [this] { Update(); });
+
+  NextButton->setEnabled(true);
+  NextButton->setFocus();
+}
+
+void TGraphF::NextButtonClick() {
+  const SavedInputLayout& saved = TheSavedInputLayout();
+  setWindowState(windowState() & ~Qt::WindowMaximized);
+  resize(saved.Width, saved.Height);
+  CentreOnScreen();
+  SetColor(palette().color(QPalette::Button));
+  auto restore = [](QWidget* control, const SavedInputLayout::Place& place) {
+    control->move(place.Left, place.Top);
+    control->show();
+  };
+  restore(Label1, saved.Label1);
+  restore(Label2, saved.Label2);
+  restore(Axis1Edit, saved.Axis1Edit);
+  Axis1Edit->setFocus();
+  restore(Axis2Edit, saved.Axis2Edit);
+  restore(OKButton, saved.OKButton);
+  NextButton->move(saved.NextButton.Left, saved.NextButton.Top);
+  NextButton->setEnabled(false);
+  ExitButton->move(saved.ExitButton.Left, saved.ExitButton.Top);
+  PrintButton->setText(saved.PrintCaption);
+  PrintButton->hide();
+  PrintButton->setEnabled(true);
+}
+
+void TGraphF::ExitButtonClick() {
+  ShowAnalysisWindow();
+  close();
+}
+
+void TGraphF::ShowAnalysisWindow() {
+  owner_.show();
+  owner_.Update();
+  owner_.ExitButton->setFocus();
+  // Without a window manager nothing else would make it the active window.
+  owner_.activateWindow();
+}
+
+void TGraphF::PrintButtonClick() {
+  QPrinter& printer = toolkit::Printer();
+  // A cancelled dialog prints nothing and leaves the window as it was.
+  if (!toolkit::CurrentDialogs().Print(this, printer)) return;
+  // Disabled from here until the window is back in the input layout, so no
+  // click, not even one queued while the printer worked, starts a second
+  // print; after a failure it reads "印刷中" until Next.
+  PrintButton->setText(PrintingCaption);
+  PrintButton->setEnabled(false);
+  Update();
+  toolkit::PrintPlotPage(printer, ThePlotState(), workspace_);
+  NextButtonClick();
+}

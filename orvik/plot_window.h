@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+
+#include <cstdint>
+
+#include "qt/form.h"
+#include "workspace.h"
+
+class TForm1;
+
+// The input layout of the plot window as it stood right after it was opened:
+// what Next, and the end of a print, put back. One record per process,
+// written each time a plot window is opened.
+struct SavedInputLayout {
+  struct Place {
+    std::int32_t Top = 0;
+    std::int32_t Left = 0;
+  };
+  // The size of the window's client area.
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  Place Label1;
+  Place Label2;
+  Place Axis1Edit;
+  Place Axis2Edit;
+  Place OKButton;
+  Place NextButton;
+  Place ExitButton;
+  QString PrintCaption;
+};
+
+SavedInputLayout& TheSavedInputLayout();
+
+// The plot window. In the input layout the user types the dimensions across
+// and upward; OK maximises the window, turns it white and draws the joint
+// plot on it, with Exit, Next and Print in a row at the top; Next goes back to
+// the input layout; Print puts the last plot on a printer page and then goes
+// back too; Exit shows the analysis window again. The plot reads the analysis
+// only through the plot layer and writes ThePlotState().
+class TGraphF : public toolkit::Form {
+  Q_OBJECT
+
+ public:
+  // `owner` is the analysis window, shown again by Exit.
+  TGraphF(const AnalysisWorkspace& workspace, TForm1& owner);
+
+  void OKButtonClick();
+  void NextButtonClick();
+  void ExitButtonClick();
+  void PrintButtonClick();
+
+  // Places the window in the centre of the screen.
+  void CentreOnScreen();
+
+  toolkit::Label* Label1;
+  toolkit::Label* Label2;
+  QLineEdit* Axis1Edit;
+  QLineEdit* Axis2Edit;
+  QPushButton* OKButton;
+  QPushButton* NextButton;
+  QPushButton* ExitButton;
+  QPushButton* PrintButton;
+
+ private:
+  void ShowAnalysisWindow();
+
+  const AnalysisWorkspace& workspace_;
+  TForm1& owner_;
+};
+
+// The plot window opened last, once the draw button has opened one.
+extern TGraphF* GraphF;
