@@ -1,5 +1,8 @@
 #include "plot_window.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "analysis_window.h"
 #include "canvas_plot_surface.h"
 #include "draw_plot.h"
