@@ -28,35 +28,15 @@ TForm1::TForm1(AnalysisWorkspace& workspace, QWidget* parent)
   SetFormFont(DesignedFace, FormFontHeight);
   const QFont controlFont = toolkit::FontWithCellHeight(DesignedFace, ControlFontHeight);
 
-  auto label = [&](const char* name, const QString& caption, int left, int top, int width, int height) {
-    auto* control = new toolkit::Label(caption, this);
-    control->setObjectName(QLatin1String(name));
-    control->setFont(controlFont);
-    control->SetBounds(left, top, width, height);
-    return control;
-  };
-  auto edit = [&](const char* name, const QString& text, int left, int top, int width, int height) {
-    auto* control = new QLineEdit(text, this);
-    control->setObjectName(QLatin1String(name));
-    control->setFont(controlFont);
-    control->setGeometry(left, top, width, height);
-    return control;
-  };
-  auto button = [&](const char* name, const QString& caption, int left, int top, int width, int height) {
-    auto* control = new QPushButton(caption, this);
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(left, top, width, height);
-    return control;
-  };
 
-  MsgLabel = label("MsgLabel", QStringLiteral("MsgLabel"), 72, 16, 62, 16);
-  Label2 = label("Label2", QStringLiteral("入力ファイル"), 56, 56, 86, 16);
-  Label3 = label("Label3", QStringLiteral("出力ファイル"), 56, 120, 86, 16);
-  InFlNmEdit = edit("InFlNmEdit", QStringLiteral("InFlNmEdit"), 56, 80, 337, 24);
-  OutFlNmEdit = edit("OutFlNmEdit", QStringLiteral("OutFlNmEdit"), 56, 144, 337, 24);
-  OKButton = button("OKButton", QStringLiteral("計  算"), 72, 208, 75, 25);
-  ExitButton = button("ExitButton", QStringLiteral("終  了"), 296, 208, 75, 25);
-  PButton = button("PButton", QStringLiteral("描  画"), 184, 208, 75, 25);
+  MsgLabel = AddLabel("MsgLabel", QStringLiteral("MsgLabel"), controlFont, 72, 16, 62, 16);
+  Label2 = AddLabel("Label2", QStringLiteral("入力ファイル"), controlFont, 56, 56, 86, 16);
+  Label3 = AddLabel("Label3", QStringLiteral("出力ファイル"), controlFont, 56, 120, 86, 16);
+  InFlNmEdit = AddEdit("InFlNmEdit", QStringLiteral("InFlNmEdit"), controlFont, 56, 80, 337, 24);
+  OutFlNmEdit = AddEdit("OutFlNmEdit", QStringLiteral("OutFlNmEdit"), controlFont, 56, 144, 337, 24);
+  OKButton = AddButton("OKButton", QStringLiteral("計  算"), 72, 208, 75, 25);
+  ExitButton = AddButton("ExitButton", QStringLiteral("終  了"), 296, 208, 75, 25);
+  PButton = AddButton("PButton", QStringLiteral("描  画"), 184, 208, 75, 25);
 
   setTabOrder(InFlNmEdit, OutFlNmEdit);
   setTabOrder(OutFlNmEdit, OKButton);

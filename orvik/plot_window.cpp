@@ -40,35 +40,15 @@ TGraphF::TGraphF(const AnalysisWorkspace& workspace, TForm1& owner)
   SetFormFont(DesignedFace, FormFontHeight);
   const QFont controlFont = toolkit::FontWithCellHeight(DesignedFace, ControlFontHeight);
 
-  auto label = [&](const char* name, const QString& caption, int left, int top, int width, int height) {
-    auto* control = new toolkit::Label(caption, this);
-    control->setObjectName(QLatin1String(name));
-    control->setFont(controlFont);
-    control->SetBounds(left, top, width, height);
-    return control;
-  };
-  auto edit = [&](const char* name, int left, int top, int width, int height) {
-    auto* control = new QLineEdit(this);
-    control->setObjectName(QLatin1String(name));
-    control->setFont(controlFont);
-    control->setGeometry(left, top, width, height);
-    return control;
-  };
-  auto button = [&](const char* name, const QString& caption, int left, int top, int width, int height) {
-    auto* control = new QPushButton(caption, this);
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(left, top, width, height);
-    return control;
-  };
 
-  Label1 = label("Label1", QStringLiteral("第１軸の次元 ="), 56, 48, 104, 16);
-  Label2 = label("Label2", QStringLiteral("第２軸の次元 ="), 56, 88, 104, 16);
-  Axis1Edit = edit("Axis1Edit", 168, 48, 121, 24);
-  Axis2Edit = edit("Axis2Edit", 168, 88, 121, 24);
-  OKButton = button("OKButton", QStringLiteral("OK"), 32, 152, 75, 25);
-  NextButton = button("NextButton", QStringLiteral("Next"), 160, 152, 75, 25);
-  ExitButton = button("ExitButton", QStringLiteral("Exit"), 280, 152, 75, 25);
-  PrintButton = button("PrintButton", QStringLiteral("Print"), 160, 192, 75, 25);
+  Label1 = AddLabel("Label1", QStringLiteral("第１軸の次元 ="), controlFont, 56, 48, 104, 16);
+  Label2 = AddLabel("Label2", QStringLiteral("第２軸の次元 ="), controlFont, 56, 88, 104, 16);
+  Axis1Edit = AddEdit("Axis1Edit", QString(), controlFont, 168, 48, 121, 24);
+  Axis2Edit = AddEdit("Axis2Edit", QString(), controlFont, 168, 88, 121, 24);
+  OKButton = AddButton("OKButton", QStringLiteral("OK"), 32, 152, 75, 25);
+  NextButton = AddButton("NextButton", QStringLiteral("Next"), 160, 152, 75, 25);
+  ExitButton = AddButton("ExitButton", QStringLiteral("Exit"), 280, 152, 75, 25);
+  PrintButton = AddButton("PrintButton", QStringLiteral("Print"), 160, 192, 75, 25);
 
   setTabOrder(Axis1Edit, Axis2Edit);
   setTabOrder(Axis2Edit, OKButton);

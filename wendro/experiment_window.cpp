@@ -55,17 +55,11 @@ TForm1::TForm1(ExperimentRun& run, MaximiseFunction maximise, QWidget* parent)
   SetFormFont(DesignedFace, FormFontHeight);
   GetCanvas().SetFontColor(palette().color(QPalette::WindowText));
 
-  auto button = [&](const char* name, const QString& caption, int left, int top, int width, int height) {
-    auto* control = new QPushButton(caption, this);
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(left, top, width, height);
-    return control;
-  };
-  GOButton = button("GOButton", QStringLiteral("GO"), 112, 104, 81, 33);
-  ExitButton = button("ExitButton", QStringLiteral("Exit"), 304, 104, 89, 33);
-  LeftButton = button("LeftButton", QStringLiteral("左の方が好き"), 80, 192, 129, 33);
-  RightButton = button("RightButton", QStringLiteral("右の方が好き"), 296, 192, 129, 33);
-  NextButton = button("NextButton", QStringLiteral("Next"), 192, 152, 113, 33);
+  GOButton = AddButton("GOButton", QStringLiteral("GO"), 112, 104, 81, 33);
+  ExitButton = AddButton("ExitButton", QStringLiteral("Exit"), 304, 104, 89, 33);
+  LeftButton = AddButton("LeftButton", QStringLiteral("左の方が好き"), 80, 192, 129, 33);
+  RightButton = AddButton("RightButton", QStringLiteral("右の方が好き"), 296, 192, 129, 33);
+  NextButton = AddButton("NextButton", QStringLiteral("Next"), 192, 152, 113, 33);
   setTabOrder(GOButton, ExitButton);
   setTabOrder(ExitButton, LeftButton);
   setTabOrder(LeftButton, RightButton);

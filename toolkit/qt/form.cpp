@@ -27,6 +27,31 @@ void Form::SetBounds(int left, int top, int width, int height) {
   resize(width, height);
 }
 
+QPushButton* Form::AddButton(const char* name, const QString& caption, int left, int top, int width, int height) {
+  auto* control = new QPushButton(caption, this);
+  control->setObjectName(QLatin1String(name));
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
+Label* Form::AddLabel(const char* name, const QString& caption, const QFont& font, int left, int top, int width,
+                      int height) {
+  auto* control = new Label(caption, this);
+  control->setObjectName(QLatin1String(name));
+  control->setFont(font);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
+QLineEdit* Form::AddEdit(const char* name, const QString& text, const QFont& font, int left, int top, int width,
+                         int height) {
+  auto* control = new QLineEdit(text, this);
+  control->setObjectName(QLatin1String(name));
+  control->setFont(font);
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
 void Form::SetFormFont(const QString& name, int cellHeight) {
   setFont(FontWithCellHeight(name, cellHeight));
   canvas_.SetFontName(name);

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +17,8 @@ namespace toolkit {
 // What is drawn on GetCanvas() is kept in an image that the window shows whenever
 // it paints, so drawing from a click handler shows and survives being covered.
 // The window starts in the colour of button faces.
+class Label;
+
 class Form : public QWidget {
   Q_OBJECT
 
@@ -22,6 +26,14 @@ class Form : public QWidget {
   explicit Form(QWidget* owner = nullptr);
 
   void SetBounds(int left, int top, int width, int height);
+
+  // The designed controls, created on the window with their name, text and
+  // bounds; `font` where the design gives the control a font of its own.
+  QPushButton* AddButton(const char* name, const QString& caption, int left, int top, int width, int height);
+  Label* AddLabel(const char* name, const QString& caption, const QFont& font, int left, int top, int width,
+                  int height);
+  QLineEdit* AddEdit(const char* name, const QString& text, const QFont& font, int left, int top, int width,
+                     int height);
 
   // The font of the window, which its controls and its canvas take unless they
   // set their own: a designed face name and a cell height in pixels.
