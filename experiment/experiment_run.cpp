@@ -16,6 +16,11 @@ std::size_t SequenceLength(std::string_view text) {
   return length;
 }
 
+// The name prompt is a one-line field: text pasted into it ends at its first
+// line break. A line break in the name would also break the response file's
+// layout, which the merge then refuses.
+std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
+
 }  // namespace
 
 std::string_view FirstCharacters(std::string_view utf8, int count) {
@@ -31,7 +36,7 @@ void ExperimentRun::CreateResponseFile(const std::string& path) {
 
 void ExperimentRun::Start(std::string_view subjectNameUtf8) {
   assert(phase_ == RunPhase::Idle && file_.State == ResponseFileState::Open);
-  subjectName_ = ToShiftJis(FirstCharacters(subjectNameUtf8, MaxSubjectNameCharacters));
+  subjectName_ = ToShiftJis(FirstCharacters(FirstLine(subjectNameUtf8), MaxSubjectNameCharacters));
   LoadSchedule(trials_);
   WriteResponseHead(file_, trials_, subjectName_);
   currentTrial_ = 1;

@@ -12,7 +12,8 @@
 // sources, the slash line, the counts, two lines for the reader, then per
 // subject a label line ("01 " and the subject's name, so the two label bytes
 // never split a double-byte character) and the 28 responses in canonical pair
-// order, then the eight stimulus names. Shift-JIS, CR LF.
+// order, then the eight stimulus names. Shift-JIS, CR LF. A carriage return or
+// Ctrl-Z in a name is written as "?", so that no name can end a line early.
 std::string MergedDataFile(const std::vector<SubjectResponses>& subjects, const std::vector<std::string>& sources);
 
 // Reads and checks every input before anything is written, then writes the
