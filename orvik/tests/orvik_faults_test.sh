@@ -248,8 +248,9 @@ check "a data file on a pipe" "0 " "$status $err"
 same_file "the report of a data file on a pipe" <(report_body "$golden/example_3x2.report") \
   <(report_body "$work/pipe.report")
 
+# A pipe's other end waits at most a minute for orvik to open it.
 mkfifo "$work/data.fifo"
-cat "$work/long_line.txt" >"$work/data.fifo" &
+timeout 60 sh -c 'cat "$0" >"$1"' "$work/long_line.txt" "$work/data.fifo" &
 run --batch "$work/data.fifo" "$work/fifo.report"
 wait
 check "a data file on a named pipe" "0 " "$status $err"
@@ -257,7 +258,7 @@ same_file "the report of a data file on a named pipe" <(report_body "$golden/exa
   <(report_body "$work/fifo.report")
 
 mkfifo "$work/report.fifo"
-cat "$work/report.fifo" >"$work/from_fifo.report" &
+timeout 60 cat "$work/report.fifo" >"$work/from_fifo.report" &
 run --batch "$data/example_3x2.txt" "$work/report.fifo"
 wait
 check "a report into a named pipe" "0 " "$status $err"
