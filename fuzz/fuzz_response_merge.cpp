@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
     CheckMergeReadsBack(ReadResponseFile(bytes));
-  } catch (const ResponseFileError&) {
+  } catch (const KitError&) {
   }
 
   const std::string_view name = bytes.substr(0, bytes.find('\0'));
