@@ -4,6 +4,15 @@
 
 #include "shift_jis.h"
 
+namespace {
+
+// The name prompt is a one-line field: text pasted into it ends at its first
+// line break. A line break in the name would also break the response file's
+// layout, which the merge then refuses.
+std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+}  // namespace
+
 
 void ExperimentRun::UseStudy(const StimulusSet& stimuli, const TrialOrder& order) {
   assert(phase_ == RunPhase::Idle && order.Stimuli == stimuli.Count);
@@ -25,7 +34,7 @@ void ExperimentRun::CreateResponseFile(const std::string& path) {
 
 void ExperimentRun::Start(std::string_view subjectNameUtf8) {
   assert(phase_ == RunPhase::Idle && file_.State == ResponseFileState::Open);
-  subjectName_ = ToShiftJis(FirstCharacters(subjectNameUtf8, MaxSubjectNameCharacters));
+  subjectName_ = ToShiftJis(FirstCharacters(FirstLine(subjectNameUtf8), MaxSubjectNameCharacters));
   LoadSchedule(trials_, order_);
   WriteResponseHead(file_, trials_, subjectName_, order_.Trials);
   currentTrial_ = 1;

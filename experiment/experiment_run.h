@@ -53,10 +53,11 @@ class ExperimentRun {
   void CreateResponseFile(const std::string& path);
 
   // After the name prompt, with the text it returned (UTF-8; "?" when it was
-  // cancelled): keeps the first 255 characters in Shift-JIS ("?" for each one
-  // Shift-JIS lacks), loads the schedule, writes the head, and starts at trial
-  // 1. Requires a freshly created file. When the head cannot be written the
-  // error is thrown and the run stays Idle with the file open.
+  // cancelled): keeps the first 255 characters of its first line (up to a CR
+  // or LF) in Shift-JIS ("?" for each one Shift-JIS lacks), loads the
+  // schedule, writes the head, and starts at trial 1. Requires a freshly
+  // created file. When the head cannot be written the error is thrown and the
+  // run stays Idle with the file open.
   void Start(std::string_view subjectNameUtf8);
 
   // The response to the current trial: the right stimulus preferred or not.

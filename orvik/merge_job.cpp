@@ -1,6 +1,7 @@
 #include "merge_job.h"
 
 #include <charconv>
+#include <string_view>
 #include <cstdio>
 
 #include "errors.h"
@@ -44,13 +45,24 @@ std::string SetDifference(const StimulusSet& set, const StimulusSet& reference, 
   return {};
 }
 
+// The bytes with each carriage return and Ctrl-Z as "?". Either would cut the
+// data file's line there (a carriage return ends a line, Ctrl-Z the content),
+// and what follows would be read as other data. Neither is a byte of a
+// double-byte Shift-JIS character.
+std::string OnOneLine(std::string_view bytes) {
+  std::string line(bytes);
+  for (char& byte : line)
+    if (byte == '\r' || byte == '\x1a') byte = '?';
+  return line;
+}
+
 }  // namespace
 
 std::string MergedDataFile(const std::vector<SubjectResponses>& subjects, const std::vector<std::string>& sources) {
   const StimulusSet stimuli = subjects.empty() ? DesignedStimuli() : subjects.front().Stimuli;
   const int pairs = TrialCountFor(stimuli.Count);
   std::string out = "Merged by orvik --merge from " + std::to_string(sources.size()) + " response files:";
-  for (const std::string& source : sources) out += " " + ToShiftJis(source);
+  for (const std::string& source : sources) out += " " + OnOneLine(ToShiftJis(source));
   out += "\r\n/\r\n";
   AppendWhole(out, stimuli.Count, 0);
   out += ' ';
@@ -61,7 +73,7 @@ std::string MergedDataFile(const std::vector<SubjectResponses>& subjects, const 
   for (std::size_t s = 0; s < subjects.size(); ++s) {
     AppendWhole(out, static_cast<int>(s + 1), 2);
     out += ' ';
-    out += subjects[s].SubjectName;
+    out += OnOneLine(subjects[s].SubjectName);
     out += "\r\n";
     for (int k = 1; k <= pairs; ++k) {
       if (k > 1) out += ' ';

@@ -13,7 +13,8 @@
 // subject a label line ("01 " and the subject's name, so the two label bytes
 // never split a double-byte character) and the n(n - 1)/2 responses in
 // canonical pair order, then the n stimulus names of the first subject's file
-// (all share them). Shift-JIS, CR LF.
+// (all share them). Shift-JIS, CR LF. A carriage return or Ctrl-Z in a name is
+// written as "?", so that no name can end a line early.
 std::string MergedDataFile(const std::vector<SubjectResponses>& subjects, const std::vector<std::string>& sources);
 
 // Reads and checks every input before anything is written, then writes the

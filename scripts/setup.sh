@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the kit builds and tests with (only those that
 # are missing), and a comma-decimal locale for the locale tests.
+#   bash scripts/setup.sh        # the build and every test
+#   bash scripts/setup.sh fuzz   # the same, and clang with libFuzzer for scripts/fuzz.sh
 set -euo pipefail
 
 packages=(
@@ -8,8 +10,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev fonts-ipafont-gothic
   poppler-utils
-  locales
+  locales time
 )
+if [[ ${1:-} == fuzz ]]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -153,6 +153,34 @@ TEST_F(ResponseFileTest, TheNameKeepsAtMost255Characters) {
   }
 }
 
+// Found by fuzzing: a line break in the name gave the response file an extra
+// line, so the check, and with it the merge, refused the experiment's own file.
+TEST_F(ResponseFileTest, ANameWithALineBreakKeepsItsFirstLineAndTheFileReadsBack) {
+  struct Case {
+    std::string typed;
+    std::string kept;
+  } cases[] = {
+      {"Yamada\r\nHanako", "Yamada"},
+      {"line feed\nsecond", "line feed"},
+      {"carriage return\rsecond", "carriage return"},
+      {"\r\nname on the second line", ""},
+  };
+  for (const Case& c : cases) {
+    ExperimentRun run;
+    run.CreateResponseFile(Path());
+    run.Start(c.typed);
+    AnswerAll(run, false);
+    run.CloseResponseFile();
+    EXPECT_EQ(run.SubjectName(), c.kept) << "typed " << ::testing::PrintToString(c.typed);
+    try {
+      EXPECT_EQ(ReadResponseFile(OnDisk()).SubjectName, c.kept) << "typed " << ::testing::PrintToString(c.typed);
+    } catch (const KitError& error) {
+      ADD_FAILURE() << "typed " << ::testing::PrintToString(c.typed) << ": the check refuses the file: "
+                    << error.Text() << " (" << error.WhereText() << ")";
+    }
+  }
+}
+
 struct CreateFailure {
   const char* name;
   std::function<std::string(const TempDir&)> path;

@@ -209,6 +209,57 @@ TEST(MergeResponseFiles, FiveStimuliRankedAlikeByEverySubjectGiveTheRankingOnThe
         << "stimulus " << byRank[r] << " against " << byRank[r + 1];
 }
 
+// Found by fuzzing: a name or a source's name in the data file ended its line
+// early at a carriage return, or the whole content at Ctrl-Z, and the analysis
+// read other responses than the files held, or no data file at all.
+struct UnusualName {
+  const char* name;
+  std::string subjectName;  // Shift-JIS bytes, on lines 29 and 33
+  std::string folder;       // the folder of the response file inside the test's folder
+};
+
+// A complete response file of `subjectName` (all answers for the left stimulus,
+// as the golden file has them).
+std::string ResponseFileOf(const std::string& subjectName) {
+  const std::string golden = Read(SourceDir() / "experiment/tests/golden/empty_name.response");
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = golden.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(golden.substr(start, end - start));
+  lines[28] = "Subject Name = " + subjectName;
+  lines[32] = subjectName;
+  std::string file;
+  for (const std::string& line : lines) file += line + "\r\n";
+  return file;
+}
+
+class MergeOfAnUnusualName : public ::testing::TestWithParam<UnusualName> {};
+
+TEST_P(MergeOfAnUnusualName, ReadsBackEveryResponse) {
+  const UnusualName& c = GetParam();
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / c.folder);
+  const std::string input = (dir.path() / c.folder / "subject.txt").string();
+  const std::string bytes = ResponseFileOf(c.subjectName);
+  Write(input, bytes);
+  const SubjectResponses expected = ReadResponseFile(bytes);
+  MergeResponseFiles({input}, dir / "merged.txt");
+
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  ASSERT_NO_THROW(ReadDataContent(Read(dir / "merged.txt"), *workspace))
+      << ::testing::PrintToString(Read(dir / "merged.txt"));
+  ASSERT_EQ(workspace->SubjectCount, 1);
+  EXPECT_EQ(LabelOf(workspace->SubjectLabels(1)), "01");
+  for (int k = 1; k <= TrialCount; ++k) EXPECT_EQ(workspace->Responses(1, k), expected.Responses(k)) << "pair " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeOfAnUnusualName,
+    ::testing::Values(UnusualName{"CarriageReturnBeforeANumberInTheName", "\r1", "."},
+                      UnusualName{"CtrlZInTheName", "a\x1a", "."},
+                      UnusualName{"CarriageReturnAndSlashInTheName", "x\r/", "."},
+                      UnusualName{"SourceInAFolderWhoseNameEndsInACarriageReturn", "?", "folder\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // What an input is, written into the folder; and the start of the message.
 struct Rejected {
   const char* name;

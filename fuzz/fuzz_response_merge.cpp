@@ -1,0 +1,160 @@
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data_file.h"
+#include "errors.h"
+#include "experiment_run.h"
+#include "finding.h"
+#include "merge_job.h"
+#include "response_file_reader.h"
+#include "stimulus_set.h"
+#include "workspace.h"
+
+// Arbitrary bytes, twice:
+//  - as a response file. A KitError is the answer to bytes that are not a
+//    complete response file of this experiment;
+//  - as a subject's name typed at the prompt (the bytes before the first NUL,
+//    at most 255 characters of them) and the answers of one run of the
+//    experiment (trial t chooses the right stimulus when byte t of the input
+//    is odd), through the experiment's own run into a response file. That file
+//    must pass the check and say the same name and responses.
+// Every file that passes is merged, as `orvik --merge` merges it, into a data
+// file of two subjects: this one and the same with every response turned
+// round, its name standing also as the name of a source file. That data file
+// is the merge's own output and must read back without error: both subjects
+// with their labels and every response, and the eight stimulus names.
+
+namespace {
+
+std::string LabelText(const ShortLabel& label) {
+  return std::string(label.bytes.data(), static_cast<std::size_t>(label.length));
+}
+
+void CheckMergeReadsBack(const SubjectResponses& subject) {
+  SubjectResponses turned = subject;
+  for (int k = 1; k <= TrialCount; ++k) turned.Responses(k) = 3 - subject.Responses(k);
+  const std::vector<SubjectResponses> subjects = {subject, turned};
+  const std::string merged = MergedDataFile(subjects, {subject.SubjectName, "turned round.txt"});
+
+  static const auto zero = std::make_unique<const AnalysisWorkspace>();
+  static const auto workspace = std::make_unique<AnalysisWorkspace>();
+  *workspace = *zero;
+  try {
+    ReadDataContent(merged, *workspace);
+  } catch (const KitError& error) {
+    Finding("the merged data file does not read back: " + error.Text() + " (" + error.WhereText() + ")\n" +
+            Shown(merged));
+  }
+
+  if (workspace->StimulusCount != StimulusCount || workspace->SubjectCount != 2)
+    Finding("the merged data file reads as n = " + std::to_string(workspace->StimulusCount) + ", N = " +
+            std::to_string(workspace->SubjectCount) + "\n" + Shown(merged));
+  for (int s = 1; s <= 2; ++s) {
+    const std::string expectedLabel = s == 1 ? "01" : "02";
+    if (LabelText(workspace->SubjectLabels(s)) != expectedLabel)
+      Finding("subject " + std::to_string(s) + " reads with the label " +
+              Shown(LabelText(workspace->SubjectLabels(s))) + "\n" + Shown(merged));
+    const SubjectResponses& expected = subjects[static_cast<std::size_t>(s - 1)];
+    for (int k = 1; k <= TrialCount; ++k)
+      if (workspace->Responses(s, k) != expected.Responses(k))
+        Finding("subject " + std::to_string(s) + ", pair " + std::to_string(k) + ": the response file says " +
+                std::to_string(expected.Responses(k)) + ", the merged data file reads " +
+                std::to_string(workspace->Responses(s, k)) + "\n" + Shown(merged));
+  }
+  for (int i = 1; i <= StimulusCount; ++i)
+    if (LabelText(workspace->StimulusLabels(i)) != StimulusNames(i).substr(0, 2))
+      Finding("stimulus " + std::to_string(i) + " reads with the label " +
+              Shown(LabelText(workspace->StimulusLabels(i))) + "\n" + Shown(merged));
+}
+
+// A file in memory that the experiment can create by name.
+class MemoryFile {
+ public:
+  MemoryFile() : fd_(memfd_create("response file", MFD_CLOEXEC)) {
+    if (fd_ < 0) Finding("cannot make a file in memory");
+  }
+  std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+  std::string Content() const {
+    struct stat info {};
+    if (fstat(fd_, &info) != 0) Finding("cannot stat the file in memory");
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (got <= 0) Finding("cannot read the file in memory");
+      done += static_cast<std::size_t>(got);
+    }
+    return bytes;
+  }
+
+ private:
+  int fd_;
+};
+
+// The run of the experiment with this name and these answers; the responses
+// in canonical pair order as the subject gave them.
+SubjectResponses RunExperiment(std::string_view name, std::string_view answers) {
+  static const MemoryFile file;
+  ExperimentRun run;
+  try {
+    run.CreateResponseFile(file.Path());
+    run.Start(name);
+  } catch (const KitError& error) {
+    Finding("the experiment cannot start: " + error.Text());
+  }
+  SubjectResponses given;
+  given.SubjectName = run.SubjectName();
+  for (int t = 1; t <= TrialCount; ++t) {
+    const TTrial pair = run.CurrentPair();
+    const bool right = !answers.empty() && (answers[static_cast<std::size_t>(t - 1) % answers.size()] & 1) != 0;
+    const int preferred = right ? pair.Second : pair.First;
+    const int other = right ? pair.First : pair.Second;
+    given.Responses(CanonicalPairPosition(std::min(preferred, other), std::max(preferred, other))) =
+        preferred < other ? 1 : 2;
+    try {
+      run.Respond(right);
+    } catch (const KitError& error) {
+      Finding("the experiment cannot write its results: " + error.Text());
+    }
+  }
+  run.CloseResponseFile();
+
+  const std::string written = file.Content();
+  SubjectResponses read;
+  try {
+    read = ReadResponseFile(written);
+  } catch (const KitError& error) {
+    Finding("the check refuses the file that the experiment wrote for the name " + Shown(name) + ": " +
+            error.Text() + " (" + error.WhereText() + ")\n" + Shown(written));
+  }
+  if (read.SubjectName != given.SubjectName)
+    Finding("the experiment wrote the name " + Shown(given.SubjectName) + ", the check reads " +
+            Shown(read.SubjectName));
+  for (int k = 1; k <= TrialCount; ++k)
+    if (read.Responses(k) != given.Responses(k))
+      Finding("pair " + std::to_string(k) + ": the subject answered " + std::to_string(given.Responses(k)) +
+              ", the check reads " + std::to_string(read.Responses(k)) + "\n" + Shown(written));
+  return read;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  try {
+    CheckMergeReadsBack(ReadResponseFile(bytes));
+  } catch (const KitError&) {
+  }
+
+  const std::string_view name = bytes.substr(0, bytes.find('\0'));
+  CheckMergeReadsBack(RunExperiment(name, bytes));
+  return 0;
+}

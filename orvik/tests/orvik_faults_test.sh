@@ -1,0 +1,276 @@
+#!/usr/bin/env bash
+# Faults of the system around the command line, each through the real program:
+# a full disk, a read-only folder, a folder where a file is expected, huge
+# inputs, and data that arrives through a pipe. Each failure exits 1 with the
+# message of its error code; what was written before the fault stays on disk.
+# The messages are matched by their text for the code, so that a message that
+# also names the file still matches.
+#
+# orvik_faults_test.sh ORVIK SOURCE_DIR [sanitized]
+# With "sanitized" the memory figures are shown but not bounded: the
+# sanitizers hold freed memory back on purpose.
+set -u
+orvik=$(realpath "$1")
+source_dir=$2
+sanitized=${3:-}
+golden=$source_dir/analysis/tests/golden
+data=$source_dir/analysis/tests/data
+responses=$source_dir/experiment/tests/golden
+work=$(mktemp -d)
+chmod 755 "$work"
+trap 'rm -rf "$work"' EXIT
+failures=0
+passes=0
+skips=0
+
+disk_full="ディスクがいっぱいです"
+access_denied="ファイルへのアクセスが拒否されました"
+no_slash_line='見出しの終わりを示す "/" で始まる行がありません'
+
+check() {  # name, expected, actual
+  if [[ "$2" == "$3" ]]; then
+    passes=$((passes + 1))
+  else
+    failures=$((failures + 1))
+    printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+  fi
+}
+
+skip() {  # name, reason
+  skips=$((skips + 1))
+  printf 'SKIP %s: %s\n' "$1" "$2"
+}
+
+run() {  # runs orvik with the given arguments; sets status and err
+  "$orvik" "$@" >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+  err=$(cat "$work/err")
+}
+
+# The run failed (exit 1) with the message for its error code.
+check_failure() {  # name, message
+  if [[ $status -eq 1 ]] && grep -qF -- "$2" "$work/err"; then
+    passes=$((passes + 1))
+  else
+    failures=$((failures + 1))
+    printf 'FAIL %s\n  expected: exit 1 and a message with %q\n  actual:   exit %s: %q\n' "$1" "$2" "$status" "$err"
+  fi
+}
+
+same_file() {  # name, expected file, actual file
+  if cmp -s "$2" "$3"; then
+    passes=$((passes + 1))
+  else
+    failures=$((failures + 1))
+    printf 'FAIL %s: %s differs from %s\n' "$1" "$3" "$2"
+    cmp "$2" "$3" 2>&1 | sed 's/^/  /'
+  fi
+}
+
+# The report after its input line, which names the input as given.
+report_body() { tail -c +$(($(head -n 1 "$1" | wc -c) + 1)) "$1"; }
+
+# Mount namespaces: a read-only bind and a small file system exist only for
+# the commands run inside, and vanish with them. Unprivileged users get one
+# with a user namespace; root may also create one directly.
+private_mounts=()
+for candidate in "unshare --user --map-root-user --mount" "unshare --mount"; do
+  # shellcheck disable=SC2086
+  if $candidate true 2>/dev/null; then
+    read -ra private_mounts <<<"$candidate"
+    break
+  fi
+done
+
+# Runs orvik inside a private mount namespace after the mount commands in
+# $1 and before the commands in $2 (shell texts; $work is set, $status is
+# orvik's); sets status and err. Status 99: the mounts failed.
+run_mounted() {  # mounts, after, orvik arguments...
+  local mounts=$1 after=$2
+  shift 2
+  work=$work "${private_mounts[@]}" bash -c "$mounts || exit 99
+    \"\$0\" \"\$@\" >\"\$work/out\" 2>\"\$work/err\" </dev/null
+    status=\$?
+    $after
+    exit \$status" "$orvik" "$@"
+  status=$?
+  err=$(cat "$work/err")
+}
+
+mkdir "$work/responses"
+cp "$responses/japanese_name.response" "$responses/empty_name.response" "$work/responses/"
+inputs=("$work/responses/japanese_name.response" "$work/responses/empty_name.response")
+
+# --- A full disk ------------------------------------------------------------
+fruits=$source_dir/samples/fruits.txt
+run --batch "$fruits" "$work/fruits.report"
+check "the sample study, the complete report the faults are compared with" "0 " "$status $err"
+
+run --batch "$data/example_3x2.txt" /dev/full
+check_failure "report to a full disk" "$disk_full"
+
+run --batch "$fruits" "$work/csv_full.report" --scores-csv /dev/full
+check_failure "scores CSV to a full disk" "$disk_full"
+same_file "the report before the CSV on a full disk is complete" "$work/fruits.report" "$work/csv_full.report"
+
+run --merge "${inputs[@]}" --output /dev/full
+check_failure "merged data file to a full disk" "$disk_full"
+
+# A disk that fills up while the report is written (16 KiB for 59 KiB of
+# report) over an old report: the old report stays as it was and nothing is
+# left beside it. The small file system vanishes with the namespace; what is
+# on it is copied out.
+if ((${#private_mounts[@]})); then
+  mkdir "$work/small"
+  run_mounted 'mount -t tmpfs -o size=16k tmpfs "$work/small" && printf "old report\r\n" >"$work/small/max.report"' \
+    'cp "$work/small/max.report" "$work/max_kept.report"; ls -A "$work/small" >"$work/small_listing"' \
+    --batch "$data/max_20x50.txt" "$work/small/max.report"
+  if [[ $status -eq 99 ]]; then
+    skip "report on a disk that fills up" "no small file system can be mounted here"
+  else
+    check_failure "report on a disk that fills up" "$disk_full"
+    check "a report on a disk that fills up leaves the old report as it was" "old report" \
+      "$(tr -d '\r' <"$work/max_kept.report")"
+    check "a report on a disk that fills up leaves nothing beside the old report" "max.report" \
+      "$(cat "$work/small_listing")"
+  fi
+else
+  skip "report on a disk that fills up" "mount namespaces are not available (unshare failed)"
+fi
+
+# --- A read-only folder -------------------------------------------------------
+mkdir "$work/readonly"
+readonly_how=
+if ((${#private_mounts[@]})); then
+  readonly_how=mount
+elif [[ $(id -u) -ne 0 ]]; then
+  chmod a-w "$work/readonly"
+  readonly_how=permissions
+fi
+run_readonly() {  # orvik arguments...
+  if [[ $readonly_how == mount ]]; then
+    run_mounted 'mount --bind "$work/readonly" "$work/readonly" && mount -o remount,bind,ro "$work/readonly"' : "$@"
+  else
+    run "$@"
+  fi
+}
+if [[ -z $readonly_how ]]; then
+  skip "read-only folder" "root writes into any folder, and mount namespaces are not available (unshare failed)"
+else
+  echo "read-only folder: made read-only by $([[ $readonly_how == mount ]] && echo "a read-only bind mount in a private mount namespace" || echo "its permissions")"
+  run_readonly --batch "$data/example_3x2.txt" "$work/readonly/r.report"
+  check_failure "report into a read-only folder" "$access_denied"
+  check "no report in the read-only folder" "" "$(ls -A "$work/readonly")"
+
+  run_readonly --batch "$fruits" "$work/csv_readonly.report" --scores-csv "$work/readonly/scores.csv"
+  check_failure "scores CSV into a read-only folder" "$access_denied"
+  same_file "the report before the CSV into a read-only folder is complete" "$work/fruits.report" \
+    "$work/csv_readonly.report"
+
+  run_readonly --merge "${inputs[@]}" --output "$work/readonly/merged.txt"
+  check_failure "merged data file into a read-only folder" "$access_denied"
+  check "no data file in the read-only folder" "" "$(ls -A "$work/readonly")"
+fi
+
+# --- A folder where a file is expected ----------------------------------------
+mkdir -p "$work/folder.txt" "$work/folder.report" "$work/folder.csv"
+run --batch "$work/folder.txt" "$work/from_folder.report"
+check_failure "a folder as the data file" "$access_denied"
+check "a folder as the data file creates no report" "absent" \
+  "$([[ -e $work/from_folder.report ]] && echo present || echo absent)"
+
+run --batch "$data/example_3x2.txt" "$work/folder.report"
+check_failure "a folder as the report" "$access_denied"
+check "a folder as the report stays an empty folder" "folder " \
+  "$([[ -d $work/folder.report ]] && echo folder) $(ls -A "$work/folder.report")"
+
+run --batch "$fruits" "$work/csv_folder.report" --scores-csv "$work/folder.csv"
+check_failure "a folder as the scores CSV" "$access_denied"
+same_file "the report before a folder as the CSV is complete" "$work/fruits.report" "$work/csv_folder.report"
+
+run --merge "${inputs[0]}" "$work/folder.txt" --output "$work/merged_from_folder.txt"
+check_failure "a folder as a response file" "$access_denied"
+check "a folder as a response file writes no data file" "absent" \
+  "$([[ -e $work/merged_from_folder.txt ]] && echo present || echo absent)"
+
+run --merge "${inputs[@]}" --output "$work/folder.report"
+check_failure "a folder as the merged data file" "$access_denied"
+
+# --- Huge inputs: bounded time and memory ---------------------------------------
+# Runs orvik under GNU time; sets status, err, seconds and kilobytes (peak
+# resident memory). A run that takes more than two minutes counts as a hang.
+run_measured() {  # orvik arguments...
+  timeout 120 /usr/bin/time -v -o "$work/time" "$orvik" "$@" >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+  err=$(cat "$work/err")
+  kilobytes=$(sed -n 's/^\tMaximum resident set size (kbytes): //p' "$work/time")
+  seconds=$(sed -n 's/^\tElapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time")
+}
+
+# Memory may grow with the input, up to the input held a few times over.
+check_memory() {  # name, input file
+  local input_kb=$(($(stat -c %s "$2") / 1024))
+  printf 'figures: %s: %s KiB input, %s elapsed, %s KiB peak resident\n' "$1" "$input_kb" "$seconds" "$kilobytes"
+  if [[ $sanitized != sanitized ]]; then
+    check "$1: peak memory within 3 times the input and 64 MiB" yes \
+      "$(((kilobytes <= 3 * input_kb + 65536)) && echo yes || echo "no: $kilobytes KiB")"
+  fi
+}
+
+# 100 MB of random bytes without any "/" or Ctrl-Z: no line can end the head,
+# and the reader has to go through all of it.
+head -c 110000000 /dev/urandom | tr -d '/\032' | head -c 100000000 >"$work/garbage.txt"
+run_measured --batch "$work/garbage.txt" "$work/garbage.report"
+check_failure "100 MB of garbage" "$no_slash_line"
+check_memory "100 MB of garbage" "$work/garbage.txt"
+
+# The same 100 MB as head lines of a valid file: read through to the data.
+{ cat "$work/garbage.txt"; printf '\r\n'; cat "$data/example_3x2.txt"; } >"$work/garbage_head.txt"
+rm "$work/garbage.txt"
+run_measured --batch "$work/garbage_head.txt" "$work/garbage_head.report"
+check "100 MB of garbage head lines, then the data" "0 " "$status $err"
+check_memory "100 MB of garbage head lines, then the data" "$work/garbage_head.txt"
+same_file "the report after 100 MB of head lines" <(report_body "$golden/example_3x2.report") \
+  <(report_body "$work/garbage_head.report")
+rm "$work/garbage_head.txt"
+
+# A head line of a million bytes before the slash line.
+{ head -c 1000000 /dev/zero | tr '\0' x; printf '\r\n'; cat "$data/example_3x2.txt"; } >"$work/long_line.txt"
+run_measured --batch "$work/long_line.txt" "$work/long_line.report"
+check "a line of a million bytes before the slash line" "0 " "$status $err"
+check_memory "a line of a million bytes before the slash line" "$work/long_line.txt"
+same_file "the report after a line of a million bytes" <(report_body "$golden/example_3x2.report") \
+  <(report_body "$work/long_line.report")
+
+# --- Data on a pipe -----------------------------------------------------------
+# More than a pipe holds at once, so the reader waits for the writer.
+run --batch <(cat "$work/long_line.txt") "$work/pipe.report"
+check "a data file on a pipe" "0 " "$status $err"
+same_file "the report of a data file on a pipe" <(report_body "$golden/example_3x2.report") \
+  <(report_body "$work/pipe.report")
+
+# A pipe's other end waits at most a minute for orvik to open it.
+mkfifo "$work/data.fifo"
+timeout 60 sh -c 'cat "$0" >"$1"' "$work/long_line.txt" "$work/data.fifo" &
+run --batch "$work/data.fifo" "$work/fifo.report"
+wait
+check "a data file on a named pipe" "0 " "$status $err"
+same_file "the report of a data file on a named pipe" <(report_body "$golden/example_3x2.report") \
+  <(report_body "$work/fifo.report")
+
+mkfifo "$work/report.fifo"
+timeout 60 cat "$work/report.fifo" >"$work/from_fifo.report" &
+run --batch "$data/example_3x2.txt" "$work/report.fifo"
+wait
+check "a report into a named pipe" "0 " "$status $err"
+same_file "the report through a named pipe" <(report_body "$golden/example_3x2.report") \
+  <(report_body "$work/from_fifo.report")
+
+run --merge <(cat "${inputs[0]}") "${inputs[1]}" --output "$work/merged_from_pipe.txt"
+check "a response file on a pipe" "0 " "$status $err"
+run --merge "${inputs[@]}" --output "$work/merged_from_files.txt"
+check "a response file on a pipe merges as from its file" \
+  "$(tail -n +2 "$work/merged_from_files.txt" | od -c)" "$(tail -n +2 "$work/merged_from_pipe.txt" | od -c)"
+
+echo "faults: $passes passed, $failures failed, $skips skipped"
+[[ $failures -eq 0 ]]
