@@ -9,7 +9,7 @@
 namespace {
 
 // A job and the option that asks for it, with the file names it takes.
-struct JobSpec {
+struct JobRow {
   Job job;
   std::string_view option;  // empty for the job without an option
   int minNames;
@@ -17,7 +17,7 @@ struct JobSpec {
   std::string_view names;  // what the names are, for a wrong count of them
 };
 
-constexpr std::array<JobSpec, 6> Jobs{{
+constexpr std::array<JobRow, 6> Jobs{{
     {Job::Window, "", 0, 2, "a data file and a report file"},
     {Job::Batch, "--batch", 2, 2, "a data file and a report file"},
     {Job::Check, "--check", 1, 1, "one data file"},
@@ -26,18 +26,18 @@ constexpr std::array<JobSpec, 6> Jobs{{
     {Job::Merge, "--merge", 1, 1 << 20, "one or more response files"},
 }};
 
-// What is wrong with the names given for `spec`, which are too many or too few.
-std::string NamesProblem(const JobSpec& spec, const std::vector<std::string>& names) {
+// What is wrong with the names given for `entry`, which are too many or too few.
+std::string NamesProblem(const JobRow& entry, const std::vector<std::string>& names) {
   std::string given;
   for (const std::string& name : names) given += " '" + name + "'";
   const std::string count = std::to_string(names.size());
-  if (spec.maxNames == 0) return std::string(spec.option) + " takes no other arguments; given:" + given;
-  if (spec.job == Job::Window)
-    return "too many file names: the window takes " + std::string(spec.names) + ", " + count + " given:" + given;
-  if (names.empty()) return std::string(spec.option) + " needs " + std::string(spec.names) + "; none given";
-  if (static_cast<int>(names.size()) < spec.minNames)
-    return std::string(spec.option) + " needs " + std::string(spec.names) + "; only" + given + " given";
-  return std::string(spec.option) + " takes " + std::string(spec.names) + "; " + count + " given:" + given;
+  if (entry.maxNames == 0) return std::string(entry.option) + " takes no other arguments; given:" + given;
+  if (entry.job == Job::Window)
+    return "too many file names: the window takes " + std::string(entry.names) + ", " + count + " given:" + given;
+  if (names.empty()) return std::string(entry.option) + " needs " + std::string(entry.names) + "; none given";
+  if (static_cast<int>(names.size()) < entry.minNames)
+    return std::string(entry.option) + " needs " + std::string(entry.names) + "; only" + given + " given";
+  return std::string(entry.option) + " takes " + std::string(entry.names) + "; " + count + " given:" + given;
 }
 
 // Short spellings of long options.
@@ -171,17 +171,17 @@ constexpr std::string_view Usage =
 
 const ValueOption* ValueOptionNamed(std::string_view option) {
   auto found = std::find_if(ValueOptions.begin(), ValueOptions.end(),
-                            [&](const ValueOption& spec) { return spec.option == option; });
+                            [&](const ValueOption& entry) { return entry.option == option; });
   return found == ValueOptions.end() ? nullptr : &*found;
 }
 
-const JobSpec* JobForOption(std::string_view option) {
-  auto found = std::find_if(Jobs.begin(), Jobs.end(), [&](const JobSpec& spec) { return spec.option == option; });
+const JobRow* JobForOption(std::string_view option) {
+  auto found = std::find_if(Jobs.begin(), Jobs.end(), [&](const JobRow& entry) { return entry.option == option; });
   return found == Jobs.end() || option.empty() ? nullptr : &*found;
 }
 
-const JobSpec& SpecOf(Job job) {
-  return *std::find_if(Jobs.begin(), Jobs.end(), [&](const JobSpec& spec) { return spec.job == job; });
+const JobRow& RowOf(Job job) {
+  return *std::find_if(Jobs.begin(), Jobs.end(), [&](const JobRow& entry) { return entry.job == job; });
 }
 
 std::string_view Canonical(std::string_view argument) {
@@ -194,7 +194,7 @@ std::string_view Canonical(std::string_view argument) {
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine command;
-  const JobSpec* chosen = nullptr;
+  const JobRow* chosen = nullptr;
   std::vector<const ValueOption*> valuesGiven;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& given = arguments[i];
@@ -212,12 +212,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         valuesGiven.push_back(option);
         continue;
       }
-      const JobSpec* spec = equals == std::string_view::npos ? JobForOption(argument) : nullptr;
-      if (spec == nullptr) return UsageProblem{"unknown option '" + given + "'"};
-      if (chosen != nullptr && chosen != spec)
-        return UsageProblem{std::string(chosen->option) + " and " + std::string(spec->option) +
+      const JobRow* entry = equals == std::string_view::npos ? JobForOption(argument) : nullptr;
+      if (entry == nullptr) return UsageProblem{"unknown option '" + given + "'"};
+      if (chosen != nullptr && chosen != entry)
+        return UsageProblem{std::string(chosen->option) + " and " + std::string(entry->option) +
                             " cannot be used together"};
-      chosen = spec;
+      chosen = entry;
     } else if (argument.size() > 1 && argument.starts_with('-')) {
       command.windowSystemOptions.push_back(given);
     } else {
@@ -225,26 +225,26 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
 
-  const JobSpec& spec = chosen != nullptr ? *chosen : SpecOf(Job::Window);
-  command.job = spec.job;
+  const JobRow& entry = chosen != nullptr ? *chosen : RowOf(Job::Window);
+  command.job = entry.job;
   for (const ValueOption* option : valuesGiven)
-    if (option->job != spec.job)
-      return UsageProblem{std::string(option->option) + " goes with " + std::string(SpecOf(option->job).option)};
+    if (option->job != entry.job)
+      return UsageProblem{std::string(option->option) + " goes with " + std::string(RowOf(option->job).option)};
   if (command.plot && command.plot->file.empty()) return UsageProblem{"--dims and --size go with --plot"};
   if (command.plot && command.plot->format == PlotExport::Format::Pdf &&
       std::any_of(valuesGiven.begin(), valuesGiven.end(),
                   [](const ValueOption* option) { return option->option == "--size"; }))
     return UsageProblem{"--size is for .png and .svg; a PDF is one A4 page"};
-  if (spec.job == Job::Merge && command.output.empty()) return UsageProblem{"--merge needs --output DATAFILE"};
+  if (entry.job == Job::Merge && command.output.empty()) return UsageProblem{"--merge needs --output DATAFILE"};
   if (command.scoresCsv == "-" && command.names.size() == 2 && command.names[1] == "-")
     return UsageProblem{"the report and --scores-csv cannot both go to standard output"};
-  if (spec.job != Job::Window && !command.windowSystemOptions.empty())
+  if (entry.job != Job::Window && !command.windowSystemOptions.empty())
     return UsageProblem{"unknown option '" + command.windowSystemOptions.front() + "'"};
   // Some window-system options take a value, which reads like a name here; the
   // window program counts the names again once Qt has taken its options.
-  if (spec.job == Job::Window && !command.windowSystemOptions.empty()) return command;
+  if (entry.job == Job::Window && !command.windowSystemOptions.empty()) return command;
   const int count = static_cast<int>(command.names.size());
-  if (count < spec.minNames || count > spec.maxNames) return UsageProblem{NamesProblem(spec, command.names)};
+  if (count < entry.minNames || count > entry.maxNames) return UsageProblem{NamesProblem(entry, command.names)};
   return command;
 }
 

@@ -21,9 +21,9 @@ struct FileSpec {
   static FileSpec Named(std::string name) { return {std::move(name), false}; }
   static FileSpec Standard(std::string shownAs) { return {std::move(shownAs), true}; }
   FileSpec As(std::string fileRole) const {
-    FileSpec spec = *this;
-    spec.role = std::move(fileRole);
-    return spec;
+    FileSpec entry = *this;
+    entry.role = std::move(fileRole);
+    return entry;
   }
 };
 

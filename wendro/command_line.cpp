@@ -46,8 +46,8 @@ constexpr std::string_view Usage =
     "log cannot be used, 2 for a usage error.\n";
 
 const OptionSpec* OptionNamed(std::string_view argument) {
-  auto found = std::find_if(Options.begin(), Options.end(), [&](const OptionSpec& spec) {
-    return spec.option == argument || (!spec.alias.empty() && spec.alias == argument);
+  auto found = std::find_if(Options.begin(), Options.end(), [&](const OptionSpec& entry) {
+    return entry.option == argument || (!entry.alias.empty() && entry.alias == argument);
   });
   return found == Options.end() ? nullptr : &*found;
 }
@@ -57,9 +57,9 @@ const OptionSpec* OptionNamed(std::string_view argument) {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return CommandLine{};
   const std::string& first = arguments.front();
-  if (const OptionSpec* spec = OptionNamed(first)) {
-    if (arguments.size() > 1) return UsageProblem{std::string(spec->option) + " takes no other arguments"};
-    return CommandLine{spec->job, {}};
+  if (const OptionSpec* entry = OptionNamed(first)) {
+    if (arguments.size() > 1) return UsageProblem{std::string(entry->option) + " takes no other arguments"};
+    return CommandLine{entry->job, {}};
   }
 
   CommandLine line;
