@@ -7,19 +7,7 @@ orvik=$(realpath "$1")
 source_dir=$2
 golden=$source_dir/analysis/tests/golden
 data=$source_dir/analysis/tests/data
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-
-check() {  # name, expected, actual
-  if [[ "$2" == "$3" ]]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-  fi
-}
+source "$(dirname "$0")/../../testing/checks.sh"
 
 run() {  # runs orvik with the given arguments; sets status, out, err
   "$orvik" "$@" >"$work/out" 2>"$work/err" </dev/null
@@ -152,5 +140,4 @@ for loc in de_DE.UTF-8 de_DE.utf8; do
   fi
 done
 
-echo "batch command line: $passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+finish "batch command line"

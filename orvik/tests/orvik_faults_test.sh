@@ -16,25 +16,13 @@ sanitized=${3:-}
 golden=$source_dir/analysis/tests/golden
 data=$source_dir/analysis/tests/data
 responses=$source_dir/experiment/tests/golden
-work=$(mktemp -d)
+source "$(dirname "$0")/../../testing/checks.sh"
 chmod 755 "$work"
-trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
 skips=0
 
 disk_full="ディスクがいっぱいです"
 access_denied="ファイルへのアクセスが拒否されました"
 no_slash_line='見出しの終わりを示す "/" で始まる行がありません'
-
-check() {  # name, expected, actual
-  if [[ "$2" == "$3" ]]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-  fi
-}
 
 skip() {  # name, reason
   skips=$((skips + 1))
@@ -272,5 +260,4 @@ run --merge "${inputs[@]}" --output "$work/merged_from_files.txt"
 check "a response file on a pipe merges as from its file" \
   "$(tail -n +2 "$work/merged_from_files.txt" | od -c)" "$(tail -n +2 "$work/merged_from_pipe.txt" | od -c)"
 
-echo "faults: $passes passed, $failures failed, $skips skipped"
-[[ $failures -eq 0 ]]
+finish "faults" "$skips skipped"

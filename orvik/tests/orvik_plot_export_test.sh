@@ -11,19 +11,7 @@ data=$source_dir/analysis/tests/data
 for tool in pdfinfo pdftotext pdffonts; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: run scripts/setup.sh"; exit 77; }
 done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-
-check() {  # name, expected, actual
-  if [[ "$2" == "$3" ]]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-  fi
-}
+source "$(dirname "$0")/../../testing/checks.sh"
 
 run() {  # runs orvik from the samples folder with no display; sets status, err
   (cd "$source_dir/samples" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
@@ -87,5 +75,4 @@ run --batch "$data/no_solution_3x3.txt" "$work/r4.txt" --plot "$work/kept.svg"
 check "a refused plot leaves an older file as it was" "previous" "$(cat "$work/kept.svg")"
 check "no stray files" "" "$(find "$work" -name '.*' -newer "$work/p.pdf" -type f)"
 
-echo "plot export: $passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+finish "plot export"

@@ -5,16 +5,7 @@
 set -u
 wendro=$(realpath "$1")
 version=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() {  # name, expected, actual
-  if [[ "$2" != "$3" ]]; then
-    failures=$((failures + 1))
-    printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-  fi
-}
+source "$(dirname "$0")/../../testing/checks.sh"
 
 run() {  # runs wendro without a display; sets status, out, err
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$wendro" "$@" >"$work/out" 2>"$work/err" </dev/null
@@ -68,7 +59,4 @@ run --stimuli "$work/none.txt"
 check "a missing stimulus file exits 1" 1 "$status"
 check "a missing stimulus file is named" 1 "$(grep -c 'stimulus file' <<<"$err")"
 
-if ((failures > 0)); then
-  echo "$failures checks failed"
-  exit 1
-fi
+finish "wendro command line"
