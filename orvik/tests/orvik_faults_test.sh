@@ -126,6 +126,24 @@ else
   skip "report on a disk that fills up" "mount namespaces are not available (unshare failed)"
 fi
 
+# A merge onto a full disk over an old data file: the old file stays as it was.
+if ((${#private_mounts[@]})); then
+  mkdir -p "$work/small"
+  run_mounted 'mount -t tmpfs -o size=16k tmpfs "$work/small" && printf "old data\r\n" >"$work/small/merged.txt" &&
+      { dd if=/dev/zero of="$work/small/fill" bs=1024 2>/dev/null; true; }' \
+    'cp "$work/small/merged.txt" "$work/merged_kept.txt"; ls -A "$work/small" >"$work/small_listing"' \
+    --merge "${inputs[@]}" --output "$work/small/merged.txt"
+  if [[ $status -eq 99 ]]; then
+    skip "merge on a full disk" "no small file system can be mounted here"
+  else
+    check_failure "merge on a full disk" "$disk_full"
+    check "a merge on a full disk leaves the old data file as it was" "old data" \
+      "$(tr -d '\r' <"$work/merged_kept.txt")"
+    check "a merge on a full disk leaves nothing beside the old data file" "fill merged.txt" \
+      "$(tr '\n' ' ' <"$work/small_listing" | sed 's/ $//')"
+  fi
+fi
+
 # --- A read-only folder -------------------------------------------------------
 mkdir "$work/readonly"
 readonly_how=
