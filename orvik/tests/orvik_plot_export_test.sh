@@ -70,6 +70,14 @@ check "report complete beside a failed plot" 0 $?
 mkdir "$work/folder.png"
 run --batch fruits.txt "$work/r3.txt" --plot "$work/folder.png"
 check "folder as the file" "1 orvik: ファイルへのアクセスが拒否されました. (plot file \"$work/folder.png\": it is a folder)" "$status $err"
+# A full disk, through a link to /dev/full: the device is written in place,
+# never replaced, and the report beside it stays complete.
+ln -s /dev/full "$work/full.pdf"
+run --batch fruits.txt "$work/r5.txt" --plot "$work/full.pdf"
+check "PDF to a full disk" "1 orvik: ディスクがいっぱいです. (plot file \"$work/full.pdf\": the disk is full)" "$status $err"
+check "a full disk leaves the device a device" "character special file" "$(stat -L -c %F "$work/full.pdf")"
+cmp -s "$golden/fruits.report" "$work/r5.txt"
+check "report complete beside a PDF on a full disk" 0 $?
 echo previous >"$work/kept.svg"
 run --batch "$data/no_solution_3x3.txt" "$work/r4.txt" --plot "$work/kept.svg"
 check "a refused plot leaves an older file as it was" "previous" "$(cat "$work/kept.svg")"
