@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -60,12 +61,13 @@ class RoundChain {
   // consecutive trials apart across the joins; empty when there is none.
   std::vector<Pair> Chain() {
     order_.clear();
-    if (!Extend(nullptr)) return {};
+    if (!Extend(std::nullopt)) return {};
     return order_;
   }
 
  private:
-  bool Extend(const Pair* last) {
+  // `last` is a copy: the trials it came from may move as the order grows.
+  bool Extend(std::optional<Pair> last) {
     if (order_.size() == Total()) return true;
     for (std::size_t r = 0; r < rounds_.size(); ++r) {
       if (used_[r]) continue;
@@ -83,7 +85,7 @@ class RoundChain {
             if (p != first && p != end) order_.push_back(round[p]);
           if (end != first) order_.push_back(round[end]);
           used_[r] = true;
-          if (Extend(&order_.back())) return true;
+          if (Extend(order_.back())) return true;
           used_[r] = false;
           order_.resize(mark);
         }
