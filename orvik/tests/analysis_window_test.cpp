@@ -299,6 +299,48 @@ TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
   }
 }
 
+// The data file was there when the dialog chose it and is gone, or has become
+// a folder, when compute is clicked: the run says so and writes no report.
+TEST_F(AnalysisWindowTest, ADataFileChangedBetweenTheDialogAndTheRunGivesItsMessage) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> change;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"removed", [](const std::string& path) { std::filesystem::remove(path); }, "ファイルが見つかりません."},
+      {"replaced by a folder",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_directory(path);
+       },
+       "ファイルへのアクセスが拒否されました."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string data = dir / "d.txt";
+    const std::string report = dir / "r.txt";
+    std::filesystem::copy_file(DataDir() / "example_3x2.txt", data);
+    ScriptedDialogs dialogs;
+    dialogs.answers = {QString::fromStdString(data), QString::fromStdString(report)};
+    AnalysisWorkspace workspace;
+    TForm1 form(workspace);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
+
+    c.change(data);
+    QTest::mouseClick(form.OKButton, Qt::LeftButton);
+
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0].text, QString::fromUtf8(c.text));
+    EXPECT_FALSE(form.PButton->isEnabled());
+    EXPECT_FALSE(std::filesystem::exists(report));
+  }
+}
+
 TEST_F(AnalysisWindowTest, NamesGivenAtStartAreShownWithoutDialogs) {
   std::string data = (DataDir() / "example_3x2.txt").string();
   std::string report = dir_ / "r.txt";
