@@ -18,6 +18,7 @@
 #include "qt/application.h"
 #include "qt/dialogs.h"
 #include "qt/fonts.h"
+#include "qt/paint_spy.h"
 #include "qt/scripted_dialogs.h"
 #include "shift_jis.h"
 #include "test_files.h"
@@ -206,17 +207,8 @@ TEST_F(AnalysisWindowTest, TheStartingTextIsPaintedBeforeTheRunBegins) {
     bool okEnabled;
   };
   std::vector<Painted> painted;
-  class PaintSpy : public QObject {
-   public:
-    explicit PaintSpy(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint) onPaint_();
-      return false;
-    }
-
-   private:
-    std::function<void()> onPaint_;
-  } spy([&] { painted.push_back({form_->MsgLabel->Caption(), form_->OKButton->isEnabled()}); });
+  toolkit::test_support::PaintSpy spy(
+      [&] { painted.push_back({form_->MsgLabel->Caption(), form_->OKButton->isEnabled()}); });
   form_->MsgLabel->installEventFilter(&spy);
 
   Compute();

@@ -24,6 +24,7 @@
 #include "plot_geometry.h"
 #include "plot_state.h"
 #include "qt/qt_print.h"
+#include "qt/paint_spy.h"
 #include "qt/scripted_dialogs.h"
 #include "test_files.h"
 
@@ -501,17 +502,7 @@ TEST_F(PlotWindowPrintTest, ThePrintingCaptionIsPaintedOnADisabledButtonBeforeTh
   };
   std::vector<Painted> painted;
   const std::string pdf = dir_ / "plot.pdf";
-  class PaintSpy : public QObject {
-   public:
-    explicit PaintSpy(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint) onPaint_();
-      return false;
-    }
-
-   private:
-    std::function<void()> onPaint_;
-  } spy([&] {
+  toolkit::test_support::PaintSpy spy([&] {
     painted.push_back(
         {graph_->PrintButton->text(), graph_->PrintButton->isEnabled(), std::filesystem::is_empty(dir_.path())});
   });
