@@ -14,6 +14,7 @@
 #include "test_files.h"
 #include "response_file_reader.h"
 #include "shift_jis.h"
+#include "error_code.h"
 #include "text_file.h"
 
 namespace {
@@ -24,15 +25,7 @@ std::filesystem::path Golden(const std::string& name) {
   return SourceDir() / "experiment/tests/golden" / (name + ".response");
 }
 
-// The error code a failing action throws, or 0.
-int CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const InOutError& error) {
-    return error.Code();
-  }
-  return 0;
-}
+using test_files::CodeOf;
 
 // The first `count` lines (with their CR LF) of a text.
 std::string FirstLines(const std::string& text, int count) {

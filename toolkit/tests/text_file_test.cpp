@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "error_code.h"
 #include "errors.h"
 #include "test_files.h"
 
@@ -42,14 +43,7 @@ class TextFileTest : public ::testing::Test {
   fs::path dir_;
 };
 
-int CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const InOutError& error) {
-    return error.Code();
-  }
-  return 0;
-}
+using test_files::CodeOf;
 
 }  // namespace
 
