@@ -38,10 +38,7 @@ TForm1::TForm1(AnalysisWorkspace& workspace, QWidget* parent)
   ExitButton = AddButton("ExitButton", QStringLiteral("終  了"), 296, 208, 75, 25);
   PButton = AddButton("PButton", QStringLiteral("描  画"), 184, 208, 75, 25);
 
-  setTabOrder(InFlNmEdit, OutFlNmEdit);
-  setTabOrder(OutFlNmEdit, OKButton);
-  setTabOrder(OKButton, ExitButton);
-  setTabOrder(ExitButton, PButton);
+  SetTabOrder({InFlNmEdit, OutFlNmEdit, OKButton, ExitButton, PButton});
 
   toolkit::OnClick(OKButton, [this] { OKButtonClick(); });
   toolkit::OnClick(ExitButton, [this] { ExitButtonClick(); });

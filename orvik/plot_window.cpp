@@ -40,7 +40,6 @@ TGraphF::TGraphF(const AnalysisWorkspace& workspace, TForm1& owner)
   SetFormFont(DesignedFace, FormFontHeight);
   const QFont controlFont = toolkit::FontWithCellHeight(DesignedFace, ControlFontHeight);
 
-
   Label1 = AddLabel("Label1", QStringLiteral("第１軸の次元 ="), controlFont, 56, 48, 104, 16);
   Label2 = AddLabel("Label2", QStringLiteral("第２軸の次元 ="), controlFont, 56, 88, 104, 16);
   Axis1Edit = AddEdit("Axis1Edit", QString(), controlFont, 168, 48, 121, 24);
@@ -50,11 +49,7 @@ TGraphF::TGraphF(const AnalysisWorkspace& workspace, TForm1& owner)
   ExitButton = AddButton("ExitButton", QStringLiteral("Exit"), 280, 152, 75, 25);
   PrintButton = AddButton("PrintButton", QStringLiteral("Print"), 160, 192, 75, 25);
 
-  setTabOrder(Axis1Edit, Axis2Edit);
-  setTabOrder(Axis2Edit, OKButton);
-  setTabOrder(OKButton, NextButton);
-  setTabOrder(NextButton, ExitButton);
-  setTabOrder(ExitButton, PrintButton);
+  SetTabOrder({Axis1Edit, Axis2Edit, OKButton, NextButton, ExitButton, PrintButton});
 
   toolkit::OnClick(OKButton, [this] { OKButtonClick(); });
   toolkit::OnClick(NextButton, [this] { NextButtonClick(); });

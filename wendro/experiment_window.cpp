@@ -60,10 +60,7 @@ TForm1::TForm1(ExperimentRun& run, MaximiseFunction maximise, QWidget* parent)
   LeftButton = AddButton("LeftButton", QStringLiteral("左の方が好き"), 80, 192, 129, 33);
   RightButton = AddButton("RightButton", QStringLiteral("右の方が好き"), 296, 192, 129, 33);
   NextButton = AddButton("NextButton", QStringLiteral("Next"), 192, 152, 113, 33);
-  setTabOrder(GOButton, ExitButton);
-  setTabOrder(ExitButton, LeftButton);
-  setTabOrder(LeftButton, RightButton);
-  setTabOrder(RightButton, NextButton);
+  SetTabOrder({GOButton, ExitButton, LeftButton, RightButton, NextButton});
 
   toolkit::OnClick(GOButton, [this] { GOButtonClick(); });
   toolkit::OnClick(ExitButton, [this] { ExitButtonClick(); });

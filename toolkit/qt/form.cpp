@@ -52,6 +52,11 @@ QLineEdit* Form::AddEdit(const char* name, const QString& text, const QFont& fon
   return control;
 }
 
+void Form::SetTabOrder(std::initializer_list<QWidget*> controls) {
+  for (auto next = controls.begin(); next != controls.end() && next + 1 != controls.end(); ++next)
+    setTabOrder(*next, *(next + 1));
+}
+
 void Form::SetFormFont(const QString& name, int cellHeight) {
   setFont(FontWithCellHeight(name, cellHeight));
   canvas_.SetFontName(name);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
+
 #include "qt/canvas.h"
 
 namespace toolkit {
@@ -34,6 +36,8 @@ class Form : public QWidget {
                   int height);
   QLineEdit* AddEdit(const char* name, const QString& text, const QFont& font, int left, int top, int width,
                      int height);
+  // Tab moves through `controls` in the order given.
+  void SetTabOrder(std::initializer_list<QWidget*> controls);
 
   // The font of the window, which its controls and its canvas take unless they
   // set their own: a designed face name and a cell height in pixels.
