@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <deque>
 #include <filesystem>
@@ -291,9 +293,32 @@ TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
   }
 }
 
-// The data file was there when the dialog chose it and is gone, or has become
-// a folder, when compute is clicked: the run says so and writes no report.
-TEST_F(AnalysisWindowTest, ADataFileChangedBetweenTheDialogAndTheRunGivesItsMessage) {
+// The data file was there when the dialog chose it and has been changed by
+// `change` when compute is clicked: the run shows `text` and writes no report.
+void ExpectAChangedDataFileRefused(const std::function<void(const std::string&)>& change, const char* text) {
+  TempDir dir;
+  const std::string data = dir / "d.txt";
+  const std::string report = dir / "r.txt";
+  std::filesystem::copy_file(DataDir() / "example_3x2.txt", data);
+  ScriptedDialogs dialogs;
+  dialogs.answers = {QString::fromStdString(data), QString::fromStdString(report)};
+  AnalysisWorkspace workspace;
+  TForm1 form(workspace);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
+
+  change(data);
+  QTest::mouseClick(form.OKButton, Qt::LeftButton);
+
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0].text, QString::fromUtf8(text));
+  EXPECT_FALSE(form.PButton->isEnabled());
+  EXPECT_FALSE(std::filesystem::exists(report));
+}
+
+TEST_F(AnalysisWindowTest, ADataFileRemovedOrReplacedByAFolderAfterTheDialogGivesItsMessage) {
   struct Case {
     const char* name;
     std::function<void(const std::string&)> change;
@@ -310,27 +335,15 @@ TEST_F(AnalysisWindowTest, ADataFileChangedBetweenTheDialogAndTheRunGivesItsMess
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string data = dir / "d.txt";
-    const std::string report = dir / "r.txt";
-    std::filesystem::copy_file(DataDir() / "example_3x2.txt", data);
-    ScriptedDialogs dialogs;
-    dialogs.answers = {QString::fromStdString(data), QString::fromStdString(report)};
-    AnalysisWorkspace workspace;
-    TForm1 form(workspace);
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
-
-    c.change(data);
-    QTest::mouseClick(form.OKButton, Qt::LeftButton);
-
-    ASSERT_EQ(dialogs.errors.size(), 1u);
-    EXPECT_EQ(dialogs.errors[0].text, QString::fromUtf8(c.text));
-    EXPECT_FALSE(form.PButton->isEnabled());
-    EXPECT_FALSE(std::filesystem::exists(report));
+    ExpectAChangedDataFileRefused(c.change, c.text);
   }
+}
+
+TEST_F(AnalysisWindowTest, ADataFileMadeUnreadableAfterTheDialogGivesItsMessage) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ExpectAChangedDataFileRefused(
+      [](const std::string& path) { std::filesystem::permissions(path, std::filesystem::perms::none); },
+      "ファイルへのアクセスが拒否されました.");
 }
 
 TEST_F(AnalysisWindowTest, NamesGivenAtStartAreShownWithoutDialogs) {
