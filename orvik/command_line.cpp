@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <optional>
+
+#include "usage.h"
 
 namespace {
 
@@ -253,6 +254,5 @@ bool NeedsWindowSystem(const CommandLine& command) { return command.job == Job::
 std::string_view UsageText() { return Usage; }
 
 int ReportUsageProblem(const UsageProblem& problem) {
-  std::fprintf(stderr, "orvik: %s\n%.*s", problem.message.c_str(), static_cast<int>(Usage.size()), Usage.data());
-  return 2;
+  return ReportUsageProblem("orvik", problem.message, Usage);
 }

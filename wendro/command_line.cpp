@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
+
+#include "usage.h"
 
 namespace {
 
@@ -106,6 +107,5 @@ std::string_view UsageText() { return Usage; }
 std::string VersionText() { return std::string("wendro ") + KIT_VERSION + "\n"; }
 
 int ReportUsageProblem(const UsageProblem& problem) {
-  std::fprintf(stderr, "wendro: %s\n%.*s", problem.message.c_str(), static_cast<int>(Usage.size()), Usage.data());
-  return 2;
+  return ReportUsageProblem("wendro", problem.message, Usage);
 }

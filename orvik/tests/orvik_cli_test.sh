@@ -28,7 +28,9 @@ while IFS='|' read -r args message; do
   # shellcheck disable=SC2086
   run $args
   check "usage error: $args" "2 orvik: $message" "$status $(head -n 1 "$work/err")"
-  check "usage error prints the usage: $args" 1 "$(grep -c '^Usage: orvik' "$work/err")"
+  check "usage error prints the synopsis: $args" 1 "$(grep -c '^Usage: orvik' "$work/err")"
+  check "usage error points to --help rather than list the options: $args" \
+    "Run 'orvik --help' for the options. 0" "$(tail -n 1 "$work/err") $(grep -c -e '--check  ' "$work/err")"
 done <<'TABLE'
 --batch|--batch needs a data file and a report file; none given
 --batch only-one|--batch needs a data file and a report file; only 'only-one' given

@@ -31,7 +31,9 @@ usage_error() {  # expected message, arguments...
   run "$@"
   check "usage error exits 2: $*" 2 "$status"
   check "usage error names the problem: $*" "wendro: $expected" "$(head -n 1 <<<"$err")"
-  check "usage error prints the usage: $*" 1 "$(grep -c '^Usage: wendro' <<<"$err")"
+  check "usage error prints the synopsis: $*" 1 "$(grep -c '^Usage: wendro' <<<"$err")"
+  check "usage error points to --help rather than list the options: $*" \
+    "Run 'wendro --help' for the options. 0" "$(tail -n 1 <<<"$err") $(grep -c -e '--seed S ' <<<"$err")"
   check "usage error prints nothing on standard output: $*" "" "$out"
 }
 usage_error "unknown option '--bogus'" --bogus
