@@ -1,9 +1,13 @@
 #include "jobs.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis_run.h"
 #include "merge_job.h"
@@ -20,9 +24,48 @@ FileSpec FileFor(const std::string& name) {
 
 void PrintError(const KitError& error) { std::fprintf(stderr, "orvik: %s\n", DescribeError(error).c_str()); }
 
+// True when the two names reach one file: by identity where both exist (any
+// spelling, symbolic or hard link), else by the absolute path with the links
+// that exist followed.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0)
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  std::error_code failed;
+  const std::filesystem::path pathA = std::filesystem::weakly_canonical(std::filesystem::absolute(a), failed);
+  if (failed) return false;
+  const std::filesystem::path pathB = std::filesystem::weakly_canonical(std::filesystem::absolute(b), failed);
+  return !failed && pathA == pathB;
+}
+
+// The scores file and the plot file of a run may name neither the data file
+// nor the report nor each other: the later file would silently replace the
+// earlier. Refused before anything is read or written, as the report is
+// refused over the data file.
+void RefuseSharedOutputs(const CommandLine& command) {
+  struct Named {
+    const char* role;
+    std::string name;
+  };
+  std::vector<Named> files = {{"data file", command.names[0]}, {"report file", command.names[1]}};
+  if (command.scoresCsv) files.push_back({"scores file", *command.scoresCsv});
+  if (command.plot) files.push_back({"plot file", command.plot->file});
+  for (std::size_t later = 2; later < files.size(); ++later) {
+    if (files[later].name == "-") continue;
+    for (std::size_t earlier = 0; earlier < later; ++earlier) {
+      if (files[earlier].name == "-" || !SameFile(files[later].name, files[earlier].name)) continue;
+      InOutError error(io_code::SharingViolation);
+      error.NameFile(std::string(files[later].role) + " \"" + files[later].name + "\"");
+      error.SetNote(std::string("it is the ") + files[earlier].role);
+      throw error;
+    }
+  }
+}
+
 int RunBatch(const CommandLine& command, const PlotWriter& writePlot) {
   DataFileReading reading;
   try {
+    RefuseSharedOutputs(command);
     RunAnalysis(TheWorkspace(), FileFor(command.names[0]), FileFor(command.names[1]), UserReportStyle(), &reading);
     PrintWarnings(reading);
     reading.warnings.clear();  // said once, whatever follows

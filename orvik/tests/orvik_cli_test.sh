@@ -69,6 +69,26 @@ run --batch "$work/same.txt" "$work/same.txt"
 check "same file twice" "1 orvik: I/O エラー (32) (report file \"$work/same.txt\": it is the data file)" "$status $err"
 cmp -s "$data/example_3x2.txt" "$work/same.txt"
 check "same file twice leaves the input intact" 0 $?
+
+# The scores file and the plot file may not be the data file, the report or
+# each other, by any spelling or link: refused before anything is written.
+cp "$data/example_3x2.txt" "$work/shared.txt"
+cp "$data/example_3x2.txt" "$work/shared.pdf"
+ln -s shared.txt "$work/shared-link.txt"
+while IFS='|' read -r case args message; do
+  rm -f "$work/shared-r.txt" "$work/shared-x.pdf"
+  # shellcheck disable=SC2086
+  (cd "$work" && "$orvik" --batch $args >"$work/out" 2>"$work/err")
+  check "$case" "1 orvik: I/O エラー (32) ($message)" "$? $(cat "$work/err")"
+  check "$case: the data files are intact and nothing is written" "0 0 " \
+    "$(cmp -s "$data/example_3x2.txt" "$work/shared.txt"; echo -n "$? ")$(cmp -s "$data/example_3x2.txt" "$work/shared.pdf"; echo -n "$? ")$(ls "$work" | grep -E '^shared-(r|x)')"
+done <<'TABLE'
+scores file over the data file|shared.txt shared-r.txt --scores-csv shared.txt|scores file "shared.txt": it is the data file
+scores file over the data file through a link|shared.txt shared-r.txt --scores-csv shared-link.txt|scores file "shared-link.txt": it is the data file
+scores file over the report|shared.txt shared-r.txt --scores-csv ./shared-r.txt|scores file "./shared-r.txt": it is the report file
+plot file over the data file|shared.pdf shared-r.txt --plot shared.pdf|plot file "shared.pdf": it is the data file
+plot file over the scores file|shared.txt shared-r.txt --scores-csv shared-x.pdf --plot shared-x.pdf|plot file "shared-x.pdf": it is the scores file
+TABLE
 run --batch "$data/example_3x2.txt" "$work/no/folder/r.txt"
 check "missing output folder" "1 orvik: 不正なファイル名です. (report file \"$work/no/folder/r.txt\": its folder does not exist)" "$status $err"
 run --batch "" "$work/r3.txt"
