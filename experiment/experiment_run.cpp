@@ -2,7 +2,9 @@
 
 #include <cassert>
 
+#include "errors.h"
 #include "shift_jis.h"
+#include "text_file.h"
 
 namespace {
 
@@ -23,12 +25,26 @@ void ExperimentRun::UseStudy(const StimulusSet& stimuli, const TrialOrder& order
 void ExperimentRun::UseLog(const std::string& path, std::optional<std::uint64_t> seed) {
   assert(phase_ == RunPhase::Idle);
   log_ = std::make_unique<ResponseTimeLog>(path, seed);
+  KeepIntact(path, "response-time log");
+}
+
+void ExperimentRun::KeepIntact(const std::string& path, const std::string& role) { kept_.push_back({path, role}); }
+
+void ExperimentRun::RefuseKeptFile(const std::string& path) const {
+  for (const KeptFile& kept : kept_) {
+    if (!SameFile(path, kept.path)) continue;
+    InOutError error(io_code::SharingViolation);
+    error.NameFile("response file \"" + path + "\"");
+    error.SetNote("it is the " + kept.role);
+    throw error;
+  }
 }
 
 void ExperimentRun::PairShown() { shownAt_ = clock_(); }
 
 void ExperimentRun::CreateResponseFile(const std::string& path) {
   assert(phase_ == RunPhase::Idle);
+  RefuseKeptFile(path);
   ::CreateResponseFile(file_, path);
 }
 

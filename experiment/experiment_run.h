@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "response_file.h"
 #include "response_time_log.h"
@@ -38,8 +39,15 @@ class ExperimentRun {
   void UseStudy(const StimulusSet& stimuli, const TrialOrder& order);
 
   // Before the run starts: creates the response-time log at `path` (see
-  // ResponseTimeLog), with `seed` in every row. Throws InOutError.
+  // ResponseTimeLog), with `seed` in every row, and keeps it from being
+  // taken as the response file. Throws InOutError.
   void UseLog(const std::string& path, std::optional<std::uint64_t> seed);
+  // A file of the study (the stimulus file) that the response file may not
+  // replace; `role` names it in the refusal.
+  void KeepIntact(const std::string& path, const std::string& role);
+  // Throws InOutError 32, naming the response file `path`, when `path` is a
+  // file kept intact (by any spelling or link); does nothing otherwise.
+  void RefuseKeptFile(const std::string& path) const;
 
   // A monotonic clock; std::chrono::steady_clock unless a test sets another.
   using Clock = std::function<std::chrono::nanoseconds()>;
@@ -49,7 +57,8 @@ class ExperimentRun {
   void PairShown();
 
   // After the file dialog: creates or empties the response file (see
-  // CreateResponseFile). Throws InOutError; the run stays Idle.
+  // CreateResponseFile), unless it is a file kept intact. Throws InOutError;
+  // the run stays Idle.
   void CreateResponseFile(const std::string& path);
 
   // After the name prompt, with the text it returned (UTF-8; "?" when it was
@@ -91,6 +100,11 @@ class ExperimentRun {
   ResponseFile file_;
   RunPhase phase_ = RunPhase::Idle;
   std::unique_ptr<ResponseTimeLog> log_;
+  struct KeptFile {
+    std::string path;
+    std::string role;
+  };
+  std::vector<KeptFile> kept_;
   Clock clock_ = [] { return std::chrono::steady_clock::now().time_since_epoch(); };
   std::chrono::nanoseconds shownAt_{};
 };

@@ -1,10 +1,7 @@
 #include "jobs.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,20 +20,6 @@ FileSpec FileFor(const std::string& name) {
 }
 
 void PrintError(const KitError& error) { std::fprintf(stderr, "orvik: %s\n", DescribeError(error).c_str()); }
-
-// True when the two names reach one file: by identity where both exist (any
-// spelling, symbolic or hard link), else by the absolute path with the links
-// that exist followed.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
-  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0)
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  std::error_code failed;
-  const std::filesystem::path pathA = std::filesystem::weakly_canonical(std::filesystem::absolute(a), failed);
-  if (failed) return false;
-  const std::filesystem::path pathB = std::filesystem::weakly_canonical(std::filesystem::absolute(b), failed);
-  return !failed && pathA == pathB;
-}
 
 // The scores file and the plot file of a run may name neither the data file
 // nor the report nor each other: the later file would silently replace the

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <utility>
 
@@ -142,6 +143,17 @@ void TextInput::Close() {
     if (::close(fd) != 0) Fail(FromErrno(errno), described_);
   }
   fd_ = -1;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0)
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  std::error_code failed;
+  const std::filesystem::path pathA = std::filesystem::weakly_canonical(std::filesystem::absolute(a), failed);
+  if (failed) return false;
+  const std::filesystem::path pathB = std::filesystem::weakly_canonical(std::filesystem::absolute(b), failed);
+  return !failed && pathA == pathB;
 }
 
 bool TextInput::IsSameFile(const std::string& path) const {

@@ -27,6 +27,11 @@ struct FileSpec {
   }
 };
 
+// True when the two names reach one file: by identity where both exist (any
+// spelling, symbolic or hard link), else by the absolute path with the links
+// that exist followed.
+bool SameFile(const std::string& a, const std::string& b);
+
 class TextInput {
  public:
   // Opens for reading. A missing file is code 2, a missing folder on the way code 3.

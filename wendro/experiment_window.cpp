@@ -1,6 +1,7 @@
 #include "experiment_window.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 
@@ -8,6 +9,7 @@
 
 #include "qt/application.h"
 #include "qt/canvas.h"
+#include "qt/dialogs.h"
 #include "qt/maximise.h"
 #include "shift_jis.h"
 #include "stimulus_set.h"
@@ -18,6 +20,7 @@ const QString OutputFileTitle = QStringLiteral("Output File");
 const QString NamePromptCaption = QStringLiteral("あなたの名前を設定して下さい");
 const QString NamePromptLabel = QStringLiteral("名前 =");
 const QString NamePromptDefault = QStringLiteral("?");
+const QString OverwriteQuestion = QStringLiteral("%1 は既に存在します.\n上書きしますか?");
 
 namespace {
 
@@ -104,7 +107,15 @@ void TForm1::FormActivate() {
 void TForm1::GOButtonClick() {
   OpenDialog1.Title = OutputFileTitle;
   if (!OpenDialog1.Execute(this)) return;
-  run_.CreateResponseFile(QFile::encodeName(OpenDialog1.FileName).toStdString());
+  const std::string path = QFile::encodeName(OpenDialog1.FileName).toStdString();
+  // A subject's responses cannot be taken again: a file that holds something
+  // is replaced only when the experimenter says so.
+  run_.RefuseKeptFile(path);
+  const QFileInfo chosen(OpenDialog1.FileName);
+  if (chosen.isFile() && chosen.size() > 0 &&
+      !toolkit::CurrentDialogs().Confirm(this, toolkit::ProgramName(), OverwriteQuestion.arg(OpenDialog1.FileName)))
+    return;
+  run_.CreateResponseFile(path);
   const QString name = toolkit::CurrentDialogs().InputBox(this, NamePromptCaption, NamePromptLabel, NamePromptDefault);
   run_.Start(name.toStdString());
 

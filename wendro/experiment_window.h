@@ -101,3 +101,5 @@ extern const QString OutputFileTitle;
 extern const QString NamePromptCaption;
 extern const QString NamePromptLabel;
 extern const QString NamePromptDefault;
+// Asked when the chosen response file already holds something; %1 is its name.
+extern const QString OverwriteQuestion;

@@ -14,10 +14,10 @@
 
 namespace toolkit::test_support {
 
-// Dialogs for tests: answers the open-file dialogs, the name prompts and the
-// print dialogs from scripts, records every one of them and every error box,
-// and fails the test on a dialog it has no answer for. It is in use from
-// construction to destruction.
+// Dialogs for tests: answers the open-file dialogs, the name prompts, the
+// questions and the print dialogs from scripts, records every one of them and
+// every error box, and fails the test on a dialog it has no answer for. It is
+// in use from construction to destruction.
 class ScriptedDialogs : public Dialogs {
  public:
   struct Asked {
@@ -28,6 +28,10 @@ class ScriptedDialogs : public Dialogs {
     QString title;
     QString text;
     QString detail;
+  };
+  struct Question {
+    QString title;
+    QString text;
   };
   struct Prompted {
     QString caption;
@@ -76,6 +80,16 @@ class ScriptedDialogs : public Dialogs {
     promptAnswers.pop_front();
     return answer.value_or(defaultText);
   }
+  bool Confirm(QWidget*, const QString& title, const QString& text) override {
+    questions.push_back({title, text});
+    if (confirmAnswers.empty()) {
+      ADD_FAILURE() << "question without a scripted answer: " << text.toStdString();
+      return false;
+    }
+    const bool answer = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return answer;
+  }
   void ErrorBox(QWidget*, const QString& title, const QString& text, const QString& detail = QString()) override {
     errors.push_back({title, text, detail});
   }
@@ -86,9 +100,11 @@ class ScriptedDialogs : public Dialogs {
   // Each print dialog takes the next answer: the name of a PDF file to print
   // into, as a person chooses printing to a file, or nothing for a cancel.
   std::deque<std::optional<QString>> printAnswers;
+  std::deque<bool> confirmAnswers;  // true for "はい"
   int printDialogs = 0;
   std::vector<Asked> asked;
   std::vector<Prompted> prompted;
+  std::vector<Question> questions;
   std::vector<ShownError> errors;
 
  private:

@@ -8,6 +8,7 @@
 #include <QPrintDialog>
 #include <QTextDocument>
 #include <QPrinter>
+#include <QPushButton>
 
 #include <utility>
 
@@ -57,6 +58,16 @@ QString QtDialogs::InputBox(QWidget* parent, const QString& caption, const QStri
   dialog.setTextValue(defaultText.left(InputBoxMaxLength));
   if (dialog.exec() != QDialog::Accepted) return defaultText;
   return dialog.textValue();
+}
+
+bool QtDialogs::Confirm(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+  QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
 }
 
 void QtDialogs::ErrorBox(QWidget* parent, const QString& title, const QString& text, const QString& detail) {

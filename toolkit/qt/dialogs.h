@@ -30,6 +30,11 @@ class Dialogs {
   virtual QString InputBox(QWidget* parent, const QString& caption, const QString& prompt,
                            const QString& defaultText) = 0;
 
+  // A question before something is lost: warning icon, `text`, `title`, and
+  // the buttons "はい" and "いいえ", of which "いいえ" is the default and the
+  // answer of Escape or closing the box. True for "はい".
+  virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
+
   // The error box: error icon, `text`, an OK button and `title`; `detail`,
   // when not empty, stands beneath the text in smaller type, shown at once.
   virtual void ErrorBox(QWidget* parent, const QString& title, const QString& text,
@@ -44,6 +49,7 @@ class QtDialogs : public Dialogs {
   bool Print(QWidget* parent, QPrinter& printer) override;
   QString InputBox(QWidget* parent, const QString& caption, const QString& prompt,
                    const QString& defaultText) override;
+  bool Confirm(QWidget* parent, const QString& title, const QString& text) override;
   void ErrorBox(QWidget* parent, const QString& title, const QString& text,
                 const QString& detail = QString()) override;
 };

@@ -106,6 +106,36 @@ TEST_F(TextFileTest, TheFileHeldOpenCannotBeReplacedByAnySpelling) {
   EXPECT_EQ(input.ReadAll(), content);
 }
 
+TEST_F(TextFileTest, SameFileKnowsAFileByAnySpellingAndANewFileByItsPath) {
+  const std::string path = Write("data.txt", "x");
+  fs::create_symlink(path, PathOf("link.txt"));
+  fs::create_hard_link(path, PathOf("hard.txt"));
+  fs::create_directories(PathOf("sub"));
+  fs::create_symlink(PathOf("sub"), PathOf("sublink"));
+  Write("other.txt", "x");
+  struct Case {
+    std::string a;
+    std::string b;
+    bool same;
+  };
+  const Case cases[] = {
+      {path, path, true},
+      {path, PathOf("link.txt"), true},
+      {path, PathOf("hard.txt"), true},
+      {path, PathOf("sub/../data.txt"), true},
+      {path, PathOf(".//data.txt"), true},
+      {path, PathOf("other.txt"), false},
+      {PathOf("new.txt"), PathOf("sub/../new.txt"), true},
+      {PathOf("sub/new.txt"), PathOf("sublink/new.txt"), true},
+      {PathOf("new.txt"), PathOf("new2.txt"), false},
+      {path, PathOf("new.txt"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameFile(c.a, c.b), c.same) << c.a << " and " << c.b;
+    EXPECT_EQ(SameFile(c.b, c.a), c.same) << c.b << " and " << c.a;
+  }
+}
+
 TEST_F(TextFileTest, OutputReplacesAFileAndKeepsWhatWasWrittenWhenAbandoned) {
   std::string path = Write("out.txt", "old content that is longer");
   {

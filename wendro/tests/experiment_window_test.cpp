@@ -340,6 +340,96 @@ TEST_F(ExperimentWindowTest, ACancelledFileDialogChangesNothingAndGoWorksAgain) 
   EXPECT_EQ(run_.Phase(), RunPhase::Trials);
 }
 
+// A subject's responses cannot be taken again: a chosen file that holds
+// something is replaced only after "はい"; "いいえ" leaves it and the window
+// as they were. An empty file, or a new one, is taken without a question.
+TEST_F(ExperimentWindowTest, AResponseFileThatHoldsSomethingIsReplacedOnlyWhenTheExperimenterSaysSo) {
+  const std::string earlier = "an earlier subject's responses\r\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;  // nothing: the file does not exist
+    std::optional<bool> answer;          // nothing: no question is asked
+  };
+  const Case cases[] = {
+      {"a file with content, answered no", earlier, false},
+      {"a file with content, answered yes", earlier, true},
+      {"an empty file", std::string(), std::nullopt},
+      {"a new file", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedDialogs dialogs;
+    ExperimentRun run;
+    TForm1 form(run);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    std::filesystem::remove(Path());
+    if (c.content) Write(Path(), *c.content);
+    dialogs.answers.push_back(PathText());
+    dialogs.promptAnswers.push_back(QStringLiteral("?"));
+    if (c.answer) dialogs.confirmAnswers.push_back(*c.answer);
+
+    QTest::mouseClick(form.GOButton, Qt::LeftButton);
+
+    if (c.answer) {
+      ASSERT_EQ(dialogs.questions.size(), 1u);
+      EXPECT_EQ(dialogs.questions[0].title, ProgramTitle);
+      EXPECT_EQ(dialogs.questions[0].text, PathText() + QStringLiteral(" は既に存在します.\n上書きしますか?"));
+    } else {
+      EXPECT_TRUE(dialogs.questions.empty());
+    }
+    EXPECT_TRUE(dialogs.errors.empty());
+    const bool started = c.answer.value_or(true);
+    EXPECT_EQ(run.Phase(), started ? RunPhase::Trials : RunPhase::Idle);
+    EXPECT_EQ(dialogs.prompted.size(), started ? 1u : 0u);
+    EXPECT_EQ(form.GOButton->isVisible(), !started);
+    if (started) {
+      EXPECT_EQ(Read(Path()).find("earlier"), std::string::npos) << "the old content stayed";
+    } else {
+      EXPECT_EQ(Read(Path()), earlier);
+    }
+    run.CloseResponseFile();
+  }
+}
+
+// The files of the study are never taken as the response file: the stimulus
+// file and the response-time log, by any spelling, are refused with the
+// sharing error before any question, and stay as they were.
+TEST_F(ExperimentWindowTest, TheStimulusFileAndTheLogAreRefusedAsTheResponseFile) {
+  const std::string stimuli = dir_ / "stimuli.txt";
+  const std::string stimulusText = "りんご\nみかん\nぶどう\n";
+  Write(stimuli, stimulusText);
+  run_.KeepIntact(stimuli, "stimulus file");
+  run_.UseLog(dir_ / "rt.csv", 77);
+  const std::string logText = Read(dir_ / "rt.csv");
+  struct Case {
+    std::string chosen;
+    const char* note;
+  };
+  const Case cases[] = {
+      {stimuli, "it is the stimulus file"},
+      {dir_ / "sub/../stimuli.txt", "it is the stimulus file"},
+      {dir_ / "rt.csv", "it is the response-time log"},
+  };
+  std::filesystem::create_directory(dir_ / "sub");
+  Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    dialogs_.errors.clear();
+    dialogs_.answers.push_back(QString::fromStdString(c.chosen));
+    Click(form_->GOButton);
+    ASSERT_EQ(dialogs_.errors.size(), 1u);
+    EXPECT_EQ(dialogs_.errors[0].text, QStringLiteral("I/O エラー (32)"));
+    EXPECT_EQ(dialogs_.errors[0].detail,
+              QString::fromStdString("response file \"" + c.chosen + "\": " + c.note));
+    EXPECT_TRUE(dialogs_.questions.empty());
+    ExpectIdle();
+  }
+  EXPECT_EQ(Read(stimuli), stimulusText);
+  EXPECT_EQ(Read(dir_ / "rt.csv"), logText);
+}
+
 TEST_F(ExperimentWindowTest, ExitBeforeAnyRunEndsWithoutAMessageOrAFile) {
   Show();
   dialogs_.answers.push_back(std::nullopt);

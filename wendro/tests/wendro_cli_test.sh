@@ -61,4 +61,13 @@ run --stimuli "$work/none.txt"
 check "a missing stimulus file exits 1" 1 "$status"
 check "a missing stimulus file is named" 1 "$(grep -c 'stimulus file' <<<"$err")"
 
+# The log may not be the stimulus file, by any spelling: refused before the
+# log is created, and the stimulus file stays as it was.
+printf 'りんご\nなし\n' >"$work/stimuli.txt"
+run --stimuli "$work/stimuli.txt" --log "$work/./stimuli.txt"
+check "a log over the stimulus file exits 1" 1 "$status"
+check "a log over the stimulus file says why" \
+  'wendro: I/O エラー (32) (response-time log "./stimuli.txt": it is the stimulus file)' "${err//$work\//}"
+check "a log over the stimulus file leaves it" "$(printf 'りんご\nなし\n')" "$(cat "$work/stimuli.txt")"
+
 finish "wendro command line"
