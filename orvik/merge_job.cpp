@@ -94,6 +94,17 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
                    inputs[MaxSubjects] + "\" is the " + std::to_string(MaxSubjects + 1) +
                    "st response file given");
 
+  // A file given twice (a glob and a name, say) would count its subject twice.
+  for (std::size_t later = 1; later < inputs.size(); ++later)
+    for (std::size_t earlier = 0; earlier < later; ++earlier) {
+      if (!SameFile(inputs[later], inputs[earlier])) continue;
+      KitError error("a response file is given twice");
+      error.NameFile(Described("response file", inputs[later]));
+      error.SetNote("it is response file " + std::to_string(earlier + 1) + ", \"" + inputs[earlier] +
+                    "\"; give each subject's file once");
+      throw error;
+    }
+
   std::vector<SubjectResponses> subjects;
   for (const std::string& name : inputs) {
     TextInput input(FileSpec::Named(name).As("response file"));

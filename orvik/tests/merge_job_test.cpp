@@ -323,6 +323,14 @@ std::vector<Rejected> RejectedCases() {
       {"OutputInAFolderThatDoesNotExist",
        [](const TempDir& d) { return std::vector<std::string>{Complete(d, "a.txt")}; },
        [](const TempDir& d) { return d / "no/such/folder/out.txt"; }, "data file \"no/such/folder/out.txt\""},
+      {"AFileGivenTwice",
+       [](const TempDir& d) {
+         std::filesystem::create_directory(d / "sub");
+         return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt"), d / "sub/../a.txt"};
+       },
+       [](const TempDir& d) { return d / "out.txt"; },
+       "a response file is given twice. (response file \"sub/../a.txt\": it is response file 1, \"a.txt\"; give "
+       "each subject's file once"},
       {"OutputIsAnInput",
        [](const TempDir& d) { return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt")}; },
        [](const TempDir& d) { return d / "b.txt"; }, "one of the response files. (response file \"b.txt\""},
