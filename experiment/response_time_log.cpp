@@ -1,8 +1,25 @@
 #include "response_time_log.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 
+#include "errors.h"
+
 namespace {
+
+// A log is made for one session: a file that already holds rows (an earlier
+// subject's, when the same command line is run again) is not emptied.
+const std::string& UnfilledLog(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    KitError error("the response-time log already holds something");
+    error.NameFile("response-time log \"" + path + "\"");
+    error.SetNote("it would be emptied; name a new log, or remove this one first");
+    throw error;
+  }
+  return path;
+}
 
 std::string Whole(std::uint64_t value) {
   char digits[24];
@@ -30,7 +47,7 @@ std::string CsvField(std::string_view text) {
 }
 
 ResponseTimeLog::ResponseTimeLog(const std::string& path, std::optional<std::uint64_t> seed)
-    : out_(std::make_unique<TextOutput>(FileSpec::Named(path).As("response-time log"), nullptr,
+    : out_(std::make_unique<TextOutput>(FileSpec::Named(UnfilledLog(path)).As("response-time log"), nullptr,
                                         OutputOptions{.exclusive = true, .durable = true})),
       seed_(seed ? Whole(*seed) : std::string()) {
   out_->Write("trial,left,right,left_label,right_label,choice,rt_ms,seed");

@@ -21,8 +21,9 @@
 // keeps every finished trial.
 class ResponseTimeLog {
  public:
-  // Creates or empties the file and writes the header. Throws InOutError
-  // naming the file ("response-time log").
+  // Creates the file, or takes an empty one, and writes the header. A
+  // regular file that holds something is refused (KitError) and left as it
+  // is. Throws InOutError naming the file ("response-time log").
   ResponseTimeLog(const std::string& path, std::optional<std::uint64_t> seed);
 
   void WriteTrial(int trial, int left, int right, std::string_view leftLabelUtf8, std::string_view rightLabelUtf8,

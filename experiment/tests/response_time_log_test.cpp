@@ -142,4 +142,26 @@ TEST(ResponseTimeLog, AFolderThatDoesNotExistIsNamedInTheError) {
   }
 }
 
+// A log that already holds rows (the last subject's, when the same command
+// line is run again) is refused and kept; an empty file is taken.
+TEST(ResponseTimeLog, AFileThatHoldsSomethingIsRefusedAndKeptAnEmptyOneIsTaken) {
+  TempDir dir;
+  const std::string earlier = "trial,left,right,left_label,right_label,choice,rt_ms,seed\r\n1,1,2,a,b,left,500.000,\r\n";
+  Write(dir / "filled.csv", earlier);
+  try {
+    ResponseTimeLog log(dir / "filled.csv", std::nullopt);
+    ADD_FAILURE() << "created over a filled log";
+  } catch (const KitError& error) {
+    EXPECT_EQ(error.Text() + " (" + error.Detail() + ")",
+              "the response-time log already holds something. (response-time log \"" + (dir / "filled.csv") +
+                  "\": it would be emptied; name a new log, or remove this one first)");
+  }
+  EXPECT_EQ(Read(dir / "filled.csv"), earlier);
+
+  Write(dir / "empty.csv", "");
+  ResponseTimeLog log(dir / "empty.csv", std::nullopt);
+  log.Close();
+  EXPECT_EQ(Read(dir / "empty.csv"), "trial,left,right,left_label,right_label,choice,rt_ms,seed\r\n");
+}
+
 }  // namespace

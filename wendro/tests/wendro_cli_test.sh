@@ -70,4 +70,14 @@ check "a log over the stimulus file says why" \
   'wendro: I/O エラー (32) (response-time log "./stimuli.txt": it is the stimulus file)' "${err//$work\//}"
 check "a log over the stimulus file leaves it" "$(printf 'りんご\nなし\n')" "$(cat "$work/stimuli.txt")"
 
+# A log that already holds rows (the last subject's, the same command line run
+# again) is refused before the window opens and kept.
+printf 'trial,left\r\n1,1\r\n' >"$work/rt.csv"
+run --stimuli "$work/stimuli.txt" --log "$work/rt.csv"
+check "a filled log exits 1" 1 "$status"
+check "a filled log says why" \
+  'wendro: the response-time log already holds something. (response-time log "rt.csv": it would be emptied; name a new log, or remove this one first)' \
+  "${err//$work\//}"
+check "a filled log is kept" "$(printf 'trial,left\r\n1,1\r\n' | od -c)" "$(od -c <"$work/rt.csv")"
+
 finish "wendro command line"
