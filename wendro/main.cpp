@@ -38,15 +38,7 @@ int PrepareStudy(const StudyOptions& options) {
       }
       TheRun.UseStudy(stimuli, BalancedSchedule(stimuli.Count, options.seed));
     }
-    if (!options.stimuliFile.empty()) {
-      if (!options.logFile.empty() && SameFile(options.logFile, options.stimuliFile)) {
-        InOutError error(io_code::SharingViolation);
-        error.NameFile("response-time log \"" + options.logFile + "\"");
-        error.SetNote("it is the stimulus file");
-        throw error;
-      }
-      TheRun.KeepIntact(options.stimuliFile, "stimulus file");
-    }
+    if (!options.stimuliFile.empty()) TheRun.KeepIntact(options.stimuliFile, "stimulus file");
     if (!options.logFile.empty()) TheRun.UseLog(options.logFile, options.seed);
   } catch (const KitError& error) {
     const std::string detail = error.Detail();

@@ -61,17 +61,16 @@ run --stimuli "$work/none.txt"
 check "a missing stimulus file exits 1" 1 "$status"
 check "a missing stimulus file is named" 1 "$(grep -c 'stimulus file' <<<"$err")"
 
-# The log may not be the stimulus file, by any spelling: refused before the
-# log is created, and the stimulus file stays as it was.
+# A log that already holds rows (the last subject's, the same command line run
+# again), or the stimulus file itself, is refused before the window opens and
+# kept.
 printf 'りんご\nなし\n' >"$work/stimuli.txt"
 run --stimuli "$work/stimuli.txt" --log "$work/./stimuli.txt"
 check "a log over the stimulus file exits 1" 1 "$status"
 check "a log over the stimulus file says why" \
-  'wendro: I/O エラー (32) (response-time log "./stimuli.txt": it is the stimulus file)' "${err//$work\//}"
+  'wendro: the response-time log already holds something. (response-time log "./stimuli.txt": it would be emptied; name a new log, or remove this one first)' \
+  "${err//$work\//}"
 check "a log over the stimulus file leaves it" "$(printf 'りんご\nなし\n')" "$(cat "$work/stimuli.txt")"
-
-# A log that already holds rows (the last subject's, the same command line run
-# again) is refused before the window opens and kept.
 printf 'trial,left\r\n1,1\r\n' >"$work/rt.csv"
 run --stimuli "$work/stimuli.txt" --log "$work/rt.csv"
 check "a filled log exits 1" 1 "$status"
