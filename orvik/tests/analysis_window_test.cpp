@@ -41,6 +41,13 @@ std::optional<QString> Answer(const std::optional<std::string>& name) {
   return QString::fromStdString(*name);
 }
 
+// Shows `form` and lets it be activated, which asks the dialogs for both names.
+void ShowAndActivate(TForm1& form) {
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
 class AnalysisWindowTest : public ::testing::Test {
  protected:
   // Shows the window and lets it be activated, with the dialogs answering
@@ -151,9 +158,7 @@ TEST_F(AnalysisWindowTest, ACancelledDialogLeavesItsEditEmpty) {
     ScriptedDialogs dialogs;
     dialogs.answers = {c.input, c.output};
     TForm1 form(*workspace_);
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_NO_FATAL_FAILURE(ShowAndActivate(form));
     EXPECT_EQ(dialogs.asked.size(), 2u);
     EXPECT_EQ(form.InFlNmEdit->text(), c.input.value_or(QString()));
     EXPECT_EQ(form.OutFlNmEdit->text(), c.output.value_or(QString()));
@@ -269,9 +274,7 @@ TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
     dialogs.answers = {Answer(inFolder(c.input)), Answer(inFolder(c.output))};
     AnalysisWorkspace workspace;
     TForm1 form(workspace);
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_NO_FATAL_FAILURE(ShowAndActivate(form));
     ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
 
     QTest::mouseClick(form.OKButton, Qt::LeftButton);
@@ -304,9 +307,7 @@ void ExpectAChangedDataFileRefused(const std::function<void(const std::string&)>
   dialogs.answers = {QString::fromStdString(data), QString::fromStdString(report)};
   AnalysisWorkspace workspace;
   TForm1 form(workspace);
-  form.show();
-  form.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_NO_FATAL_FAILURE(ShowAndActivate(form));
   ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
 
   change(data);

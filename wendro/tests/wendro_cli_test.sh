@@ -61,22 +61,19 @@ run --stimuli "$work/none.txt"
 check "a missing stimulus file exits 1" 1 "$status"
 check "a missing stimulus file is named" 1 "$(grep -c 'stimulus file' <<<"$err")"
 
-# A log that already holds rows (the last subject's, the same command line run
-# again), or the stimulus file itself, is refused before the window opens and
-# kept.
+# A log that already holds something (the last subject's, the same command
+# line run again), the stimulus file itself for one, is refused before the
+# window opens and kept.
 printf 'りんご\nなし\n' >"$work/stimuli.txt"
-run --stimuli "$work/stimuli.txt" --log "$work/./stimuli.txt"
-check "a log over the stimulus file exits 1" 1 "$status"
-check "a log over the stimulus file says why" \
-  'wendro: the response-time log already holds something. (response-time log "./stimuli.txt": it would be emptied; name a new log, or remove this one first)' \
-  "${err//$work\//}"
-check "a log over the stimulus file leaves it" "$(printf 'りんご\nなし\n')" "$(cat "$work/stimuli.txt")"
 printf 'trial,left\r\n1,1\r\n' >"$work/rt.csv"
-run --stimuli "$work/stimuli.txt" --log "$work/rt.csv"
-check "a filled log exits 1" 1 "$status"
-check "a filled log says why" \
-  'wendro: the response-time log already holds something. (response-time log "rt.csv": it would be emptied; name a new log, or remove this one first)' \
-  "${err//$work\//}"
-check "a filled log is kept" "$(printf 'trial,left\r\n1,1\r\n' | od -c)" "$(od -c <"$work/rt.csv")"
+for log in ./stimuli.txt rt.csv; do
+  before=$(od -c <"$work/$log")
+  run --stimuli "$work/stimuli.txt" --log "$work/$log"
+  check "a filled log $log exits 1" 1 "$status"
+  check "a filled log $log says why" \
+    "wendro: the response-time log already holds something. (response-time log \"$log\": it would be emptied; name a new log, or remove this one first)" \
+    "${err//$work\//}"
+  check "a filled log $log is kept" "$before" "$(od -c <"$work/$log")"
+done
 
 finish "wendro command line"
