@@ -1,5 +1,7 @@
 #include "merge_job.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <string_view>
 #include <cstdio>
@@ -21,6 +23,19 @@ void AppendWhole(std::string& out, int value, int width) {
 }
 
 std::string Described(const char* role, const std::string& name) { return std::string(role) + " \"" + name + "\""; }
+
+// True when `path` is a regular file that reads as a complete response file.
+bool IsResponseFile(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  try {
+    TextInput input(FileSpec::Named(path));
+    ReadStudyResponseFile(input.ReadAll());
+    return true;
+  } catch (const KitError&) {
+    return false;
+  }
+}
 
 // "(1,2) (1,3) ... (7,8)", or every pair when there are three or fewer.
 std::string PairsText(int n) {
@@ -130,6 +145,15 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
       error.SetNote(difference + "; merge the files of one study only");
       throw error;
     }
+  }
+
+  // A subject's session cannot be taken again: a response file left out of
+  // the list is not replaced by the data file.
+  if (IsResponseFile(output)) {
+    KitError error("the data file to write is a response file of the experiment");
+    error.NameFile(Described("data file", output));
+    error.SetNote("it holds a subject's responses; name another data file");
+    throw error;
   }
 
   TextOutput out(FileSpec::Named(output).As("data file"), nullptr, TextOutput::Replacement::WhenComplete);

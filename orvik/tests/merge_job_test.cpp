@@ -331,6 +331,11 @@ std::vector<Rejected> RejectedCases() {
        [](const TempDir& d) { return d / "out.txt"; },
        "a response file is given twice. (response file \"sub/../a.txt\": it is response file 1, \"a.txt\"; give "
        "each subject's file once"},
+      {"OutputIsAResponseFileLeftOut",
+       [](const TempDir& d) { return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt")}; },
+       [](const TempDir& d) { return Complete(d, "c.txt"); },
+       "the data file to write is a response file of the experiment. (data file \"c.txt\": it holds a subject's "
+       "responses; name another data file"},
       {"OutputIsAnInput",
        [](const TempDir& d) { return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt")}; },
        [](const TempDir& d) { return d / "b.txt"; }, "one of the response files. (response file \"b.txt\""},
