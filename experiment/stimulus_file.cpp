@@ -53,7 +53,7 @@ StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, c
     ++number;
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (IsBlank(line) || line.starts_with('#')) continue;
-    if (!IsUtf8(line)) Refuse(number, "the line is not UTF-8 text");
+    if (!IsUtf8(line)) Refuse(number, "the line is not UTF-8 text; save the stimulus file as UTF-8");
 
     const std::size_t tab = line.find('\t');
     const std::string_view label = line.substr(0, tab);

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"TwentyOne", Numbers(21), 21, "more than 20 stimuli"},
         Rejected{"DuplicateLabel", "りんご\nなし\n# x\nりんご\n", 4, "\"りんご\" is already that of line 1"},
         Rejected{"LabelOutsideShiftJis", "りんご\nCafé 🍎\n", 2, "\"Café 🍎\" has characters that Shift-JIS cannot hold"},
-        Rejected{"NotUtf8", "りんご\n\x82\xe8\x82\xf1\x82\xb2\n", 2, "not UTF-8"},
+        Rejected{"NotUtf8", "りんご\n\x82\xe8\x82\xf1\x82\xb2\n", 2, "not UTF-8 text; save the stimulus file as UTF-8"},
         Rejected{"EmptyLabelBeforeATab", "\tapple.png\nなし\n", 1, "the label is empty"},
         Rejected{"TabWithoutPicture", "りんご\t\nなし\n", 1, "no picture after the tab"},
         Rejected{"TwoTabs", "りんご\tapple.png\tx\nなし\n", 1, "more than one tab"},
