@@ -23,9 +23,8 @@ void PrintError(const KitError& error) { std::fprintf(stderr, "orvik: %s\n", Des
 
 // The scores file and the plot file of a run may name neither the data file
 // nor the report nor each other: the later file would silently replace the
-// earlier. Refused before anything is read or written, as the report is
-// refused over the data file.
-void RefuseSharedOutputs(const CommandLine& command) {
+// earlier. Thrown as the report over the data file is.
+void ThrowOnSharedOutputs(const CommandLine& command) {
   struct Named {
     const char* role;
     std::string name;
@@ -48,7 +47,7 @@ void RefuseSharedOutputs(const CommandLine& command) {
 int RunBatch(const CommandLine& command, const PlotWriter& writePlot) {
   DataFileReading reading;
   try {
-    RefuseSharedOutputs(command);
+    ThrowOnSharedOutputs(command);
     RunAnalysis(TheWorkspace(), FileFor(command.names[0]), FileFor(command.names[1]), UserReportStyle(), &reading);
     PrintWarnings(reading);
     reading.warnings.clear();  // said once, whatever follows
@@ -115,6 +114,17 @@ std::string Quoted(const std::string& name) {
 }
 
 }  // namespace
+
+int RefuseSharedOutputs(const CommandLine& command) {
+  if (command.job != Job::Batch) return 0;
+  try {
+    ThrowOnSharedOutputs(command);
+    return 0;
+  } catch (const KitError& error) {
+    PrintError(error);
+    return 1;
+  }
+}
 
 std::string DescribeError(const KitError& error) {
   const std::string detail = error.Detail();

@@ -21,6 +21,13 @@ using PlotWriter = std::function<void(const AnalysisWorkspace& workspace, const 
 // complete before the plot is drawn.
 int RunCommandJob(const CommandLine& command, const PlotWriter& writePlot = {});
 
+// A batch job whose scores or plot file names the data file, the report or the
+// other output, by any spelling or link, is refused with its message before
+// anything is read or written: returns 1 then, else 0. RunCommandJob checks
+// this too; `orvik` checks it before it hands a plot export to the window
+// program.
+int RefuseSharedOutputs(const CommandLine& command);
+
 // The error as the command line shows it: Text(), then Detail() in
 // parentheses when there is one.
 std::string DescribeError(const KitError& error);

@@ -45,6 +45,11 @@ int main(int argc, char** argv) {
   // window system only to have it abort; a display that is named but cannot
   // be opened is caught by the window program.
   if (auto reason = NoDisplayReason(command)) return ReportNoDisplay(command, *reason);
-  if (NeedsWindowSystem(command)) return BecomeWindowProgram(argv);
+  if (NeedsWindowSystem(command)) {
+    // A plot export that would replace the data file is refused here, where
+    // it costs no window system.
+    if (const int status = RefuseSharedOutputs(command); status != 0) return status;
+    return BecomeWindowProgram(argv);
+  }
   return RunCommandJob(command);
 }
