@@ -2,6 +2,7 @@
 
 #include "analysis_run.h"
 #include "jobs.h"
+#include "merge_job.h"
 #include "plot_window.h"
 #include "qt/application.h"
 #include "qt/fonts.h"
@@ -84,7 +85,8 @@ void TForm1::OKButtonClick() {
   DataFileReading reading;
   try {
     RunAnalysis(workspace_, NamedInEdit(InFlNmEdit), NamedInEdit(OutFlNmEdit), UserReportStyle(), &reading);
-  } catch (const KitError&) {
+  } catch (KitError& error) {
+    NoteAResponseFileGivenAsData(error, NamedInEdit(InFlNmEdit).name);
     PrintWarnings(reading);
     throw;
   }

@@ -58,7 +58,8 @@ int RunBatch(const CommandLine& command, const PlotWriter& writePlot) {
     }
     if (command.plot) writePlot(TheWorkspace(), *command.plot);
     return 0;
-  } catch (const KitError& error) {
+  } catch (KitError& error) {
+    NoteAResponseFileGivenAsData(error, command.names[0]);
     PrintWarnings(reading);
     PrintError(error);
     return 1;
@@ -82,7 +83,8 @@ int RunCheck(const std::string& dataFile) {
     TextInput data(FileFor(dataFile).As("data file"));
     ReadDataFile(data, workspace, &reading);
     data.Close();
-  } catch (const KitError& error) {
+  } catch (KitError& error) {
+    NoteAResponseFileGivenAsData(error, dataFile);
     if (!reading.file.empty()) printReading();
     std::fflush(stdout);
     PrintError(error);

@@ -160,3 +160,11 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
   out.Write(MergedDataFile(subjects, inputs));
   out.Close();
 }
+
+void NoteAResponseFileGivenAsData(KitError& error, const std::string& dataFile) {
+  if (dataFile == "-" || !error.File().starts_with("data file") || !IsResponseFile(dataFile)) return;
+  const std::string hint =
+      "it is a response file of the experiment: join the subjects' response files into a data file with "
+      "orvik --merge, then analyse that";
+  error.SetNote(error.Note().empty() ? hint : error.Note() + "; " + hint);
+}

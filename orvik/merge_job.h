@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "errors.h"
 #include "response_file_reader.h"
 
 // Joining the experiment to the analysis: complete response files, one per
@@ -25,3 +26,9 @@ std::string MergedDataFile(const std::vector<SubjectResponses>& subjects, const 
 // the analysis takes, an output that is one of the inputs, or a failed file
 // operation.
 void MergeResponseFiles(const std::vector<std::string>& inputs, const std::string& output);
+
+// When `error`, met while reading the data file `dataFile`, came from a
+// complete response file of the experiment (given where the merged data file
+// belongs), its note says so and how to go on. Any other error, or standard
+// input ("-"), is left as it is.
+void NoteAResponseFileGivenAsData(KitError& error, const std::string& dataFile);

@@ -259,6 +259,10 @@ TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
        "on line 5"},
       {"one stimulus", "/\r\n1 1\r\nx\r\ny\r\ns\r\n\r\nA\r\n", "d.txt", "r.txt", "不正な浮動小数点数演算命令.",
        ""},
+      {"a response file of the experiment", Read(SourceDir() / "experiment/tests/golden/japanese_name.response"),
+       "d.txt", "r.txt", "見出しの終わりを示す \"/\" で始まる行がありません.",
+       "data file \"{dir}/d.txt\": no line starts with \"/\" to end the head lines; it is a response file of the "
+       "experiment: join the subjects' response files into a data file with orvik --merge, then analyse that"},
   };
   const std::string oldReport = "the report of an earlier run\r\n";
   for (const Case& c : cases) {

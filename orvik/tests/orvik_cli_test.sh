@@ -137,6 +137,17 @@ check "check shows what was read before it stopped" '  subject 1 "s": label on l
 "$orvik" --check - <"$data/example_3x2.txt" >"$work/out"
 check "check reads standard input" "0 data file (standard input)" "$? $(head -n 1 "$work/out")"
 
+# A response file of the experiment where the merged data file belongs: the
+# message says what it is and how to go on, for the batch and the check.
+cp "$source_dir/experiment/tests/golden/japanese_name.response" "$work/s1.txt"
+for job in "--batch $work/s1.txt $work/s1.report" "--check $work/s1.txt"; do
+  # shellcheck disable=SC2086
+  run $job
+  check "a response file given to ${job%% *}" \
+    "1 orvik: 見出しの終わりを示す \"/\" で始まる行がありません. (data file \"$work/s1.txt\": no line starts with \"/\" to end the head lines; it is a response file of the experiment: join the subjects' response files into a data file with orvik --merge, then analyse that)" \
+    "$status $err"
+done
+
 # No display: the window cannot open; the message says so and how to run without one.
 (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$orvik" study.txt "my report.txt" 2>"$work/err")
 check "no display exits 2 with the hint" "2 orvik: no display can be opened for the analysis window: DISPLAY and WAYLAND_DISPLAY are not set
