@@ -353,7 +353,7 @@ std::string DescribeReading(const DataFileReading& reading, const AnalysisWorksp
   const int n = workspace.StimulusCount;
   text += Plural(n, "stimulus", "stimuli") + " and " + Plural(workspace.SubjectCount, "subject", "subjects") +
           " on the count line (" + lines(reading.stimulusCountLine, reading.subjectCountLine) + "): " +
-          Plural(workspace.PairCount, "response", "responses") + " per subject\n";
+          Plural(n * (n - 1) / 2, "response", "responses") + " per subject\n";
   int s = 0;
   for (const DataFileReading::Subject& subject : reading.subjects) {
     ++s;

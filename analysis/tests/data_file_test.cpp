@@ -362,6 +362,16 @@ TEST(DataFile, ReadingDescribedAsFarAsItGot) {
             "subject 2 \"S2\": label on line 7, no responses read\n");
 }
 
+// A subject count out of range stops the reading at the count line; the
+// responses a subject would have follow from the stimuli all the same.
+TEST(DataFile, ReadingStoppedByTheSubjectCountStillSaysTheResponsesPerSubject) {
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  DataFileReading reading;
+  EXPECT_THROW(ReadDataContent(Crlf({"/", "3 51"}), *workspace, &reading), KitError);
+  EXPECT_EQ(DescribeReading(reading, *workspace),
+            "3 stimuli and 51 subjects on the count line (line 2): 3 responses per subject\n");
+}
+
 TEST(DataFile, ValuesReadBeforeABadTokenStay) {
   auto workspace = std::make_unique<AnalysisWorkspace>();
   EXPECT_THROW(ReadDataContent(Crlf({"/", "3 2", "x", "y", "s", "1 2 1", "t", "2 z"}), *workspace), InOutError);
