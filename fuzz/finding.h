@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,4 +32,19 @@ inline std::string Shown(std::string_view bytes) {
     }
   }
   return text + "\"";
+}
+
+// Everything a file in memory holds, read through `fd` without moving its
+// offset; `what` names the file in a finding.
+inline std::string ContentOf(int fd, const std::string& what) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) Finding("cannot stat " + what);
+  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (got <= 0) Finding("cannot read " + what);
+    done += static_cast<std::size_t>(got);
+  }
+  return bytes;
 }

@@ -1,5 +1,4 @@
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -57,18 +56,7 @@ void SetInput(std::string_view bytes) {
   }
 }
 
-std::string Output() {
-  struct stat info {};
-  if (fstat(STDOUT_FILENO, &info) != 0) Finding("cannot stat the report in memory");
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = pread(STDOUT_FILENO, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (got <= 0) Finding("cannot read the report back from memory");
-    done += static_cast<std::size_t>(got);
-  }
-  return bytes;
-}
+std::string Output() { return ContentOf(STDOUT_FILENO, "the report in memory"); }
 
 // A zeroed workspace, as a process starts with.
 AnalysisWorkspace& Fresh(std::unique_ptr<AnalysisWorkspace>& workspace) {

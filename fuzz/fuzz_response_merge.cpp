@@ -1,5 +1,4 @@
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,18 +81,7 @@ class MemoryFile {
     if (fd_ < 0) Finding("cannot make a file in memory");
   }
   std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-  std::string Content() const {
-    struct stat info {};
-    if (fstat(fd_, &info) != 0) Finding("cannot stat the file in memory");
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t got = pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-      if (got <= 0) Finding("cannot read the file in memory");
-      done += static_cast<std::size_t>(got);
-    }
-    return bytes;
-  }
+  std::string Content() const { return ContentOf(fd_, "the file in memory"); }
 
  private:
   int fd_;
