@@ -22,13 +22,16 @@
 #include "qt/fonts.h"
 #include "qt/paint_spy.h"
 #include "qt/scripted_dialogs.h"
+#include "qt/window_activation.h"
 #include "shift_jis.h"
 #include "test_files.h"
 
 namespace {
 
 using namespace test_files;
+using toolkit::test_support::ActivateAnotherWindowThenBack;
 using toolkit::test_support::ScriptedDialogs;
+using toolkit::test_support::ShowActive;
 
 const QString ReadyText = QStringLiteral("ファイル名を確認して「計算」ボタンをクリックして下さい");
 const QString RunningText = QStringLiteral("計算を始めます");
@@ -41,13 +44,6 @@ std::optional<QString> Answer(const std::optional<std::string>& name) {
   return QString::fromStdString(*name);
 }
 
-// Shows `form` and lets it be activated, which asks the dialogs for both names.
-void ShowAndActivate(TForm1& form) {
-  form.show();
-  form.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-}
-
 class AnalysisWindowTest : public ::testing::Test {
  protected:
   // Shows the window and lets it be activated, with the dialogs answering
@@ -56,11 +52,7 @@ class AnalysisWindowTest : public ::testing::Test {
     dialogs_.answers = {std::move(inputAnswer), std::move(outputAnswer)};
     Show();
   }
-  void Show() {
-    form_->show();
-    form_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
-  }
+  void Show() { ASSERT_NO_FATAL_FAILURE(ShowActive(*form_)); }
   void Compute() { QTest::mouseClick(form_->OKButton, Qt::LeftButton); }
 
   void ExpectReady() const {
@@ -158,7 +150,7 @@ TEST_F(AnalysisWindowTest, ACancelledDialogLeavesItsEditEmpty) {
     ScriptedDialogs dialogs;
     dialogs.answers = {c.input, c.output};
     TForm1 form(*workspace_);
-    ASSERT_NO_FATAL_FAILURE(ShowAndActivate(form));
+    ASSERT_NO_FATAL_FAILURE(ShowActive(form));
     EXPECT_EQ(dialogs.asked.size(), 2u);
     EXPECT_EQ(form.InFlNmEdit->text(), c.input.value_or(QString()));
     EXPECT_EQ(form.OutFlNmEdit->text(), c.output.value_or(QString()));
@@ -173,12 +165,7 @@ TEST_F(AnalysisWindowTest, OnlyTheFirstActivationShowsDialogs) {
   ASSERT_EQ(dialogs_.asked.size(), 2u);
 
   form_->InFlNmEdit->setText(QStringLiteral("typed.txt"));
-  QWidget other;
-  other.show();
-  other.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-  form_->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  ASSERT_NO_FATAL_FAILURE(ActivateAnotherWindowThenBack(*form_));
 
   EXPECT_EQ(dialogs_.asked.size(), 2u);
   EXPECT_EQ(form_->InFlNmEdit->text(), QStringLiteral("typed.txt"));
@@ -278,7 +265,7 @@ TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
     dialogs.answers = {Answer(inFolder(c.input)), Answer(inFolder(c.output))};
     AnalysisWorkspace workspace;
     TForm1 form(workspace);
-    ASSERT_NO_FATAL_FAILURE(ShowAndActivate(form));
+    ASSERT_NO_FATAL_FAILURE(ShowActive(form));
     ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
 
     QTest::mouseClick(form.OKButton, Qt::LeftButton);
@@ -311,7 +298,7 @@ void ExpectAChangedDataFileRefused(const std::function<void(const std::string&)>
   dialogs.answers = {QString::fromStdString(data), QString::fromStdString(report)};
   AnalysisWorkspace workspace;
   TForm1 form(workspace);
-  ASSERT_NO_FATAL_FAILURE(ShowAndActivate(form));
+  ASSERT_NO_FATAL_FAILURE(ShowActive(form));
   ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
 
   change(data);

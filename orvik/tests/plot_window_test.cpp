@@ -26,6 +26,7 @@
 #include "qt/qt_print.h"
 #include "qt/paint_spy.h"
 #include "qt/scripted_dialogs.h"
+#include "qt/window_activation.h"
 #include "test_files.h"
 
 namespace {
@@ -78,9 +79,7 @@ class PlotWindowTest : public ::testing::Test {
     FillStudy(*workspace_);
     form_ = std::make_unique<TForm1>(*workspace_);
     form_->UseStartFileNames(QString(), QString());
-    form_->show();
-    form_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    ASSERT_NO_FATAL_FAILURE(toolkit::test_support::ShowActive(*form_));
     form_->PButton->setEnabled(true);
   }
 

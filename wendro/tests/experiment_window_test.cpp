@@ -23,12 +23,15 @@
 #include "shift_jis.h"
 #include "qt/fonts.h"
 #include "qt/scripted_dialogs.h"
+#include "qt/window_activation.h"
 #include "test_files.h"
 
 namespace {
 
 using namespace test_files;
+using toolkit::test_support::ActivateAnotherWindowThenBack;
 using toolkit::test_support::ScriptedDialogs;
+using toolkit::test_support::ShowActive;
 
 // The error boxes bear the name of the program that runs, this test.
 const QString ProgramTitle = QStringLiteral("experiment_window_tests");
@@ -81,9 +84,7 @@ class ExperimentWindowTest : public ::testing::Test {
 
   void Show() {
     if (!form_) form_ = std::make_unique<TForm1>(run_);
-    form_->show();
-    form_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    ASSERT_NO_FATAL_FAILURE(ShowActive(*form_));
   }
 
   // GO, with the file dialog answering `file` and the name prompt `name`
@@ -197,12 +198,7 @@ TEST_F(ExperimentWindowTest, StartsWithGoAndExitAndLaterActivationsChangeNothing
   Go(PathText());
   ASSERT_EQ(Shown(), (std::vector<std::string>{"LeftButton", "RightButton"}));
   // Another window takes the focus, then this one again.
-  QWidget other;
-  other.show();
-  other.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-  form_->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  ASSERT_NO_FATAL_FAILURE(ActivateAnotherWindowThenBack(*form_));
   EXPECT_EQ(Shown(), (std::vector<std::string>{"LeftButton", "RightButton"}));
   EXPECT_TRUE(dialogs_.errors.empty());
 }
@@ -361,9 +357,7 @@ TEST_F(ExperimentWindowTest, AResponseFileThatHoldsSomethingIsReplacedOnlyWhenTh
     ScriptedDialogs dialogs;
     ExperimentRun run;
     TForm1 form(run);
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_NO_FATAL_FAILURE(ShowActive(form));
     std::filesystem::remove(Path());
     if (c.content) Write(Path(), *c.content);
     dialogs.answers.push_back(PathText());

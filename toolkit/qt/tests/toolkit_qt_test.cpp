@@ -27,6 +27,7 @@
 #include "qt/form.h"
 #include "qt/maximise.h"
 #include "qt/scripted_dialogs.h"
+#include "qt/window_activation.h"
 
 namespace {
 
@@ -154,9 +155,7 @@ TEST(ErrorReportTest, ClicksAndActivationsReachTheErrorBoxAndTheWindowGoesOn) {
     throw InOutError(io_code::DiskFull);
   });
   form.SetBounds(100, 100, 200, 100);
-  form.show();
-  form.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_NO_FATAL_FAILURE(toolkit::test_support::ShowActive(form));
 
   QTest::mouseClick(button, Qt::LeftButton);
   QTest::mouseClick(button, Qt::LeftButton);
