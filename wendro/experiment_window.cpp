@@ -109,7 +109,8 @@ void TForm1::GOButtonClick() {
   if (!OpenDialog1.Execute(this)) return;
   const std::string path = QFile::encodeName(OpenDialog1.FileName).toStdString();
   // A subject's responses cannot be taken again: a file that holds something
-  // is replaced only when the experimenter says so.
+  // is replaced only when the experimenter says so. A file of the study is
+  // refused before that question is asked (the run refuses it again on create).
   run_.RefuseKeptFile(path);
   const QFileInfo chosen(OpenDialog1.FileName);
   if (chosen.isFile() && chosen.size() > 0 &&
