@@ -34,7 +34,7 @@ void ExperimentRun::RefuseKeptFile(const std::string& path) const {
   for (const KeptFile& kept : kept_) {
     if (!SameFile(path, kept.path)) continue;
     InOutError error(io_code::SharingViolation);
-    error.NameFile("response file \"" + path + "\"");
+    error.NameFile(DescribedFile("response file", path));
     error.SetNote("it is the " + kept.role);
     throw error;
   }

@@ -14,7 +14,7 @@ const std::string& UnfilledLog(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     KitError error("the response-time log already holds something");
-    error.NameFile("response-time log \"" + path + "\"");
+    error.NameFile(DescribedFile("response-time log", path));
     error.SetNote("it would be emptied; name a new log, or remove this one first");
     throw error;
   }

@@ -37,7 +37,7 @@ void ThrowOnSharedOutputs(const CommandLine& command) {
     for (std::size_t earlier = 0; earlier < later; ++earlier) {
       if (files[earlier].name == "-" || !SameFile(files[later].name, files[earlier].name)) continue;
       InOutError error(io_code::SharingViolation);
-      error.NameFile(std::string(files[later].role) + " \"" + files[later].name + "\"");
+      error.NameFile(DescribedFile(files[later].role, files[later].name));
       error.SetNote(std::string("it is the ") + files[earlier].role);
       throw error;
     }

@@ -22,7 +22,6 @@ void AppendWhole(std::string& out, int value, int width) {
   out.append(digits, end);
 }
 
-std::string Described(const char* role, const std::string& name) { return std::string(role) + " \"" + name + "\""; }
 
 // True when `path` is a regular file that reads as a complete response file.
 bool IsResponseFile(const std::string& path) {
@@ -114,7 +113,7 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
     for (std::size_t earlier = 0; earlier < later; ++earlier) {
       if (!SameFile(inputs[later], inputs[earlier])) continue;
       KitError error("a response file is given twice");
-      error.NameFile(Described("response file", inputs[later]));
+      error.NameFile(DescribedFile("response file", inputs[later]));
       error.SetNote("it is response file " + std::to_string(earlier + 1) + ", \"" + inputs[earlier] +
                     "\"; give each subject's file once");
       throw error;
@@ -125,7 +124,7 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
     TextInput input(FileSpec::Named(name).As("response file"));
     if (input.IsSameFile(output)) {
       KitError error("the data file to write is one of the response files");
-      error.NameFile(Described("response file", name));
+      error.NameFile(DescribedFile("response file", name));
       error.SetNote("it is also given as --output; name another data file");
       throw error;
     }
@@ -133,7 +132,7 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
     try {
       subjects.push_back(ReadStudyResponseFile(bytes));
     } catch (KitError& error) {
-      error.NameFile(Described("response file", name));
+      error.NameFile(DescribedFile("response file", name));
       throw;
     }
     // The presentation orders may differ (a counterbalanced study); the
@@ -141,7 +140,7 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
     const std::string difference = SetDifference(subjects.back().Stimuli, subjects.front().Stimuli, inputs.front());
     if (!difference.empty()) {
       KitError error("the response files are not of one stimulus set");
-      error.NameFile(Described("response file", name));
+      error.NameFile(DescribedFile("response file", name));
       error.SetNote(difference + "; merge the files of one study only");
       throw error;
     }
@@ -151,7 +150,7 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
   // the list is not replaced by the data file.
   if (IsResponseFile(output)) {
     KitError error("the data file to write is a response file of the experiment");
-    error.NameFile(Described("data file", output));
+    error.NameFile(DescribedFile("data file", output));
     error.SetNote("it holds a subject's responses; name another data file");
     throw error;
   }

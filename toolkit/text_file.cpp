@@ -56,7 +56,7 @@ InOutError WithNote(InOutError error, std::string note) {
 std::string Describe(const FileSpec& file, const char* stream) {
   if (file.standardStream) return file.role + " (" + stream + ")";
   if (file.name.empty()) return file.role;
-  return file.role + " \"" + file.name + "\"";
+  return DescribedFile(file.role, file.name);
 }
 
 // Follows symbolic links from `path` to the name that is not a link. Returns
@@ -143,6 +143,11 @@ void TextInput::Close() {
     if (::close(fd) != 0) Fail(FromErrno(errno), described_);
   }
   fd_ = -1;
+}
+
+std::string DescribedFile(std::string_view role, std::string_view name) {
+  std::string text(role);
+  return text.append(" \"").append(name).append("\"");
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -27,6 +27,9 @@ struct FileSpec {
   }
 };
 
+// A named file as errors name it: `data file "d.txt"`.
+std::string DescribedFile(std::string_view role, std::string_view name);
+
 // True when the two names reach one file: by identity where both exist (any
 // spelling, symbolic or hard link), else by the absolute path with the links
 // that exist followed.

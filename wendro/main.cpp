@@ -32,7 +32,7 @@ int PrepareStudy(const StudyOptions& options) {
           stimuli = ReadStimulusFile(bytes, std::filesystem::path(options.stimuliFile).parent_path().string(),
                                      PictureProblem);
         } catch (KitError& error) {
-          error.NameFile("stimulus file \"" + options.stimuliFile + "\"");
+          error.NameFile(DescribedFile("stimulus file", options.stimuliFile));
           throw;
         }
       }
