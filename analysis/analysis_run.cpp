@@ -1,13 +1,15 @@
-#include "analysis_run.h"
+#include "analysis/analysis_run.h"
 
-#include "dual_scaling.h"
-#include "report.h"
+#include "analysis/dual_scaling.h"
+#include "analysis/report.h"
 
-void RunAnalysis(AnalysisWorkspace& workspace, const FileSpec& input, const FileSpec& output,
+namespace kit::analysis {
+
+void RunAnalysis(AnalysisWorkspace& workspace, const toolkit::FileSpec& input, const toolkit::FileSpec& output,
                  const ReportStyle& style, DataFileReading* reading) {
   // On a failure the destructors close the data file and remove the new report.
-  TextInput data(input.As("data file"));
-  TextOutput report(output.As("report file"), &data, TextOutput::Replacement::WhenComplete);
+  toolkit::TextInput data(input.As("data file"));
+  toolkit::TextOutput report(output.As("report file"), &data, toolkit::TextOutput::Replacement::WhenComplete);
   WriteInputLine(report, input.name);
   ReadDataFile(data, workspace, reading);
   data.Close();
@@ -24,3 +26,5 @@ void RunAnalysis(AnalysisWorkspace& workspace, const FileSpec& input, const File
   WriteStimulusScoreBlock(report, workspace);
   report.Close();
 }
+
+}  // namespace kit::analysis

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "data_file.h"
-#include "text_file.h"
-#include "workspace.h"
+#include "analysis/data_file.h"
+#include "analysis/workspace.h"
+#include "toolkit/text_file.h"
+
+namespace kit::analysis {
 
 struct ReportStyle;
 
@@ -22,5 +24,7 @@ struct ReportStyle;
 // as far as the reading got.
 //
 // The report's first line shows input.name (UTF-8), written in Shift-JIS.
-void RunAnalysis(AnalysisWorkspace& workspace, const FileSpec& input, const FileSpec& output,
+void RunAnalysis(AnalysisWorkspace& workspace, const toolkit::FileSpec& input, const toolkit::FileSpec& output,
                  const ReportStyle& style, DataFileReading* reading = nullptr);
+
+}  // namespace kit::analysis

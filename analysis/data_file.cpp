@@ -1,4 +1,4 @@
-#include "data_file.h"
+#include "analysis/data_file.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "shift_jis.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::analysis {
 
 namespace {
 
@@ -62,7 +64,7 @@ std::string Shown(std::string_view bytes) {
   while (!bytes.empty() && IsBlank(bytes.front())) bytes.remove_prefix(1);
   while (!bytes.empty() && IsBlank(bytes.back())) bytes.remove_suffix(1);
   const bool cut = bytes.size() > MaxShown;
-  std::string text = FromShiftJis(cut ? bytes.substr(0, MaxShown) : bytes);
+  std::string text = toolkit::FromShiftJis(cut ? bytes.substr(0, MaxShown) : bytes);
   for (char& c : text)
     if (static_cast<unsigned char>(c) < 32) c = ' ';
   return cut ? text + "..." : text;
@@ -157,17 +159,17 @@ class DataCursor {
     if (token_.empty()) return 0;
     std::optional<std::int32_t> value;
     if (token_.size() <= MaxTokenLength) value = ParseInteger(token_);
-    if (!value) throw InOutError(io_code::InvalidNumber, LastToken(expected()));
+    if (!value) throw toolkit::InOutError(toolkit::io_code::InvalidNumber, LastToken(expected()));
     return *value;
   }
 
   // The last number's line and token (none at the end of the content), as the
   // user would see them.
-  InputPlace LastToken(std::string expected) const {
-    InputPlace place{tokenLine_, std::nullopt, std::move(expected)};
+  toolkit::InputPlace LastToken(std::string expected) const {
+    toolkit::InputPlace place{tokenLine_, std::nullopt, std::move(expected)};
     if (!token_.empty())
-      place.token = token_.size() > MaxTokenLength ? FromShiftJis(token_.substr(0, MaxTokenLength)) + "..."
-                                                   : FromShiftJis(token_);
+      place.token = token_.size() > MaxTokenLength ? toolkit::FromShiftJis(token_.substr(0, MaxTokenLength)) + "..."
+                                                   : toolkit::FromShiftJis(token_);
     return place;
   }
   int TokenLine() const { return tokenLine_; }
@@ -210,7 +212,8 @@ std::string Plural(int count, const char* one, const char* many) {
 bool IsSlashLine(std::string_view text) { return !text.empty() && text[0] == '/'; }
 
 std::string LabelForPerson(const ShortLabel& label) {
-  std::string text = FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
+  std::string text =
+      toolkit::FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
   std::string shown;
   for (char c : text) {
     if (static_cast<unsigned char>(c) < 32) {
@@ -225,12 +228,12 @@ std::string LabelForPerson(const ShortLabel& label) {
   return shown;
 }
 
-void ReadDataFile(TextInput& input, AnalysisWorkspace& workspace, DataFileReading* reading) {
+void ReadDataFile(toolkit::TextInput& input, AnalysisWorkspace& workspace, DataFileReading* reading) {
   std::string content = input.ReadAll();
   if (reading != nullptr) reading->file = input.Described();
   try {
     ReadDataContent(content, workspace, reading);
-  } catch (KitError& error) {
+  } catch (toolkit::KitError& error) {
     error.NameFile(input.Described());
     throw;
   }
@@ -378,3 +381,5 @@ std::string DescribeReading(const DataFileReading& reading, const AnalysisWorksp
   }
   return text;
 }
+
+}  // namespace kit::analysis

@@ -4,9 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "errors.h"
-#include "text_file.h"
-#include "workspace.h"
+#include "analysis/workspace.h"
+#include "toolkit/errors.h"
+#include "toolkit/text_file.h"
+
+namespace kit::analysis {
 
 // The paired-comparison data file: a head ended by a line that starts with "/",
 // the counts n and N, two ignored lines, N subject records (a label line and
@@ -20,9 +22,9 @@
 
 // A data file that cannot be read for a reason of its own (no slash line,
 // counts outside the limits), as opposed to a failed file operation.
-class DataFileError : public KitError {
+class DataFileError : public toolkit::KitError {
  public:
-  using KitError::KitError;
+  using toolkit::KitError::KitError;
 };
 
 bool IsSlashLine(std::string_view text);
@@ -64,7 +66,7 @@ struct DataFileReading {
 // - the file ending before the last stimulus label (the first thing missing
 //   is named, also when it is a subject's label or response);
 // - a non-blank line after the last stimulus label.
-void ReadDataFile(TextInput& input, AnalysisWorkspace& workspace, DataFileReading* reading = nullptr);
+void ReadDataFile(toolkit::TextInput& input, AnalysisWorkspace& workspace, DataFileReading* reading = nullptr);
 
 // The same, on content already in memory.
 void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, DataFileReading* reading = nullptr);
@@ -79,3 +81,5 @@ std::string DescribeReading(const DataFileReading& reading, const AnalysisWorksp
 
 // A label's bytes as UTF-8 text; control bytes shown as \xNN.
 std::string LabelForPerson(const ShortLabel& label);
+
+}  // namespace kit::analysis

@@ -1,10 +1,12 @@
-#include "dual_scaling.h"
+#include "analysis/dual_scaling.h"
 
 #include <cmath>
 
-#include "errors.h"
-#include "floating_point.h"
-#include "symmetric_eigen.h"
+#include "analysis/floating_point.h"
+#include "eigen/symmetric_eigen.h"
+#include "toolkit/errors.h"
+
+namespace kit::analysis {
 
 void RecodeAndDesign(AnalysisWorkspace& w) {
   const int n = w.StimulusCount;
@@ -66,9 +68,9 @@ void ComputeSolutions(AnalysisWorkspace& w) {
   CheckFloatingPointFaults();
 
   try {
-    SymmetricEigenSolve(w.ProductMatrix, n, n, w.SolutionCount, w.Eigenvalues, w.Eigenvectors);
-  } catch (const EigenSolverFailure& failure) {
-    throw KitError(failure.what());
+    eigen::SymmetricEigenSolve(w.ProductMatrix, n, n, w.SolutionCount, w.Eigenvalues, w.Eigenvectors);
+  } catch (const eigen::EigenSolverFailure& failure) {
+    throw toolkit::KitError(failure.what());
   }
   CheckFloatingPointFaults();
 }
@@ -114,3 +116,5 @@ void ComputeScores(AnalysisWorkspace& w) {
     for (int i = 1; i <= n; ++i) w.StimulusScores(i, k) = w.Eigenvectors(i, k) / subjectRoot;
   CheckFloatingPointFaults();
 }
+
+}  // namespace kit::analysis

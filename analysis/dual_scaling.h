@@ -1,6 +1,8 @@
 #pragma once
 
-#include "workspace.h"
+#include "analysis/workspace.h"
+
+namespace kit::analysis {
 
 // Dual scaling of paired comparisons, on the workspace. With E the N x n
 // dominance matrix (comparisons won minus comparisons lost per subject and
@@ -27,3 +29,5 @@ void ComputeSolutions(AnalysisWorkspace& workspace);
 // Eigenvectors rescaled, then SubjectScores and StimulusScores (before the
 // report multiplies them by √λ).
 void ComputeScores(AnalysisWorkspace& workspace);
+
+}  // namespace kit::analysis

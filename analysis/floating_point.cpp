@@ -1,8 +1,10 @@
-#include "floating_point.h"
+#include "analysis/floating_point.h"
 
 #include <cfenv>
 
-#include "errors.h"
+#include "toolkit/errors.h"
+
+namespace kit::analysis {
 
 namespace {
 constexpr int Faults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
@@ -13,6 +15,8 @@ void ClearFloatingPointFaults() { std::feclearexcept(FE_ALL_EXCEPT); }
 void CheckFloatingPointFaults() {
   if (std::fetestexcept(Faults) != 0) {
     std::feclearexcept(FE_ALL_EXCEPT);
-    throw ArithmeticError();
+    throw toolkit::ArithmeticError();
   }
 }
+
+}  // namespace kit::analysis

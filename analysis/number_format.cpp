@@ -1,10 +1,12 @@
-#include "number_format.h"
+#include "analysis/number_format.h"
 
 #include <charconv>
 #include <cstdint>
 #include <cmath>
 #include <limits>
 #include <string_view>
+
+namespace kit::analysis {
 
 namespace {
 
@@ -221,3 +223,5 @@ void AppendFixed10_5(std::string& out, long double value) {
     text[size++] = significant[i];
   AppendPadded(out, std::string_view(text, size), Width);
 }
+
+}  // namespace kit::analysis

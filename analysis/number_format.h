@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kit::analysis {
+
 // The number formats of the report. None of them depends on the C library's
 // locale; the general format's decimal separator is a parameter. The Append
 // forms add to a line being built; the Format forms return the text alone.
@@ -46,3 +48,5 @@ inline std::string FormatFixed10_5(long double value) {
   AppendFixed10_5(text, value);
   return text;
 }
+
+}  // namespace kit::analysis

@@ -1,4 +1,4 @@
-#include "report.h"
+#include "analysis/report.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -6,17 +6,19 @@
 #include <cmath>
 #include <cstring>
 
-#include "number_format.h"
-#include "shift_jis.h"
+#include "analysis/number_format.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::analysis {
 
 namespace {
 
 // The Japanese titles in Shift-JIS, converted once.
 struct ReportTitles {
-  std::string input = ToShiftJis("入力データファイル ==> ");
-  std::string eigenvalues = ToShiftJis("固有値（eta**2）=");
-  std::string subjectScores = ToShiftJis("個人得点 =");
-  std::string stimulusScores = ToShiftJis("刺激得点 =");
+  std::string input = toolkit::ToShiftJis("入力データファイル ==> ");
+  std::string eigenvalues = toolkit::ToShiftJis("固有値（eta**2）=");
+  std::string subjectScores = toolkit::ToShiftJis("個人得点 =");
+  std::string stimulusScores = toolkit::ToShiftJis("刺激得点 =");
 };
 
 const ReportTitles& Titles() {
@@ -24,7 +26,7 @@ const ReportTitles& Titles() {
   return titles;
 }
 
-void WriteLine(TextOutput& report, std::string_view text) {
+void WriteLine(toolkit::TextOutput& report, std::string_view text) {
   report.Write(text);
   report.EndLine();
 }
@@ -37,7 +39,7 @@ class Line {
     text_.clear();
     return text_;
   }
-  void WriteTo(TextOutput& report) { WriteLine(report, text_); }
+  void WriteTo(toolkit::TextOutput& report) { WriteLine(report, text_); }
 
  private:
   std::string text_;
@@ -45,7 +47,7 @@ class Line {
 
 // Multiplies each score of solutions 1..m in rows 1..rows by √λ, writing the
 // result back before it is printed.
-void WriteScoreBlock(TextOutput& report, AnalysisWorkspace& w, RealMatrix& scores, int rows,
+void WriteScoreBlock(toolkit::TextOutput& report, AnalysisWorkspace& w, eigen::RealMatrix& scores, int rows,
                      const std::string& title) {
   report.EndLine();
   WriteLine(report, title);
@@ -74,12 +76,12 @@ ReportStyle UserReportStyle() {
   return style;
 }
 
-void WriteInputLine(TextOutput& report, const std::string& inputName) {
+void WriteInputLine(toolkit::TextOutput& report, const std::string& inputName) {
   report.Write(Titles().input);
-  WriteLine(report, ToShiftJis(inputName));
+  WriteLine(report, toolkit::ToShiftJis(inputName));
 }
 
-void WriteResponseBlock(TextOutput& report, const AnalysisWorkspace& w) {
+void WriteResponseBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w) {
   report.EndLine();
   WriteLine(report, "F =");
   Line line;
@@ -92,7 +94,7 @@ void WriteResponseBlock(TextOutput& report, const AnalysisWorkspace& w) {
   }
 }
 
-void WriteDesignBlock(TextOutput& report, const AnalysisWorkspace& w) {
+void WriteDesignBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w) {
   report.EndLine();
   report.EndLine();
   Line line;
@@ -103,7 +105,7 @@ void WriteDesignBlock(TextOutput& report, const AnalysisWorkspace& w) {
   }
 }
 
-void WriteDominanceBlock(TextOutput& report, const AnalysisWorkspace& w) {
+void WriteDominanceBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w) {
   report.EndLine();
   WriteLine(report, "E =");
   Line line;
@@ -116,7 +118,7 @@ void WriteDominanceBlock(TextOutput& report, const AnalysisWorkspace& w) {
   }
 }
 
-void WriteEigenvalueBlock(TextOutput& report, const AnalysisWorkspace& w, const ReportStyle& style) {
+void WriteEigenvalueBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w, const ReportStyle& style) {
   report.EndLine();
   WriteLine(report, Titles().eigenvalues);
   Line line;
@@ -129,10 +131,12 @@ void WriteEigenvalueBlock(TextOutput& report, const AnalysisWorkspace& w, const 
   }
 }
 
-void WriteSubjectScoreBlock(TextOutput& report, AnalysisWorkspace& w) {
+void WriteSubjectScoreBlock(toolkit::TextOutput& report, AnalysisWorkspace& w) {
   WriteScoreBlock(report, w, w.SubjectScores, w.SubjectCount, Titles().subjectScores);
 }
 
-void WriteStimulusScoreBlock(TextOutput& report, AnalysisWorkspace& w) {
+void WriteStimulusScoreBlock(toolkit::TextOutput& report, AnalysisWorkspace& w) {
   WriteScoreBlock(report, w, w.StimulusScores, w.StimulusCount, Titles().stimulusScores);
 }
+
+}  // namespace kit::analysis

@@ -2,8 +2,10 @@
 
 #include <string>
 
-#include "text_file.h"
-#include "workspace.h"
+#include "analysis/workspace.h"
+#include "toolkit/text_file.h"
+
+namespace kit::analysis {
 
 // The analysis report: one writer per block, called by the analysis run in the
 // order of the report. Lines end with CR LF; titles are Shift-JIS.
@@ -18,13 +20,14 @@ struct ReportStyle {
 // is taken as ".".
 ReportStyle UserReportStyle();
 
-void WriteInputLine(TextOutput& report, const std::string& inputName);
-void WriteResponseBlock(TextOutput& report, const AnalysisWorkspace& workspace);
-void WriteDesignBlock(TextOutput& report, const AnalysisWorkspace& workspace);
-void WriteDominanceBlock(TextOutput& report, const AnalysisWorkspace& workspace);
-void WriteEigenvalueBlock(TextOutput& report, const AnalysisWorkspace& workspace,
-                          const ReportStyle& style);
+void WriteInputLine(toolkit::TextOutput& report, const std::string& inputName);
+void WriteResponseBlock(toolkit::TextOutput& report, const AnalysisWorkspace& workspace);
+void WriteDesignBlock(toolkit::TextOutput& report, const AnalysisWorkspace& workspace);
+void WriteDominanceBlock(toolkit::TextOutput& report, const AnalysisWorkspace& workspace);
+void WriteEigenvalueBlock(toolkit::TextOutput& report, const AnalysisWorkspace& workspace, const ReportStyle& style);
 // The score blocks multiply each score in the workspace by the square root of
 // its solution's eigenvalue, once, just before writing it.
-void WriteSubjectScoreBlock(TextOutput& report, AnalysisWorkspace& workspace);
-void WriteStimulusScoreBlock(TextOutput& report, AnalysisWorkspace& workspace);
+void WriteSubjectScoreBlock(toolkit::TextOutput& report, AnalysisWorkspace& workspace);
+void WriteStimulusScoreBlock(toolkit::TextOutput& report, AnalysisWorkspace& workspace);
+
+}  // namespace kit::analysis

@@ -1,9 +1,11 @@
-#include "scores_csv.h"
+#include "analysis/scores_csv.h"
 
 #include <charconv>
 #include <cstdint>
 
-#include "shift_jis.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::analysis {
 
 namespace {
 
@@ -34,7 +36,7 @@ void AppendText(std::string& out, const std::string& text) {
 }
 
 std::string LabelText(const ShortLabel& label) {
-  return FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
+  return toolkit::FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
 }
 
 // kind, number, label, then the five cells between label and scores.
@@ -47,7 +49,7 @@ void BeginRow(std::string& out, const char* kind, int number, const std::string&
   out += ',';
 }
 
-void AppendScores(std::string& out, const RealMatrix& scores, int row, int solutions) {
+void AppendScores(std::string& out, const eigen::RealMatrix& scores, int row, int solutions) {
   for (int k = 1; k <= solutions; ++k) {
     out += ',';
     AppendNumber(out, static_cast<double>(scores(row, k)));
@@ -119,3 +121,5 @@ std::string ScoresCsv(const AnalysisWorkspace& w) {
   }
   return out;
 }
+
+}  // namespace kit::analysis

@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "workspace.h"
+#include "analysis/workspace.h"
+
+namespace kit::analysis {
 
 // The results of a completed run as one table for R, Python or a spreadsheet:
 // UTF-8, RFC 4180, LF line ends, no byte-order mark. Header
@@ -22,3 +24,5 @@ int CircularTriads(const AnalysisWorkspace& workspace, int subject);
 // Has no value for n < 3 (the denominator is 0).
 bool HasKendallZeta(int stimulusCount);
 double KendallZeta(int circularTriads, int stimulusCount);
+
+}  // namespace kit::analysis

@@ -2,7 +2,9 @@
 
 #include <limits>
 
-#include "one_based.h"
+#include "toolkit/one_based.h"
+
+namespace kit::eigen {
 
 // The real types of the analysis and the eigen solver. Every real value is the
 // x87 80-bit extended type; results are meant to agree to the last bit with any
@@ -15,7 +17,9 @@ constexpr int MaxOrder = 50;
 // 50 x 50 reals, indexed from 1 in both directions, stored row by row. A matrix
 // of order n occupies rows and columns 1..n; the rest is never touched by the
 // procedures that are given n.
-using RealMatrix = OneBasedMatrix<long double, MaxOrder, MaxOrder>;
+using RealMatrix = toolkit::OneBasedMatrix<long double, MaxOrder, MaxOrder>;
 
 // 50 reals indexed from 1.
-using RealVector = OneBasedArray<long double, MaxOrder>;
+using RealVector = toolkit::OneBasedArray<long double, MaxOrder>;
+
+}  // namespace kit::eigen

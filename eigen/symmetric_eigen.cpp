@@ -1,12 +1,14 @@
-#include "symmetric_eigen.h"
+#include "eigen/symmetric_eigen.h"
 
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "householder.h"
-#include "null_vector.h"
-#include "tridiagonal_ql.h"
+#include "eigen/internal/householder.h"
+#include "eigen/internal/null_vector.h"
+#include "eigen/internal/tridiagonal_ql.h"
+
+namespace kit::eigen {
 
 // The constants below and the bit-for-bit reproducibility of the results
 // assume the x87 extended type.
@@ -101,3 +103,5 @@ void SymmetricEigenSolve(RealMatrix& matrix, int order, int maxCount, int& count
         for (int j = 1; j <= n; ++j) a(i, j) = a(i, j) - (lambda * x(i)) * x(j);
   }
 }
+
+}  // namespace kit::eigen

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "eigen_failure.h"
-#include "real_matrix.h"
+#include "eigen/eigen_failure.h"
+#include "eigen/real_matrix.h"
+
+namespace kit::eigen {
 
 // Eigenvalues and unit eigenvectors of a real symmetric matrix A of order n
 // (n <= MaxOrder), in 80-bit extended precision: Householder tridiagonal
@@ -33,3 +35,5 @@
 // exceeds its step budget; the outputs are then partly written.
 void SymmetricEigenSolve(RealMatrix& matrix, int order, int maxCount, int& count, RealVector& eigenvalues,
                          RealMatrix& eigenvectors);
+
+}  // namespace kit::eigen

@@ -1,4 +1,4 @@
-#include "balanced_schedule.h"
+#include "experiment/balanced_schedule.h"
 
 #include <algorithm>
 #include <cassert>
@@ -6,6 +6,8 @@
 #include <random>
 #include <utility>
 #include <vector>
+
+namespace kit::experiment {
 
 namespace {
 
@@ -138,3 +140,5 @@ TrialOrder BalancedSchedule(int stimuli, std::optional<std::uint64_t> seed) {
   }
   return order;
 }
+
+}  // namespace kit::experiment

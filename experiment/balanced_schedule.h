@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "stimulus_set.h"
+#include "experiment/stimulus_set.h"
+
+namespace kit::experiment {
 
 // Presentation orders for n = 2..20 stimuli with the properties of the designed
 // table:
@@ -32,3 +34,5 @@
 // std::mt19937_64, whose sequence the language fixes, and no library
 // distribution, so a seed gives the same order on every build.
 TrialOrder BalancedSchedule(int stimuli, std::optional<std::uint64_t> seed = std::nullopt);
+
+}  // namespace kit::experiment

@@ -1,10 +1,12 @@
-#include "experiment_run.h"
+#include "experiment/experiment_run.h"
 
 #include <cassert>
 
-#include "errors.h"
-#include "shift_jis.h"
-#include "text_file.h"
+#include "toolkit/errors.h"
+#include "toolkit/shift_jis.h"
+#include "toolkit/text_file.h"
+
+namespace kit::experiment {
 
 namespace {
 
@@ -32,9 +34,9 @@ void ExperimentRun::KeepIntact(const std::string& path, const std::string& role)
 
 void ExperimentRun::RefuseKeptFile(const std::string& path) const {
   for (const KeptFile& kept : kept_) {
-    if (!SameFile(path, kept.path)) continue;
-    InOutError error(io_code::SharingViolation);
-    error.NameFile(DescribedFile("response file", path));
+    if (!toolkit::SameFile(path, kept.path)) continue;
+    toolkit::InOutError error(toolkit::io_code::SharingViolation);
+    error.NameFile(toolkit::DescribedFile("response file", path));
     error.SetNote("it is the " + kept.role);
     throw error;
   }
@@ -45,12 +47,12 @@ void ExperimentRun::PairShown() { shownAt_ = clock_(); }
 void ExperimentRun::CreateResponseFile(const std::string& path) {
   assert(phase_ == RunPhase::Idle);
   RefuseKeptFile(path);
-  ::CreateResponseFile(file_, path);
+  experiment::CreateResponseFile(file_, path);
 }
 
 void ExperimentRun::Start(std::string_view subjectNameUtf8) {
   assert(phase_ == RunPhase::Idle && file_.State == ResponseFileState::Open);
-  subjectName_ = ToShiftJis(FirstCharacters(FirstLine(subjectNameUtf8), MaxSubjectNameCharacters));
+  subjectName_ = toolkit::ToShiftJis(toolkit::FirstCharacters(FirstLine(subjectNameUtf8), MaxSubjectNameCharacters));
   LoadSchedule(trials_, order_);
   WriteResponseHead(file_, trials_, subjectName_, order_.Trials);
   currentTrial_ = 1;
@@ -74,15 +76,17 @@ AfterResponse ExperimentRun::Respond(bool rightChosen) {
     after = AfterResponse::RunComplete;
   }
   if (log_)
-    log_->WriteTrial(trial, shown.First, shown.Second, FromShiftJis(stimuli_.Names(shown.First)),
-                     FromShiftJis(stimuli_.Names(shown.Second)), rightChosen, responseTime);
+    log_->WriteTrial(trial, shown.First, shown.Second, toolkit::FromShiftJis(stimuli_.Names(shown.First)),
+                     toolkit::FromShiftJis(stimuli_.Names(shown.Second)), rightChosen, responseTime);
   return after;
 }
 
 void ExperimentRun::CloseResponseFile() {
-  ::CloseResponseFile(file_);
+  experiment::CloseResponseFile(file_);
   if (log_) {
     std::unique_ptr<ResponseTimeLog> log = std::move(log_);
     log->Close();
   }
 }
+
+}  // namespace kit::experiment

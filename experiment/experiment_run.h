@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "response_file.h"
-#include "response_time_log.h"
-#include "stimulus_set.h"
-#include "trials.h"
+#include "experiment/response_file.h"
+#include "experiment/response_time_log.h"
+#include "experiment/stimulus_set.h"
+#include "experiment/trials.h"
+
+namespace kit::experiment {
 
 // The run state of Wendro: the trial records, the current trial, the subject's
 // name and the response file. The experiment window shows what this holds and
@@ -108,3 +110,5 @@ class ExperimentRun {
   Clock clock_ = [] { return std::chrono::steady_clock::now().time_since_epoch(); };
   std::chrono::nanoseconds shownAt_{};
 };
+
+}  // namespace kit::experiment

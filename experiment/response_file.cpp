@@ -1,7 +1,9 @@
-#include "response_file.h"
+#include "experiment/response_file.h"
 
 #include <cassert>
 #include <charconv>
+
+namespace kit::experiment {
 
 namespace {
 
@@ -16,7 +18,7 @@ void AppendField(std::string& line, std::int32_t value, int width) {
   line.append(digits, length);
 }
 
-void WriteLine(TextOutput& out, std::string_view text) {
+void WriteLine(toolkit::TextOutput& out, std::string_view text) {
   out.Write(text);
   out.EndLine();
 }
@@ -25,15 +27,15 @@ void WriteLine(TextOutput& out, std::string_view text) {
 
 void CreateResponseFile(ResponseFile& file, const std::string& path) {
   CloseResponseFile(file);
-  file.Output = std::make_unique<TextOutput>(FileSpec::Named(path), nullptr,
-                                             OutputOptions{.exclusive = true, .durable = true});
+  file.Output = std::make_unique<toolkit::TextOutput>(toolkit::FileSpec::Named(path), nullptr,
+                                                      toolkit::OutputOptions{.exclusive = true, .durable = true});
   file.State = ResponseFileState::Open;
 }
 
 void WriteResponseHead(ResponseFile& file, const TrialRecords& trials, std::string_view subjectName,
                        int trialCount) {
   assert(file.State == ResponseFileState::Open);
-  TextOutput& out = *file.Output;
+  toolkit::TextOutput& out = *file.Output;
   for (int t = 1; t <= trialCount; ++t) {
     std::string line;
     AppendField(line, trials(t).First, 5);
@@ -48,7 +50,7 @@ void WriteResponseHead(ResponseFile& file, const TrialRecords& trials, std::stri
 void WriteResponseResults(ResponseFile& file, const TrialRecords& trials, std::string_view subjectName,
                           const StimulusSet& stimuli) {
   assert(file.State == ResponseFileState::HeadWritten);
-  TextOutput& out = *file.Output;
+  toolkit::TextOutput& out = *file.Output;
   std::string firsts, seconds, responses;
   for (int k = 1; k <= TrialCountFor(stimuli.Count); ++k) {
     AppendField(firsts, trials(k).First, 3);
@@ -73,3 +75,5 @@ void CloseResponseFile(ResponseFile& file) {
   file.Output.reset();
   file.State = ResponseFileState::NoFile;
 }
+
+}  // namespace kit::experiment

@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "text_file.h"
-#include "trials.h"
+#include "experiment/trials.h"
+#include "toolkit/text_file.h"
+
+namespace kit::experiment {
 
 // The response file of one subject, Shift-JIS with CR LF line ends:
 //   lines 1-28   trial t: Left in a field of 5, Right in a field of 10
@@ -32,7 +34,7 @@ enum class ResponseFileState {
 };
 
 struct ResponseFile {
-  std::unique_ptr<TextOutput> Output;
+  std::unique_ptr<toolkit::TextOutput> Output;
   ResponseFileState State = ResponseFileState::NoFile;
 };
 
@@ -60,3 +62,5 @@ void WriteResponseResults(ResponseFile& file, const TrialRecords& trials, std::s
 // fails, the error is thrown and the file stays open without the unwritten rest;
 // the next call closes it.
 void CloseResponseFile(ResponseFile& file);
+
+}  // namespace kit::experiment

@@ -1,8 +1,10 @@
-#include "response_file_reader.h"
+#include "experiment/response_file_reader.h"
 
 #include <algorithm>
 #include <set>
 #include <vector>
+
+namespace kit::experiment {
 
 namespace {
 
@@ -176,7 +178,7 @@ SubjectResponses Check(std::string_view bytes, const StimulusSet& stimuli, const
 }  // namespace
 
 ResponseFileError::ResponseFileError(Reason reason, std::string message, int line)
-    : KitError(std::move(message), InputPlace{line, {}, {}}), reason_(reason) {}
+    : toolkit::KitError(std::move(message), toolkit::InputPlace{line, {}, {}}), reason_(reason) {}
 
 SubjectResponses ReadResponseFile(std::string_view bytes) { return Check(bytes, DesignedStimuli(), DesignedSchedule()); }
 
@@ -221,3 +223,5 @@ SubjectResponses ReadStudyResponseFile(std::string_view bytes) {
   }
   return Check(bytes, stimuli, order);
 }
+
+}  // namespace kit::experiment

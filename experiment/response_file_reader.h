@@ -4,16 +4,18 @@
 #include <string>
 #include <string_view>
 
-#include "errors.h"
-#include "one_based.h"
-#include "stimulus_set.h"
+#include "experiment/stimulus_set.h"
+#include "toolkit/errors.h"
+#include "toolkit/one_based.h"
+
+namespace kit::experiment {
 
 // Reading back a response file as WriteResponseHead and WriteResponseResults
 // write it (see response_file.h), for programs that gather subjects' responses.
 
 // Why some bytes are not a complete response file of this experiment. Where()
 // names the first line that does not fit.
-class ResponseFileError : public KitError {
+class ResponseFileError : public toolkit::KitError {
  public:
   enum class Reason {
     NotAResponseFile,      // a line has neither the layout nor the content of the file
@@ -34,7 +36,7 @@ struct SubjectResponses {
   std::string SubjectName;  // line 33, Shift-JIS bytes as written
   // Responses(k), k = CanonicalPairPosition(i, j, n), k = 1..n(n - 1)/2: 1 when
   // stimulus i of the pair (i, j), i < j, was preferred, 2 when stimulus j was.
-  OneBasedArray<std::int32_t, MaxTrialCount> Responses;
+  toolkit::OneBasedArray<std::int32_t, MaxTrialCount> Responses;
   // The stimuli as the file names them and the order its subject saw.
   StimulusSet Stimuli;
   TrialOrder Order;
@@ -55,3 +57,5 @@ SubjectResponses ReadResponseFile(std::string_view bytes);
 // from subject to subject), and the n names after the responses are taken as
 // the stimulus set. A head that is not such a schedule is DifferentSchedule.
 SubjectResponses ReadStudyResponseFile(std::string_view bytes);
+
+}  // namespace kit::experiment

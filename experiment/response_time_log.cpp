@@ -1,10 +1,12 @@
-#include "response_time_log.h"
+#include "experiment/response_time_log.h"
 
 #include <sys/stat.h>
 
 #include <charconv>
 
-#include "errors.h"
+#include "toolkit/errors.h"
+
+namespace kit::experiment {
 
 namespace {
 
@@ -13,8 +15,8 @@ namespace {
 const std::string& UnfilledLog(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    KitError error("the response-time log already holds something");
-    error.NameFile(DescribedFile("response-time log", path));
+    toolkit::KitError error("the response-time log already holds something");
+    error.NameFile(toolkit::DescribedFile("response-time log", path));
     error.SetNote("it would be emptied; name a new log, or remove this one first");
     throw error;
   }
@@ -47,8 +49,8 @@ std::string CsvField(std::string_view text) {
 }
 
 ResponseTimeLog::ResponseTimeLog(const std::string& path, std::optional<std::uint64_t> seed)
-    : out_(std::make_unique<TextOutput>(FileSpec::Named(UnfilledLog(path)).As("response-time log"), nullptr,
-                                        OutputOptions{.exclusive = true, .durable = true})),
+    : out_(std::make_unique<toolkit::TextOutput>(toolkit::FileSpec::Named(UnfilledLog(path)).As("response-time log"),
+                                                 nullptr, toolkit::OutputOptions{.exclusive = true, .durable = true})),
       seed_(seed ? Whole(*seed) : std::string()) {
   out_->Write("trial,left,right,left_label,right_label,choice,rt_ms,seed");
   out_->EndLine();
@@ -67,3 +69,5 @@ void ResponseTimeLog::WriteTrial(int trial, int left, int right, std::string_vie
 }
 
 void ResponseTimeLog::Close() { out_->Close(); }
+
+}  // namespace kit::experiment

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "text_file.h"
+#include "toolkit/text_file.h"
+
+namespace kit::experiment {
 
 // The response-time log of one run: a CSV file (UTF-8, RFC 4180: CR LF line
 // ends, a field quoted when it holds a comma, a quote or a line break, a quote
@@ -32,7 +34,7 @@ class ResponseTimeLog {
   void Close();
 
  private:
-  std::unique_ptr<TextOutput> out_;
+  std::unique_ptr<toolkit::TextOutput> out_;
   std::string seed_;
 };
 
@@ -42,3 +44,5 @@ std::string Milliseconds(std::chrono::nanoseconds time);
 
 // `text` as one CSV field.
 std::string CsvField(std::string_view text);
+
+}  // namespace kit::experiment

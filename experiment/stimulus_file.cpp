@@ -1,4 +1,4 @@
-#include "stimulus_file.h"
+#include "experiment/stimulus_file.h"
 
 #include <sys/stat.h>
 
@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "errors.h"
-#include "shift_jis.h"
+#include "toolkit/errors.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::experiment {
 
 namespace {
 
-[[noreturn]] void Refuse(int line, std::string why) { throw KitError(std::move(why), InputPlace{line, {}, {}}); }
+[[noreturn]] void Refuse(int line, std::string why) {
+  throw toolkit::KitError(std::move(why), toolkit::InputPlace{line, {}, {}});
+}
 
 // Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
 // surrogates, nothing above U+10FFFF.
@@ -58,7 +62,7 @@ StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, c
     const std::size_t tab = line.find('\t');
     const std::string_view label = line.substr(0, tab);
     if (IsBlank(label)) Refuse(number, "the label is empty");
-    if (FromShiftJis(ToShiftJis(label)) != label)
+    if (toolkit::FromShiftJis(toolkit::ToShiftJis(label)) != label)
       Refuse(number, "the label " + Quoted(label) + " has characters that Shift-JIS cannot hold");
     for (const auto& [earlier, at] : seen)
       if (earlier == label) Refuse(number, "the label " + Quoted(label) + " is already that of line " + std::to_string(at));
@@ -79,7 +83,7 @@ StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, c
         Refuse(number, "the picture " + Quoted(path) + " cannot be read: " + why);
     }
     ++set.Count;
-    set.Names(set.Count) = ToShiftJis(label);
+    set.Names(set.Count) = toolkit::ToShiftJis(label);
     set.Images(set.Count) = image;
     seen.emplace_back(std::string(label), number);
   }
@@ -88,3 +92,5 @@ StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, c
                        "; a study needs 2 to " + std::to_string(MaxStimulusCount));
   return set;
 }
+
+}  // namespace kit::experiment

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "stimulus_set.h"
+#include "experiment/stimulus_set.h"
+
+namespace kit::experiment {
 
 // A study's own stimuli, from a text file in UTF-8 (a byte-order mark at the
 // start is allowed), one stimulus a line in the order of their numbers:
@@ -27,3 +29,5 @@ using ImageCheck = std::function<std::string(const std::string& path)>;
 // after it, a picture that does not exist or that `check` refuses, and more
 // than 20 stimuli (at the 21st) or fewer than 2 (at the end of the file).
 StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, const ImageCheck& check);
+
+}  // namespace kit::experiment

@@ -1,8 +1,10 @@
-#include "stimulus_set.h"
+#include "experiment/stimulus_set.h"
+
+namespace kit::experiment {
 
 // The names as Shift-JIS escapes, so the bytes do not depend on the encoding
 // this source file is read in.
-const OneBasedArray<std::string_view, StimulusCount> StimulusNames{{
+const toolkit::OneBasedArray<std::string_view, StimulusCount> StimulusNames{{
     "\x82\xe8\x82\xf1\x82\xb2",  // ringo, apple
     "\x82\xc8\x82\xb5",          // nashi, pear
     "\x82\xa9\x82\xab",          // kaki, persimmon
@@ -13,10 +15,9 @@ const OneBasedArray<std::string_view, StimulusCount> StimulusNames{{
     "\x82\xe0\x82\xe0",          // momo, peach
 }};
 
-const OneBasedArray<ScheduleEntry, TrialCount> TrialSchedule{{{
-    {1, 2}, {8, 4}, {7, 5}, {6, 1}, {3, 2}, {5, 8}, {6, 7}, {1, 3}, {2, 4}, {8, 6},
-    {7, 1}, {4, 3}, {5, 2}, {7, 8}, {1, 4}, {3, 5}, {2, 6}, {8, 1}, {5, 4}, {6, 3},
-    {7, 2}, {1, 5}, {4, 6}, {3, 7}, {2, 8}, {5, 6}, {4, 7}, {3, 8},
+const toolkit::OneBasedArray<ScheduleEntry, TrialCount> TrialSchedule{{{
+    {1, 2}, {8, 4}, {7, 5}, {6, 1}, {3, 2}, {5, 8}, {6, 7}, {1, 3}, {2, 4}, {8, 6}, {7, 1}, {4, 3}, {5, 2}, {7, 8},
+    {1, 4}, {3, 5}, {2, 6}, {8, 1}, {5, 4}, {6, 3}, {7, 2}, {1, 5}, {4, 6}, {3, 7}, {2, 8}, {5, 6}, {4, 7}, {3, 8},
 }}};
 
 StimulusSet DesignedStimuli() {
@@ -47,3 +48,5 @@ bool SameOrder(const TrialOrder& a, const TrialOrder& b) {
     if (a.Entries(t).Left != b.Entries(t).Left || a.Entries(t).Right != b.Entries(t).Right) return false;
   return true;
 }
+
+}  // namespace kit::experiment

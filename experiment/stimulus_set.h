@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "one_based.h"
+#include "toolkit/one_based.h"
+
+namespace kit::experiment {
 
 // The fixed data of the experiment: eight stimuli shown by name, and the order in
 // which the 28 unordered pairs of them are presented, each once.
@@ -13,7 +15,7 @@ constexpr int StimulusCount = 8;
 constexpr int TrialCount = StimulusCount * (StimulusCount - 1) / 2;  // 28
 
 // Name of stimulus 1..8, Shift-JIS bytes, drawn and written unconverted.
-extern const OneBasedArray<std::string_view, StimulusCount> StimulusNames;
+extern const toolkit::OneBasedArray<std::string_view, StimulusCount> StimulusNames;
 
 // Trial t shows stimulus Left on the left and Right on the right.
 struct ScheduleEntry {
@@ -26,7 +28,7 @@ struct ScheduleEntry {
 // {1, 26, 27, 28} each show all eight stimuli; odd stimuli are shown 4 times on
 // the left and 3 times on the right, even ones the other way round; trials 2-5,
 // 10-13 and 18-21 have the larger number on the left.
-extern const OneBasedArray<ScheduleEntry, TrialCount> TrialSchedule;
+extern const toolkit::OneBasedArray<ScheduleEntry, TrialCount> TrialSchedule;
 
 // Position 1..28 of the pair {i, j}, i < j, in the order (1,2), (1,3), ..., (1,8),
 // (2,3), ..., (7,8): (i - 1)(16 - i)/2 + (j - i).
@@ -49,8 +51,8 @@ constexpr int CanonicalPairPosition(int i, int j, int stimuli) { return (i - 1) 
 // empty where the name itself is shown.
 struct StimulusSet {
   int Count = 0;
-  OneBasedArray<std::string, MaxStimulusCount> Names;
-  OneBasedArray<std::string, MaxStimulusCount> Images;
+  toolkit::OneBasedArray<std::string, MaxStimulusCount> Names;
+  toolkit::OneBasedArray<std::string, MaxStimulusCount> Images;
 };
 
 // The eight fruits by name, no pictures.
@@ -61,7 +63,7 @@ StimulusSet DesignedStimuli();
 struct TrialOrder {
   int Stimuli = 0;
   int Trials = 0;
-  OneBasedArray<ScheduleEntry, MaxTrialCount> Entries;
+  toolkit::OneBasedArray<ScheduleEntry, MaxTrialCount> Entries;
 };
 
 // TrialSchedule as a TrialOrder of 8 stimuli.
@@ -69,3 +71,5 @@ TrialOrder DesignedSchedule();
 
 bool SameStimuli(const StimulusSet& a, const StimulusSet& b);  // count and names; pictures aside
 bool SameOrder(const TrialOrder& a, const TrialOrder& b);
+
+}  // namespace kit::experiment

@@ -1,15 +1,17 @@
-#include "trial_layout.h"
+#include "experiment/trial_layout.h"
 
-#include "rounding.h"
+#include "toolkit/rounding.h"
 
 #include <cmath>
 #include <limits>
+
+namespace kit::experiment {
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the layout rounds 80-bit products; long double must be the extended type");
 
 int ScaledToNearest(int size, long double factor) {
-  return RoundToInt(static_cast<long double>(size) * factor);
+  return toolkit::RoundToInt(static_cast<long double>(size) * factor);
 }
 
 TrialLayout ComputeTrialLayout(int clientWidth, int clientHeight) {
@@ -22,3 +24,5 @@ TrialLayout ComputeTrialLayout(int clientWidth, int clientHeight) {
 }
 
 int NameFontHeight(int clientHeight) { return ScaledToNearest(clientHeight, 0.1L); }
+
+}  // namespace kit::experiment

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kit::experiment {
+
 // Where a trial is drawn in the experiment window, in pixels of its client
 // area; computed once when the run starts, from the client size the window has
 // after it was maximised.
@@ -23,3 +25,5 @@ constexpr int CentredLeft(int centre, int width) { return centre - width / 2; }
 // "To the nearest": the product is formed in 80-bit extended precision from the
 // extended constant, and a half goes to the even neighbour.
 int ScaledToNearest(int size, long double factor);
+
+}  // namespace kit::experiment

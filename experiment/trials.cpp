@@ -1,6 +1,8 @@
-#include "trials.h"
+#include "experiment/trials.h"
 
 #include <utility>
+
+namespace kit::experiment {
 
 void LoadSchedule(TrialRecords& trials) {
   for (int t = 1; t <= TrialCount; ++t) {
@@ -44,3 +46,5 @@ void SortTrials(TrialRecords& trials, int count) {
     if (m != i) SwapTrials(trials, i, m);
   }
 }
+
+}  // namespace kit::experiment

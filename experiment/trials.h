@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
-#include "one_based.h"
-#include "stimulus_set.h"
+#include "experiment/stimulus_set.h"
+#include "toolkit/one_based.h"
+
+namespace kit::experiment {
 
 // One trial's pair and response. While the run lasts, First is the stimulus shown
 // on the left, Second the one on the right, and SecondChosen says the right one
@@ -17,7 +19,7 @@ struct TTrial {
 
 // Records 1..count, indexed by trial number until SortTrials reorders them;
 // count is 28 for the designed experiment, n(n - 1)/2 for a study of n stimuli.
-using TrialRecords = OneBasedArray<TTrial, MaxTrialCount>;
+using TrialRecords = toolkit::OneBasedArray<TTrial, MaxTrialCount>;
 
 // First and Second of every record from the schedule; SecondChosen is untouched.
 void LoadSchedule(TrialRecords& trials);
@@ -44,3 +46,5 @@ void SwapTrials(TrialRecords& trials, int a, int b);
 // records loaded from a schedule, record k holds the k-th pair of the
 // canonical order (1,2), (1,3), ..., (n-1,n).
 void SortTrials(TrialRecords& trials, int count = TrialCount);
+
+}  // namespace kit::experiment

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis_run.h"
-#include "data_file.h"
-#include "errors.h"
-#include "finding.h"
-#include "report.h"
-#include "shift_jis.h"
-#include "workspace.h"
+#include "analysis/analysis_run.h"
+#include "analysis/data_file.h"
+#include "analysis/report.h"
+#include "analysis/workspace.h"
+#include "fuzz/finding.h"
+#include "toolkit/errors.h"
+#include "toolkit/shift_jis.h"
 
 // Arbitrary bytes as the data file of a whole analysis run. The run is the
 // program's own (RunAnalysis, as `orvik --batch - -` runs it) on standard
@@ -59,9 +59,9 @@ void SetInput(std::string_view bytes) {
 std::string Output() { return ContentOf(STDOUT_FILENO, "the report in memory"); }
 
 // A zeroed workspace, as a process starts with.
-AnalysisWorkspace& Fresh(std::unique_ptr<AnalysisWorkspace>& workspace) {
-  static const auto zero = std::make_unique<const AnalysisWorkspace>();
-  if (!workspace) workspace = std::make_unique<AnalysisWorkspace>();
+kit::analysis::AnalysisWorkspace& Fresh(std::unique_ptr<kit::analysis::AnalysisWorkspace>& workspace) {
+  static const auto zero = std::make_unique<const kit::analysis::AnalysisWorkspace>();
+  if (!workspace) workspace = std::make_unique<kit::analysis::AnalysisWorkspace>();
   *workspace = *zero;
   return *workspace;
 }
@@ -193,10 +193,10 @@ std::optional<long double> Fixed10_5(std::string_view field) {
   return value;
 }
 
-void CheckScoreBlock(ReportLines& lines, const std::string& title, const RealMatrix& scores, int rows, int m,
-                     const std::string& what) {
+void CheckScoreBlock(ReportLines& lines, const std::string& title, const kit::eigen::RealMatrix& scores, int rows,
+                     int m, const std::string& what) {
   lines.Expect("", "the empty line before the " + what);
-  lines.Expect(ToShiftJis(title), "the title of the " + what);
+  lines.Expect(kit::toolkit::ToShiftJis(title), "the title of the " + what);
   for (int row = 1; row <= rows; ++row) {
     const std::string_view fields = lines.Row(row, 3, what);
     if (fields.size() != static_cast<std::size_t>(10 * m))
@@ -224,30 +224,31 @@ struct Files {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Files files;
-  static std::unique_ptr<AnalysisWorkspace> parsedStore, runStore;
+  static std::unique_ptr<kit::analysis::AnalysisWorkspace> parsedStore, runStore;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  AnalysisWorkspace& parsed = Fresh(parsedStore);
+  kit::analysis::AnalysisWorkspace& parsed = Fresh(parsedStore);
   bool accepted = true;
   try {
-    ReadDataContent(bytes, parsed);
-  } catch (const KitError&) {
+    kit::analysis::ReadDataContent(bytes, parsed);
+  } catch (const kit::toolkit::KitError&) {
     accepted = false;
   }
 
   SetInput(bytes);
   Empty(STDOUT_FILENO);
-  AnalysisWorkspace& run = Fresh(runStore);
+  kit::analysis::AnalysisWorkspace& run = Fresh(runStore);
   std::optional<std::string> failure;
   try {
-    RunAnalysis(run, FileSpec::Standard("-"), FileSpec::Standard("-"), ReportStyle{});
-  } catch (const KitError& error) {
+    kit::analysis::RunAnalysis(run, kit::toolkit::FileSpec::Standard("-"), kit::toolkit::FileSpec::Standard("-"),
+                               kit::analysis::ReportStyle{});
+  } catch (const kit::toolkit::KitError& error) {
     failure = error.Text();
   }
 
   const std::string report = Output();
   ReportLines lines(report);
-  lines.Expect(ToShiftJis("入力データファイル ==> ") + "-", "the input line");
+  lines.Expect(kit::toolkit::ToShiftJis("入力データファイル ==> ") + "-", "the input line");
   if (!accepted) {
     if (!failure) Finding("the run completed on a file that the reader rejects");
     if (!lines.AtEnd()) Finding("a rejected file's report holds more than the input line");
@@ -295,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (failure) {
-    if (n != 1 || *failure != ArithmeticError().Text())
+    if (n != 1 || *failure != kit::toolkit::ArithmeticError().Text())
       Finding("the run of an accepted file with n = " + std::to_string(n) + ", N = " + std::to_string(N) +
               " failed: " + *failure);
     if (!lines.AtEnd()) Finding("the report goes on after the failure");
@@ -307,7 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (m < 0 || m > n - 1 || m > N)
     Finding("m = " + std::to_string(m) + " solutions for n = " + std::to_string(n) + ", N = " + std::to_string(N));
   lines.Expect("", "the empty line before the eigenvalue block");
-  lines.Expect(ToShiftJis("固有値（eta**2）="), "the eigenvalue block's title");
+  lines.Expect(kit::toolkit::ToShiftJis("固有値（eta**2）="), "the eigenvalue block's title");
   long double sum = 0;
   for (int k = 1; k <= m; ++k) {
     const long double lambda = run.Eigenvalues(k);

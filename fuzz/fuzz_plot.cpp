@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "draw_plot.h"
-#include "errors.h"
-#include "finding.h"
-#include "plot_geometry.h"
-#include "plot_state.h"
-#include "plot_surface.h"
-#include "workspace.h"
+#include "analysis/workspace.h"
+#include "fuzz/finding.h"
+#include "plot/draw_plot.h"
+#include "plot/plot_geometry.h"
+#include "plot/plot_state.h"
+#include "plot/plot_surface.h"
+#include "toolkit/errors.h"
 
 namespace {
 
@@ -41,21 +41,21 @@ class Bytes {
 
 // Measures texts as a fixed-pitch face of the current height would and keeps
 // the calls' state; a bitmap refuses a pixel outside itself.
-class CheckingSurface : public PlotBitmap {
+class CheckingSurface : public kit::plot::PlotBitmap {
  public:
   CheckingSurface(int width, int height) : width_(width), height_(height) {}
 
-  void SetPenColor(PlotColor) override {}
+  void SetPenColor(kit::plot::PlotColor) override {}
   void SetPenWidth(int width) override {
     if (width < 1) Finding("pen width " + std::to_string(width));
   }
-  void SetBrushStyle(PlotBrushStyle) override {}
-  void SetBrushColor(PlotColor) override {}
+  void SetBrushStyle(kit::plot::PlotBrushStyle) override {}
+  void SetBrushColor(kit::plot::PlotColor) override {}
   void SetFontHeight(int cellHeight) override { fontHeight_ = cellHeight; }
   int FontHeight() const override { return fontHeight_; }
   void SetFontName(const std::string& name) override { fontName_ = name; }
   std::string FontName() const override { return fontName_; }
-  void SetFontColor(PlotColor) override {}
+  void SetFontColor(kit::plot::PlotColor) override {}
   int TextWidth(const std::string& text) override {
     return static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(text.size()) * fontHeight_ / 2, 1 << 24));
   }
@@ -65,22 +65,22 @@ class CheckingSurface : public PlotBitmap {
   void TextOut(int, int, const std::string&) override {}
   void MoveTo(int, int) override {}
   void LineTo(int, int) override {}
-  void SetPixel(int x, int y, PlotColor) override {
+  void SetPixel(int x, int y, kit::plot::PlotColor) override {
     if (bitmap_ && (x < 0 || y < 0 || x >= width_ || y >= height_))
       Finding("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside a bitmap of " +
               std::to_string(width_) + " x " + std::to_string(height_));
   }
-  std::unique_ptr<PlotBitmap> CreateBitmap(int width, int height) override {
+  std::unique_ptr<kit::plot::PlotBitmap> CreateBitmap(int width, int height) override {
     if (width < 0 || height < 0) Finding("bitmap of " + std::to_string(width) + " x " + std::to_string(height));
     auto bitmap = std::make_unique<CheckingSurface>(width, height);
     bitmap->bitmap_ = true;
     return bitmap;
   }
-  PlotColor GetPixel(int x, int y) const override {
+  kit::plot::PlotColor GetPixel(int x, int y) const override {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
       Finding("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") read outside a bitmap of " +
               std::to_string(width_) + " x " + std::to_string(height_));
-    return clWhite;
+    return kit::plot::clWhite;
   }
 
  private:
@@ -95,32 +95,35 @@ class CheckingSurface : public PlotBitmap {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Bytes bytes(data, size);
-  static AnalysisWorkspace workspace;
-  workspace = AnalysisWorkspace{};
-  workspace.StimulusCount = bytes.Next<std::uint8_t>() % (MaxStimuli + 1);
-  workspace.SubjectCount = bytes.Next<std::uint8_t>() % (MaxSubjects + 1);
-  workspace.SolutionCount = bytes.Next<std::uint8_t>() % (MaxStimuli + 1);
+  static kit::analysis::AnalysisWorkspace workspace;
+  workspace = kit::analysis::AnalysisWorkspace{};
+  workspace.StimulusCount = bytes.Next<std::uint8_t>() % (kit::analysis::MaxStimuli + 1);
+  workspace.SubjectCount = bytes.Next<std::uint8_t>() % (kit::analysis::MaxSubjects + 1);
+  workspace.SolutionCount = bytes.Next<std::uint8_t>() % (kit::analysis::MaxStimuli + 1);
   const int dim1 = bytes.Next<std::int32_t>();
   const int dim2 = bytes.Next<std::int32_t>();
   // Surfaces up to the largest export; the page basis as a printer page.
   const int width = 1 + bytes.Next<std::uint16_t>() % 16384;
   const int height = 1 + bytes.Next<std::uint16_t>() % 16384;
-  const RadiusBasis basis = bytes.Next<std::uint8_t>() % 2 ? RadiusBasis::SmallerHalfSide : RadiusBasis::HalfHeight;
+  const kit::plot::RadiusBasis basis =
+      bytes.Next<std::uint8_t>() % 2 ? kit::plot::RadiusBasis::SmallerHalfSide : kit::plot::RadiusBasis::HalfHeight;
   for (int k = 1; k <= workspace.SolutionCount; ++k) {
     for (int i = 1; i <= workspace.StimulusCount; ++i) workspace.StimulusScores(i, k) = bytes.Next<long double>();
     for (int s = 1; s <= workspace.SubjectCount; ++s) workspace.SubjectScores(s, k) = bytes.Next<long double>();
   }
   for (int i = 1; i <= workspace.StimulusCount; ++i)
-    workspace.StimulusLabels(i) = ShortLabel{bytes.Next<std::uint8_t>() % 3, {bytes.Next<char>(), bytes.Next<char>()}};
+    workspace.StimulusLabels(i) =
+        kit::analysis::ShortLabel{bytes.Next<std::uint8_t>() % 3, {bytes.Next<char>(), bytes.Next<char>()}};
   for (int s = 1; s <= workspace.SubjectCount; ++s)
-    workspace.SubjectLabels(s) = ShortLabel{bytes.Next<std::uint8_t>() % 3, {bytes.Next<char>(), bytes.Next<char>()}};
+    workspace.SubjectLabels(s) =
+        kit::analysis::ShortLabel{bytes.Next<std::uint8_t>() % 3, {bytes.Next<char>(), bytes.Next<char>()}};
 
-  const PlotState state = RequestedPlotState(workspace, dim1, dim2);
+  const kit::plot::PlotState state = kit::plot::RequestedPlotState(workspace, dim1, dim2);
   CheckingSurface surface(width, height);
-  const PlotGeometry geometry = MakePlotGeometry(surface, width, height, basis);
+  const kit::plot::PlotGeometry geometry = kit::plot::MakePlotGeometry(surface, width, height, basis);
   try {
-    DrawPlot(surface, geometry, state, workspace, basis == RadiusBasis::HalfHeight ? 1 : 3, {});
-  } catch (const KitError&) {
+    kit::plot::DrawPlot(surface, geometry, state, workspace, basis == kit::plot::RadiusBasis::HalfHeight ? 1 : 3, {});
+  } catch (const kit::toolkit::KitError&) {
     // A plot that cannot be drawn is refused with its message.
   } catch (const std::exception& error) {
     Finding(std::string("exception other than a refusal: ") + error.what());

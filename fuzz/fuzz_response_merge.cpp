@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "data_file.h"
-#include "errors.h"
-#include "experiment_run.h"
-#include "finding.h"
-#include "merge_job.h"
-#include "response_file_reader.h"
-#include "stimulus_set.h"
-#include "workspace.h"
+#include "analysis/data_file.h"
+#include "analysis/workspace.h"
+#include "experiment/experiment_run.h"
+#include "experiment/response_file_reader.h"
+#include "experiment/stimulus_set.h"
+#include "fuzz/finding.h"
+#include "orvik/merge_job.h"
+#include "toolkit/errors.h"
 
 // Arbitrary bytes, twice:
 //  - as a response file. A KitError is the answer to bytes that are not a
@@ -33,27 +33,27 @@
 
 namespace {
 
-std::string LabelText(const ShortLabel& label) {
+std::string LabelText(const kit::analysis::ShortLabel& label) {
   return std::string(label.bytes.data(), static_cast<std::size_t>(label.length));
 }
 
-void CheckMergeReadsBack(const SubjectResponses& subject) {
-  SubjectResponses turned = subject;
-  for (int k = 1; k <= TrialCount; ++k) turned.Responses(k) = 3 - subject.Responses(k);
-  const std::vector<SubjectResponses> subjects = {subject, turned};
-  const std::string merged = MergedDataFile(subjects, {subject.SubjectName, "turned round.txt"});
+void CheckMergeReadsBack(const kit::experiment::SubjectResponses& subject) {
+  kit::experiment::SubjectResponses turned = subject;
+  for (int k = 1; k <= kit::experiment::TrialCount; ++k) turned.Responses(k) = 3 - subject.Responses(k);
+  const std::vector<kit::experiment::SubjectResponses> subjects = {subject, turned};
+  const std::string merged = kit::orvik::MergedDataFile(subjects, {subject.SubjectName, "turned round.txt"});
 
-  static const auto zero = std::make_unique<const AnalysisWorkspace>();
-  static const auto workspace = std::make_unique<AnalysisWorkspace>();
+  static const auto zero = std::make_unique<const kit::analysis::AnalysisWorkspace>();
+  static const auto workspace = std::make_unique<kit::analysis::AnalysisWorkspace>();
   *workspace = *zero;
   try {
-    ReadDataContent(merged, *workspace);
-  } catch (const KitError& error) {
+    kit::analysis::ReadDataContent(merged, *workspace);
+  } catch (const kit::toolkit::KitError& error) {
     Finding("the merged data file does not read back: " + error.Text() + " (" + error.WhereText() + ")\n" +
             Shown(merged));
   }
 
-  if (workspace->StimulusCount != StimulusCount || workspace->SubjectCount != 2)
+  if (workspace->StimulusCount != kit::experiment::StimulusCount || workspace->SubjectCount != 2)
     Finding("the merged data file reads as n = " + std::to_string(workspace->StimulusCount) + ", N = " +
             std::to_string(workspace->SubjectCount) + "\n" + Shown(merged));
   for (int s = 1; s <= 2; ++s) {
@@ -61,15 +61,15 @@ void CheckMergeReadsBack(const SubjectResponses& subject) {
     if (LabelText(workspace->SubjectLabels(s)) != expectedLabel)
       Finding("subject " + std::to_string(s) + " reads with the label " +
               Shown(LabelText(workspace->SubjectLabels(s))) + "\n" + Shown(merged));
-    const SubjectResponses& expected = subjects[static_cast<std::size_t>(s - 1)];
-    for (int k = 1; k <= TrialCount; ++k)
+    const kit::experiment::SubjectResponses& expected = subjects[static_cast<std::size_t>(s - 1)];
+    for (int k = 1; k <= kit::experiment::TrialCount; ++k)
       if (workspace->Responses(s, k) != expected.Responses(k))
         Finding("subject " + std::to_string(s) + ", pair " + std::to_string(k) + ": the response file says " +
                 std::to_string(expected.Responses(k)) + ", the merged data file reads " +
                 std::to_string(workspace->Responses(s, k)) + "\n" + Shown(merged));
   }
-  for (int i = 1; i <= StimulusCount; ++i)
-    if (LabelText(workspace->StimulusLabels(i)) != StimulusNames(i).substr(0, 2))
+  for (int i = 1; i <= kit::experiment::StimulusCount; ++i)
+    if (LabelText(workspace->StimulusLabels(i)) != kit::experiment::StimulusNames(i).substr(0, 2))
       Finding("stimulus " + std::to_string(i) + " reads with the label " +
               Shown(LabelText(workspace->StimulusLabels(i))) + "\n" + Shown(merged));
 }
@@ -89,44 +89,44 @@ class MemoryFile {
 
 // The run of the experiment with this name and these answers; the responses
 // in canonical pair order as the subject gave them.
-SubjectResponses RunExperiment(std::string_view name, std::string_view answers) {
+kit::experiment::SubjectResponses RunExperiment(std::string_view name, std::string_view answers) {
   static const MemoryFile file;
-  ExperimentRun run;
+  kit::experiment::ExperimentRun run;
   try {
     run.CreateResponseFile(file.Path());
     run.Start(name);
-  } catch (const KitError& error) {
+  } catch (const kit::toolkit::KitError& error) {
     Finding("the experiment cannot start: " + error.Text());
   }
-  SubjectResponses given;
+  kit::experiment::SubjectResponses given;
   given.SubjectName = run.SubjectName();
-  for (int t = 1; t <= TrialCount; ++t) {
-    const TTrial pair = run.CurrentPair();
+  for (int t = 1; t <= kit::experiment::TrialCount; ++t) {
+    const kit::experiment::TTrial pair = run.CurrentPair();
     const bool right = !answers.empty() && (answers[static_cast<std::size_t>(t - 1) % answers.size()] & 1) != 0;
     const int preferred = right ? pair.Second : pair.First;
     const int other = right ? pair.First : pair.Second;
-    given.Responses(CanonicalPairPosition(std::min(preferred, other), std::max(preferred, other))) =
+    given.Responses(kit::experiment::CanonicalPairPosition(std::min(preferred, other), std::max(preferred, other))) =
         preferred < other ? 1 : 2;
     try {
       run.Respond(right);
-    } catch (const KitError& error) {
+    } catch (const kit::toolkit::KitError& error) {
       Finding("the experiment cannot write its results: " + error.Text());
     }
   }
   run.CloseResponseFile();
 
   const std::string written = file.Content();
-  SubjectResponses read;
+  kit::experiment::SubjectResponses read;
   try {
-    read = ReadResponseFile(written);
-  } catch (const KitError& error) {
+    read = kit::experiment::ReadResponseFile(written);
+  } catch (const kit::toolkit::KitError& error) {
     Finding("the check refuses the file that the experiment wrote for the name " + Shown(name) + ": " +
             error.Text() + " (" + error.WhereText() + ")\n" + Shown(written));
   }
   if (read.SubjectName != given.SubjectName)
     Finding("the experiment wrote the name " + Shown(given.SubjectName) + ", the check reads " +
             Shown(read.SubjectName));
-  for (int k = 1; k <= TrialCount; ++k)
+  for (int k = 1; k <= kit::experiment::TrialCount; ++k)
     if (read.Responses(k) != given.Responses(k))
       Finding("pair " + std::to_string(k) + ": the subject answered " + std::to_string(given.Responses(k)) +
               ", the check reads " + std::to_string(read.Responses(k)) + "\n" + Shown(written));
@@ -138,8 +138,8 @@ SubjectResponses RunExperiment(std::string_view name, std::string_view answers) 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
-    CheckMergeReadsBack(ReadResponseFile(bytes));
-  } catch (const KitError&) {
+    CheckMergeReadsBack(kit::experiment::ReadResponseFile(bytes));
+  } catch (const kit::toolkit::KitError&) {
   }
 
   const std::string_view name = bytes.substr(0, bytes.find('\0'));

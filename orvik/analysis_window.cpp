@@ -1,13 +1,15 @@
-#include "analysis_window.h"
+#include "orvik/analysis_window.h"
 
-#include "analysis_run.h"
-#include "jobs.h"
-#include "merge_job.h"
-#include "plot_window.h"
-#include "qt/application.h"
-#include "qt/fonts.h"
-#include "report.h"
-#include "text_file.h"
+#include "analysis/analysis_run.h"
+#include "analysis/report.h"
+#include "orvik/jobs.h"
+#include "orvik/merge_job.h"
+#include "orvik/plot_window.h"
+#include "toolkit/qt/application.h"
+#include "toolkit/qt/fonts.h"
+#include "toolkit/text_file.h"
+
+namespace kit::orvik {
 
 TForm1* Form1 = nullptr;
 
@@ -17,12 +19,11 @@ const QString DesignedFace = QStringLiteral("ＭＳ Ｐゴシック");
 constexpr int FormFontHeight = 12;
 constexpr int ControlFontHeight = 16;
 
-FileSpec NamedInEdit(const QLineEdit* edit) { return FileSpec::Named(edit->text().toStdString()); }
+toolkit::FileSpec NamedInEdit(const QLineEdit* edit) { return toolkit::FileSpec::Named(edit->text().toStdString()); }
 
 }  // namespace
 
-TForm1::TForm1(AnalysisWorkspace& workspace, QWidget* parent)
-    : toolkit::Form(parent), workspace_(workspace) {
+TForm1::TForm1(analysis::AnalysisWorkspace& workspace, QWidget* parent) : toolkit::Form(parent), workspace_(workspace) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
   SetBounds(200, 107, 476, 312);
@@ -82,10 +83,11 @@ void TForm1::OKButtonClick() {
   OKButton->setEnabled(false);
   // The run holds the event loop until it ends; the status must show before.
   Update();
-  DataFileReading reading;
+  analysis::DataFileReading reading;
   try {
-    RunAnalysis(workspace_, NamedInEdit(InFlNmEdit), NamedInEdit(OutFlNmEdit), UserReportStyle(), &reading);
-  } catch (KitError& error) {
+    analysis::RunAnalysis(workspace_, NamedInEdit(InFlNmEdit), NamedInEdit(OutFlNmEdit), analysis::UserReportStyle(),
+                          &reading);
+  } catch (toolkit::KitError& error) {
     NoteAResponseFileGivenAsData(error, NamedInEdit(InFlNmEdit).name);
     PrintWarnings(reading);
     throw;
@@ -123,3 +125,5 @@ void TForm1::PButtonClick() {
   // Without a window manager nothing else would make it the active window.
   GraphF->activateWindow();
 }
+
+}  // namespace kit::orvik

@@ -8,9 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "qt/dialogs.h"
-#include "qt/form.h"
-#include "workspace.h"
+#include "analysis/workspace.h"
+#include "toolkit/qt/dialogs.h"
+#include "toolkit/qt/form.h"
+
+namespace kit::orvik {
 
 // The main window of the analysis program: asks for the data file and the
 // report file on its first activation, runs the analysis on a click of the
@@ -23,7 +25,7 @@ class TForm1 : public toolkit::Form {
 
  public:
   // The run fills `workspace`; the plot reads it from there.
-  explicit TForm1(AnalysisWorkspace& workspace, QWidget* parent = nullptr);
+  explicit TForm1(analysis::AnalysisWorkspace& workspace, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Names given at program start: the first activation shows them in the edits
@@ -46,7 +48,7 @@ class TForm1 : public toolkit::Form {
   toolkit::OpenDialog OpenDialog1;
 
  private:
-  AnalysisWorkspace& workspace_;
+  analysis::AnalysisWorkspace& workspace_;
   // Set on the first activation, before the first dialog, so the activations
   // that follow the closing of each dialog do nothing. One window per process.
   bool Activated = false;
@@ -58,3 +60,5 @@ class TForm1 : public toolkit::Form {
 
 // The analysis window of this process, once the program has created it.
 extern TForm1* Form1;
+
+}  // namespace kit::orvik

@@ -1,17 +1,19 @@
-#include "command_line.h"
+#include "orvik/command_line.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
 
-#include "usage.h"
+#include "toolkit/usage.h"
+
+namespace kit::orvik {
 
 namespace {
 
 // A job and the option that asks for it, with the file names it takes.
 struct JobRow {
-  Job job;
+  OrvikJob job;
   std::string_view option;  // empty for the job without an option
   int minNames;
   int maxNames;
@@ -19,12 +21,12 @@ struct JobRow {
 };
 
 constexpr std::array<JobRow, 6> Jobs{{
-    {Job::Window, "", 0, 2, "a data file and a report file"},
-    {Job::Batch, "--batch", 2, 2, "a data file and a report file"},
-    {Job::Check, "--check", 1, 1, "one data file"},
-    {Job::Help, "--help", 0, 0, ""},
-    {Job::Version, "--version", 0, 0, ""},
-    {Job::Merge, "--merge", 1, 1 << 20, "one or more response files"},
+    {OrvikJob::Window, "", 0, 2, "a data file and a report file"},
+    {OrvikJob::Batch, "--batch", 2, 2, "a data file and a report file"},
+    {OrvikJob::Check, "--check", 1, 1, "one data file"},
+    {OrvikJob::Help, "--help", 0, 0, ""},
+    {OrvikJob::Version, "--version", 0, 0, ""},
+    {OrvikJob::Merge, "--merge", 1, 1 << 20, "one or more response files"},
 }};
 
 // What is wrong with the names given for `entry`, which are too many or too few.
@@ -33,7 +35,7 @@ std::string NamesProblem(const JobRow& entry, const std::vector<std::string>& na
   for (const std::string& name : names) given += " '" + name + "'";
   const std::string count = std::to_string(names.size());
   if (entry.maxNames == 0) return std::string(entry.option) + " takes no other arguments; given:" + given;
-  if (entry.job == Job::Window)
+  if (entry.job == OrvikJob::Window)
     return "too many file names: the window takes " + std::string(entry.names) + ", " + count + " given:" + given;
   if (names.empty()) return std::string(entry.option) + " needs " + std::string(entry.names) + "; none given";
   if (static_cast<int>(names.size()) < entry.minNames)
@@ -48,8 +50,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 1> Aliases{{
 // or returns what is wrong with it.
 struct ValueOption {
   std::string_view option;
-  Job job;
-  std::optional<std::string> (*apply)(CommandLine& command, std::string_view value);
+  OrvikJob job;
+  std::optional<std::string> (*apply)(OrvikCommandLine& command, std::string_view value);
 };
 
 // A whole decimal integer with an optional minus sign, without blanks.
@@ -81,33 +83,37 @@ std::string Lowercase(std::string_view text) {
 // The largest side of an exported image: a 16384 x 16384 picture is 1 GiB.
 constexpr int MaxImageSide = 16384;
 
-PlotExport& PlotOf(CommandLine& command) {
+PlotExport& PlotOf(OrvikCommandLine& command) {
   if (!command.plot) command.plot.emplace();
   return *command.plot;
 }
 
 constexpr std::array<ValueOption, 5> ValueOptions{{
-    {"--plot", Job::Batch,
-     [](CommandLine& command, std::string_view file) -> std::optional<std::string> {
+    {"--plot", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
        const std::string lower = Lowercase(file);
        PlotExport& plot = PlotOf(command);
-       if (lower.ends_with(".png")) plot.format = PlotExport::Format::Png;
-       else if (lower.ends_with(".svg")) plot.format = PlotExport::Format::Svg;
-       else if (lower.ends_with(".pdf")) plot.format = PlotExport::Format::Pdf;
-       else return "--plot needs a file name ending in .png, .svg or .pdf: '" + std::string(file) + "'";
+       if (lower.ends_with(".png"))
+         plot.format = PlotExport::Format::Png;
+       else if (lower.ends_with(".svg"))
+         plot.format = PlotExport::Format::Svg;
+       else if (lower.ends_with(".pdf"))
+         plot.format = PlotExport::Format::Pdf;
+       else
+         return "--plot needs a file name ending in .png, .svg or .pdf: '" + std::string(file) + "'";
        plot.file = file;
        return std::nullopt;
      }},
-    {"--dims", Job::Batch,
-     [](CommandLine& command, std::string_view text) -> std::optional<std::string> {
+    {"--dims", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
        auto dims = NumberPair(text, ',');
        if (!dims) return "--dims needs two whole numbers such as 1,2: '" + std::string(text) + "'";
        PlotOf(command).dim1 = dims->first;
        PlotOf(command).dim2 = dims->second;
        return std::nullopt;
      }},
-    {"--size", Job::Batch,
-     [](CommandLine& command, std::string_view text) -> std::optional<std::string> {
+    {"--size", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
        auto size = NumberPair(text, 'x');
        if (!size || size->first < 1 || size->second < 1 || size->first > MaxImageSide ||
            size->second > MaxImageSide)
@@ -117,14 +123,14 @@ constexpr std::array<ValueOption, 5> ValueOptions{{
        PlotOf(command).height = size->second;
        return std::nullopt;
      }},
-    {"--scores-csv", Job::Batch,
-     [](CommandLine& command, std::string_view file) -> std::optional<std::string> {
+    {"--scores-csv", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
        if (file.empty()) return std::string("--scores-csv needs a file name, or - for standard output");
        command.scoresCsv = file;
        return std::nullopt;
      }},
-    {"--output", Job::Merge,
-     [](CommandLine& command, std::string_view file) -> std::optional<std::string> {
+    {"--output", OrvikJob::Merge,
+     [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
        if (file.empty() || file == "-") return std::string("--output needs the name of the data file to write");
        command.output = file;
        return std::nullopt;
@@ -181,7 +187,7 @@ const JobRow* JobForOption(std::string_view option) {
   return found == Jobs.end() || option.empty() ? nullptr : &*found;
 }
 
-const JobRow& RowOf(Job job) {
+const JobRow& RowOf(OrvikJob job) {
   return *std::find_if(Jobs.begin(), Jobs.end(), [&](const JobRow& entry) { return entry.job == job; });
 }
 
@@ -193,8 +199,8 @@ std::string_view Canonical(std::string_view argument) {
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  CommandLine command;
+ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arguments) {
+  OrvikCommandLine command;
   const JobRow* chosen = nullptr;
   std::vector<const ValueOption*> valuesGiven;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -226,7 +232,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
 
-  const JobRow& entry = chosen != nullptr ? *chosen : RowOf(Job::Window);
+  const JobRow& entry = chosen != nullptr ? *chosen : RowOf(OrvikJob::Window);
   command.job = entry.job;
   for (const ValueOption* option : valuesGiven)
     if (option->job != entry.job)
@@ -236,23 +242,27 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       std::any_of(valuesGiven.begin(), valuesGiven.end(),
                   [](const ValueOption* option) { return option->option == "--size"; }))
     return UsageProblem{"--size is for .png and .svg; a PDF is one A4 page"};
-  if (entry.job == Job::Merge && command.output.empty()) return UsageProblem{"--merge needs --output DATAFILE"};
+  if (entry.job == OrvikJob::Merge && command.output.empty()) return UsageProblem{"--merge needs --output DATAFILE"};
   if (command.scoresCsv == "-" && command.names.size() == 2 && command.names[1] == "-")
     return UsageProblem{"the report and --scores-csv cannot both go to standard output"};
-  if (entry.job != Job::Window && !command.windowSystemOptions.empty())
+  if (entry.job != OrvikJob::Window && !command.windowSystemOptions.empty())
     return UsageProblem{"unknown option '" + command.windowSystemOptions.front() + "'"};
   // Some window-system options take a value, which reads like a name here; the
   // window program counts the names again once Qt has taken its options.
-  if (entry.job == Job::Window && !command.windowSystemOptions.empty()) return command;
+  if (entry.job == OrvikJob::Window && !command.windowSystemOptions.empty()) return command;
   const int count = static_cast<int>(command.names.size());
   if (count < entry.minNames || count > entry.maxNames) return UsageProblem{NamesProblem(entry, command.names)};
   return command;
 }
 
-bool NeedsWindowSystem(const CommandLine& command) { return command.job == Job::Window || command.plot.has_value(); }
+bool NeedsWindowSystem(const OrvikCommandLine& command) {
+  return command.job == OrvikJob::Window || command.plot.has_value();
+}
 
 std::string_view UsageText() { return Usage; }
 
 int ReportUsageProblem(const UsageProblem& problem) {
-  return ReportUsageProblem("orvik", problem.message, Usage);
+  return toolkit::ReportUsageProblem("orvik", problem.message, Usage);
 }
+
+}  // namespace kit::orvik

@@ -6,17 +6,19 @@
 #include <variant>
 #include <vector>
 
+namespace kit::orvik {
+
 // The whole command line of `orvik`: every option, the usage text and what each
 // combination asks for, in one table (command_line.cpp). Plain C++: the program
 // decides from the parsed command whether it needs the window system at all.
 
-enum class Job {
-  Window,   // the analysis window; names given are filled in
-  Batch,    // the analysis without a display
-  Check,    // how a data file is read, and its warnings
+enum class OrvikJob {
+  Window,  // the analysis window; names given are filled in
+  Batch,   // the analysis without a display
+  Check,   // how a data file is read, and its warnings
   Help,
   Version,
-  Merge,    // response files into one data file
+  Merge,  // response files into one data file
 };
 
 // The joint plot written beside the report (--plot FILE), in the format that
@@ -31,8 +33,8 @@ struct PlotExport {
   int height = 700;
 };
 
-struct CommandLine {
-  Job job = Job::Window;
+struct OrvikCommandLine {
+  OrvikJob job = OrvikJob::Window;
   // File names in the order given; "-" is a name (a standard stream in batch).
   std::vector<std::string> names;
   // Single-dash arguments other than "-" and "-h": options of the window system
@@ -48,17 +50,19 @@ struct UsageProblem {
   std::string message;  // one line, no program name, no usage
 };
 
-using ParsedCommandLine = std::variant<CommandLine, UsageProblem>;
+using ParsedOrvikCommandLine = std::variant<OrvikCommandLine, UsageProblem>;
 
 // `arguments` excludes the program itself.
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arguments);
 
 // True when the job opens a window or draws with the window system's painter
 // (a plot export), and so needs the window program.
-bool NeedsWindowSystem(const CommandLine& command);
+bool NeedsWindowSystem(const OrvikCommandLine& command);
 
 // The text of --help; the first line is the synopsis.
 std::string_view UsageText();
 
 // Prints "orvik: MESSAGE" and the usage to standard error; returns 2.
 int ReportUsageProblem(const UsageProblem& problem);
+
+}  // namespace kit::orvik

@@ -1,4 +1,4 @@
-#include "jobs.h"
+#include "orvik/jobs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,25 +6,27 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis_run.h"
-#include "merge_job.h"
-#include "report.h"
-#include "scores_csv.h"
-#include "text_file.h"
-#include "workspace.h"
+#include "analysis/analysis_run.h"
+#include "analysis/report.h"
+#include "analysis/scores_csv.h"
+#include "analysis/workspace.h"
+#include "orvik/merge_job.h"
+#include "toolkit/text_file.h"
+
+namespace kit::orvik {
 
 namespace {
 
-FileSpec FileFor(const std::string& name) {
-  return name == "-" ? FileSpec::Standard("-") : FileSpec::Named(name);
+toolkit::FileSpec FileFor(const std::string& name) {
+  return name == "-" ? toolkit::FileSpec::Standard("-") : toolkit::FileSpec::Named(name);
 }
 
-void PrintError(const KitError& error) { std::fprintf(stderr, "orvik: %s\n", DescribeError(error).c_str()); }
+void PrintError(const toolkit::KitError& error) { std::fprintf(stderr, "orvik: %s\n", DescribeError(error).c_str()); }
 
 // The scores file and the plot file of a run may name neither the data file
 // nor the report nor each other: the later file would silently replace the
 // earlier. Thrown as the report over the data file is.
-void ThrowOnSharedOutputs(const CommandLine& command) {
+void ThrowOnSharedOutputs(const OrvikCommandLine& command) {
   struct Named {
     const char* role;
     std::string name;
@@ -35,30 +37,32 @@ void ThrowOnSharedOutputs(const CommandLine& command) {
   for (std::size_t later = 2; later < files.size(); ++later) {
     if (files[later].name == "-") continue;
     for (std::size_t earlier = 0; earlier < later; ++earlier) {
-      if (files[earlier].name == "-" || !SameFile(files[later].name, files[earlier].name)) continue;
-      InOutError error(io_code::SharingViolation);
-      error.NameFile(DescribedFile(files[later].role, files[later].name));
+      if (files[earlier].name == "-" || !toolkit::SameFile(files[later].name, files[earlier].name)) continue;
+      toolkit::InOutError error(toolkit::io_code::SharingViolation);
+      error.NameFile(toolkit::DescribedFile(files[later].role, files[later].name));
       error.SetNote(std::string("it is the ") + files[earlier].role);
       throw error;
     }
   }
 }
 
-int RunBatch(const CommandLine& command, const PlotWriter& writePlot) {
-  DataFileReading reading;
+int RunBatch(const OrvikCommandLine& command, const PlotWriter& writePlot) {
+  analysis::DataFileReading reading;
   try {
     ThrowOnSharedOutputs(command);
-    RunAnalysis(TheWorkspace(), FileFor(command.names[0]), FileFor(command.names[1]), UserReportStyle(), &reading);
+    analysis::RunAnalysis(analysis::TheWorkspace(), FileFor(command.names[0]), FileFor(command.names[1]),
+                          analysis::UserReportStyle(), &reading);
     PrintWarnings(reading);
     reading.warnings.clear();  // said once, whatever follows
     if (command.scoresCsv) {
-      TextOutput csv(FileFor(*command.scoresCsv).As("scores file"), nullptr, TextOutput::Replacement::WhenComplete);
-      csv.Write(ScoresCsv(TheWorkspace()));
+      toolkit::TextOutput csv(FileFor(*command.scoresCsv).As("scores file"), nullptr,
+                              toolkit::TextOutput::Replacement::WhenComplete);
+      csv.Write(analysis::ScoresCsv(analysis::TheWorkspace()));
       csv.Close();
     }
-    if (command.plot) writePlot(TheWorkspace(), *command.plot);
+    if (command.plot) writePlot(analysis::TheWorkspace(), *command.plot);
     return 0;
-  } catch (KitError& error) {
+  } catch (toolkit::KitError& error) {
     NoteAResponseFileGivenAsData(error, command.names[0]);
     PrintWarnings(reading);
     PrintError(error);
@@ -69,21 +73,21 @@ int RunBatch(const CommandLine& command, const PlotWriter& writePlot) {
 // The reading on standard output; the warnings there too, since they are
 // what was asked for; an error that stops the reading on standard error.
 int RunCheck(const std::string& dataFile) {
-  DataFileReading reading;
-  AnalysisWorkspace& workspace = TheWorkspace();
+  analysis::DataFileReading reading;
+  analysis::AnalysisWorkspace& workspace = analysis::TheWorkspace();
   auto printReading = [&] {
     std::printf("%s\n", reading.file.c_str());
-    const std::string body = DescribeReading(reading, workspace);
+    const std::string body = analysis::DescribeReading(reading, workspace);
     for (std::size_t start = 0, end; (end = body.find('\n', start)) != std::string::npos; start = end + 1)
       std::printf("  %.*s\n", static_cast<int>(end - start), body.data() + start);
-    for (const DataFileWarning& warning : reading.warnings)
-      std::printf("warning: %s\n", DescribeWarning(warning).c_str());
+    for (const analysis::DataFileWarning& warning : reading.warnings)
+      std::printf("warning: %s\n", analysis::DescribeWarning(warning).c_str());
   };
   try {
-    TextInput data(FileFor(dataFile).As("data file"));
-    ReadDataFile(data, workspace, &reading);
+    toolkit::TextInput data(FileFor(dataFile).As("data file"));
+    analysis::ReadDataFile(data, workspace, &reading);
     data.Close();
-  } catch (KitError& error) {
+  } catch (toolkit::KitError& error) {
     NoteAResponseFileGivenAsData(error, dataFile);
     if (!reading.file.empty()) printReading();
     std::fflush(stdout);
@@ -117,30 +121,30 @@ std::string Quoted(const std::string& name) {
 
 }  // namespace
 
-int RefuseSharedOutputs(const CommandLine& command) {
-  if (command.job != Job::Batch) return 0;
+int RefuseSharedOutputs(const OrvikCommandLine& command) {
+  if (command.job != OrvikJob::Batch) return 0;
   try {
     ThrowOnSharedOutputs(command);
     return 0;
-  } catch (const KitError& error) {
+  } catch (const toolkit::KitError& error) {
     PrintError(error);
     return 1;
   }
 }
 
-std::string DescribeError(const KitError& error) {
+std::string DescribeError(const toolkit::KitError& error) {
   const std::string detail = error.Detail();
   return detail.empty() ? error.Text() : error.Text() + " (" + detail + ")";
 }
 
-void PrintWarnings(const DataFileReading& reading) {
-  for (const DataFileWarning& warning : reading.warnings)
+void PrintWarnings(const analysis::DataFileReading& reading) {
+  for (const analysis::DataFileWarning& warning : reading.warnings)
     std::fprintf(stderr, "orvik: warning: %s%s%s\n", reading.file.c_str(), reading.file.empty() ? "" : ", ",
-                 DescribeWarning(warning).c_str());
+                 analysis::DescribeWarning(warning).c_str());
 }
 
-std::optional<std::string> NoDisplayReason(const CommandLine& command) {
-  if (command.job != Job::Window) return std::nullopt;
+std::optional<std::string> NoDisplayReason(const OrvikCommandLine& command) {
+  if (command.job != OrvikJob::Window) return std::nullopt;
   if (IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) return std::nullopt;
   for (const std::string& option : command.windowSystemOptions)
     if (option == "-platform") return std::nullopt;
@@ -157,7 +161,7 @@ std::string DisplaySettings() {
   return settings.empty() ? "DISPLAY and WAYLAND_DISPLAY are not set" : settings;
 }
 
-int ReportNoDisplay(const CommandLine& command, const std::string& reason) {
+int ReportNoDisplay(const OrvikCommandLine& command, const std::string& reason) {
   // Window-system options can take values that read like names.
   const bool namesKnown = command.windowSystemOptions.empty();
   const std::string data = namesKnown && !command.names.empty() ? Quoted(command.names[0]) : "DATAFILE";
@@ -169,29 +173,31 @@ int ReportNoDisplay(const CommandLine& command, const std::string& reason) {
   return 2;
 }
 
-int RunCommandJob(const CommandLine& command, const PlotWriter& writePlot) {
+int RunCommandJob(const OrvikCommandLine& command, const PlotWriter& writePlot) {
   switch (command.job) {
-    case Job::Help:
+    case OrvikJob::Help:
       std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
       return 0;
-    case Job::Version:
+    case OrvikJob::Version:
       std::printf("orvik %s\n", KIT_VERSION);
       return 0;
-    case Job::Batch:
+    case OrvikJob::Batch:
       if (command.plot && !writePlot) break;
       return RunBatch(command, writePlot);
-    case Job::Merge:
+    case OrvikJob::Merge:
       try {
         MergeResponseFiles(command.names, command.output);
         return 0;
-      } catch (const KitError& error) {
+      } catch (const toolkit::KitError& error) {
         PrintError(error);
         return 1;
       }
-    case Job::Check:
+    case OrvikJob::Check:
       return RunCheck(command.names[0]);
-    case Job::Window:
+    case OrvikJob::Window:
       break;
   }
   return ReportUsageProblem({"this job needs the window program"});
 }
+
+}  // namespace kit::orvik

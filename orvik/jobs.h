@@ -4,14 +4,16 @@
 #include <optional>
 #include <string>
 
-#include "command_line.h"
-#include "data_file.h"
-#include "errors.h"
-#include "workspace.h"
+#include "analysis/data_file.h"
+#include "analysis/workspace.h"
+#include "orvik/command_line.h"
+#include "toolkit/errors.h"
+
+namespace kit::orvik {
 
 // Draws the joint plot of a completed analysis into the export's file, or
 // throws a KitError. Only the window program has one.
-using PlotWriter = std::function<void(const AnalysisWorkspace& workspace, const PlotExport& plot)>;
+using PlotWriter = std::function<void(const analysis::AnalysisWorkspace& workspace, const PlotExport& plot)>;
 
 // Runs a job of the command line that opens no window (--batch, --check,
 // --merge, --help, --version) and returns the process's exit status: 0 done,
@@ -19,27 +21,27 @@ using PlotWriter = std::function<void(const AnalysisWorkspace& workspace, const 
 // standard error, --check's reading on standard output), 2 a usage error. A
 // batch job with a plot export needs `writePlot`; the report and the CSV are
 // complete before the plot is drawn.
-int RunCommandJob(const CommandLine& command, const PlotWriter& writePlot = {});
+int RunCommandJob(const OrvikCommandLine& command, const PlotWriter& writePlot = {});
 
 // A batch job whose scores or plot file names the data file, the report or the
 // other output, by any spelling or link, is refused with its message before
 // anything is read or written: returns 1 then, else 0. RunCommandJob checks
 // this too; `orvik` checks it before it hands a plot export to the window
 // program.
-int RefuseSharedOutputs(const CommandLine& command);
+int RefuseSharedOutputs(const OrvikCommandLine& command);
 
 // The error as the command line shows it: Text(), then Detail() in
 // parentheses when there is one.
-std::string DescribeError(const KitError& error);
+std::string DescribeError(const toolkit::KitError& error);
 
 // Each warning of the reading on standard error, as
 //   orvik: warning: data file "d.txt", line 9: TEXT
-void PrintWarnings(const DataFileReading& reading);
+void PrintWarnings(const analysis::DataFileReading& reading);
 
 // Why the window job cannot open a display, judged without the window system
 // from the environment and the window-system options: nothing when a display
 // may be there (the window program finds out for sure).
-std::optional<std::string> NoDisplayReason(const CommandLine& command);
+std::optional<std::string> NoDisplayReason(const OrvikCommandLine& command);
 
 // The display settings in the environment, for a message: "DISPLAY=:0", or
 // "DISPLAY and WAYLAND_DISPLAY are not set".
@@ -48,4 +50,6 @@ std::string DisplaySettings();
 // Says that the analysis window cannot open, why, and the --batch command
 // that does the same analysis without one (with the names given, if any).
 // Returns 2.
-int ReportNoDisplay(const CommandLine& command, const std::string& reason);
+int ReportNoDisplay(const OrvikCommandLine& command, const std::string& reason);
+
+}  // namespace kit::orvik

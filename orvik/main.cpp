@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "jobs.h"
+#include "orvik/command_line.h"
+#include "orvik/jobs.h"
 
 // `orvik` runs every job of the command line itself and links no window system,
 // so the batch analysis starts in a few milliseconds. A window is the job of the
 // window program installed beside it, which this process becomes (exec) with
 // the same arguments: one process, one runtime, one copy of every store.
+
+namespace kit::orvik {
 
 namespace {
 
@@ -34,13 +36,13 @@ int BecomeWindowProgram(char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   // A file-size limit then fails the report's write, which is reported and
   // leaves the old report, instead of killing the process mid-run.
   std::signal(SIGXFSZ, SIG_IGN);
-  const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const ParsedOrvikCommandLine parsed = ParseOrvikCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (const auto* problem = std::get_if<UsageProblem>(&parsed)) return ReportUsageProblem(*problem);
-  const CommandLine& command = std::get<CommandLine>(parsed);
+  const OrvikCommandLine& command = std::get<OrvikCommandLine>(parsed);
   // Where no display is named at all, saying so here spares loading the
   // window system only to have it abort; a display that is named but cannot
   // be opened is caught by the window program.
@@ -53,3 +55,7 @@ int main(int argc, char** argv) {
   }
   return RunCommandJob(command);
 }
+
+}  // namespace kit::orvik
+
+int main(int argc, char** argv) { return kit::orvik::Main(argc, argv); }

@@ -1,4 +1,4 @@
-#include "merge_job.h"
+#include "orvik/merge_job.h"
 
 #include <sys/stat.h>
 
@@ -6,11 +6,13 @@
 #include <string_view>
 #include <cstdio>
 
-#include "errors.h"
-#include "shift_jis.h"
-#include "stimulus_set.h"
-#include "text_file.h"
-#include "workspace.h"
+#include "analysis/workspace.h"
+#include "experiment/stimulus_set.h"
+#include "toolkit/errors.h"
+#include "toolkit/shift_jis.h"
+#include "toolkit/text_file.h"
+
+namespace kit::orvik {
 
 namespace {
 
@@ -28,10 +30,10 @@ bool IsResponseFile(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   try {
-    TextInput input(FileSpec::Named(path));
-    ReadStudyResponseFile(input.ReadAll());
+    toolkit::TextInput input(toolkit::FileSpec::Named(path));
+    experiment::ReadStudyResponseFile(input.ReadAll());
     return true;
-  } catch (const KitError&) {
+  } catch (const toolkit::KitError&) {
     return false;
   }
 }
@@ -48,14 +50,15 @@ std::string PairsText(int n) {
 }
 
 // The first difference of `set` from `reference`, for a person.
-std::string SetDifference(const StimulusSet& set, const StimulusSet& reference, const std::string& referenceName) {
+std::string SetDifference(const experiment::StimulusSet& set, const experiment::StimulusSet& reference,
+                          const std::string& referenceName) {
   if (set.Count != reference.Count)
     return "it has " + std::to_string(set.Count) + " stimuli, \"" + referenceName + "\" has " +
            std::to_string(reference.Count);
   for (int s = 1; s <= set.Count; ++s)
     if (set.Names(s) != reference.Names(s))
-      return "its stimulus " + std::to_string(s) + " is \"" + FromShiftJis(set.Names(s)) + "\", that of \"" +
-             referenceName + "\" is \"" + FromShiftJis(reference.Names(s)) + "\"";
+      return "its stimulus " + std::to_string(s) + " is \"" + toolkit::FromShiftJis(set.Names(s)) + "\", that of \"" +
+             referenceName + "\" is \"" + toolkit::FromShiftJis(reference.Names(s)) + "\"";
   return {};
 }
 
@@ -72,11 +75,12 @@ std::string OnOneLine(std::string_view bytes) {
 
 }  // namespace
 
-std::string MergedDataFile(const std::vector<SubjectResponses>& subjects, const std::vector<std::string>& sources) {
-  const StimulusSet stimuli = subjects.empty() ? DesignedStimuli() : subjects.front().Stimuli;
-  const int pairs = TrialCountFor(stimuli.Count);
+std::string MergedDataFile(const std::vector<experiment::SubjectResponses>& subjects,
+                           const std::vector<std::string>& sources) {
+  const experiment::StimulusSet stimuli = subjects.empty() ? experiment::DesignedStimuli() : subjects.front().Stimuli;
+  const int pairs = experiment::TrialCountFor(stimuli.Count);
   std::string out = "Merged by orvik --merge from " + std::to_string(sources.size()) + " response files:";
-  for (const std::string& source : sources) out += " " + OnOneLine(ToShiftJis(source));
+  for (const std::string& source : sources) out += " " + OnOneLine(toolkit::ToShiftJis(source));
   out += "\r\n/\r\n";
   AppendWhole(out, stimuli.Count, 0);
   out += ' ';
@@ -103,44 +107,44 @@ std::string MergedDataFile(const std::vector<SubjectResponses>& subjects, const 
 }
 
 void MergeResponseFiles(const std::vector<std::string>& inputs, const std::string& output) {
-  if (inputs.size() > static_cast<std::size_t>(MaxSubjects))
-    throw KitError("the analysis takes at most " + std::to_string(MaxSubjects) + " subjects; \"" +
-                   inputs[MaxSubjects] + "\" is the " + std::to_string(MaxSubjects + 1) +
-                   "st response file given");
+  if (inputs.size() > static_cast<std::size_t>(analysis::MaxSubjects))
+    throw toolkit::KitError("the analysis takes at most " + std::to_string(analysis::MaxSubjects) + " subjects; \"" +
+                            inputs[analysis::MaxSubjects] + "\" is the " + std::to_string(analysis::MaxSubjects + 1) +
+                            "st response file given");
 
   // A file given twice (a glob and a name, say) would count its subject twice.
   for (std::size_t later = 1; later < inputs.size(); ++later)
     for (std::size_t earlier = 0; earlier < later; ++earlier) {
-      if (!SameFile(inputs[later], inputs[earlier])) continue;
-      KitError error("a response file is given twice");
-      error.NameFile(DescribedFile("response file", inputs[later]));
+      if (!toolkit::SameFile(inputs[later], inputs[earlier])) continue;
+      toolkit::KitError error("a response file is given twice");
+      error.NameFile(toolkit::DescribedFile("response file", inputs[later]));
       error.SetNote("it is response file " + std::to_string(earlier + 1) + ", \"" + inputs[earlier] +
                     "\"; give each subject's file once");
       throw error;
     }
 
-  std::vector<SubjectResponses> subjects;
+  std::vector<experiment::SubjectResponses> subjects;
   for (const std::string& name : inputs) {
-    TextInput input(FileSpec::Named(name).As("response file"));
+    toolkit::TextInput input(toolkit::FileSpec::Named(name).As("response file"));
     if (input.IsSameFile(output)) {
-      KitError error("the data file to write is one of the response files");
-      error.NameFile(DescribedFile("response file", name));
+      toolkit::KitError error("the data file to write is one of the response files");
+      error.NameFile(toolkit::DescribedFile("response file", name));
       error.SetNote("it is also given as --output; name another data file");
       throw error;
     }
     const std::string bytes = input.ReadAll();
     try {
-      subjects.push_back(ReadStudyResponseFile(bytes));
-    } catch (KitError& error) {
-      error.NameFile(DescribedFile("response file", name));
+      subjects.push_back(experiment::ReadStudyResponseFile(bytes));
+    } catch (toolkit::KitError& error) {
+      error.NameFile(toolkit::DescribedFile("response file", name));
       throw;
     }
     // The presentation orders may differ (a counterbalanced study); the
     // stimuli, and so the pairs the responses belong to, may not.
     const std::string difference = SetDifference(subjects.back().Stimuli, subjects.front().Stimuli, inputs.front());
     if (!difference.empty()) {
-      KitError error("the response files are not of one stimulus set");
-      error.NameFile(DescribedFile("response file", name));
+      toolkit::KitError error("the response files are not of one stimulus set");
+      error.NameFile(toolkit::DescribedFile("response file", name));
       error.SetNote(difference + "; merge the files of one study only");
       throw error;
     }
@@ -149,21 +153,24 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
   // A subject's session cannot be taken again: a response file left out of
   // the list is not replaced by the data file.
   if (IsResponseFile(output)) {
-    KitError error("the data file to write is a response file of the experiment");
-    error.NameFile(DescribedFile("data file", output));
+    toolkit::KitError error("the data file to write is a response file of the experiment");
+    error.NameFile(toolkit::DescribedFile("data file", output));
     error.SetNote("it holds a subject's responses; name another data file");
     throw error;
   }
 
-  TextOutput out(FileSpec::Named(output).As("data file"), nullptr, TextOutput::Replacement::WhenComplete);
+  toolkit::TextOutput out(toolkit::FileSpec::Named(output).As("data file"), nullptr,
+                          toolkit::TextOutput::Replacement::WhenComplete);
   out.Write(MergedDataFile(subjects, inputs));
   out.Close();
 }
 
-void NoteAResponseFileGivenAsData(KitError& error, const std::string& dataFile) {
+void NoteAResponseFileGivenAsData(toolkit::KitError& error, const std::string& dataFile) {
   if (dataFile == "-" || !error.File().starts_with("data file") || !IsResponseFile(dataFile)) return;
   const std::string hint =
       "it is a response file of the experiment: join the subjects' response files into a data file with "
       "orvik --merge, then analyse that";
   error.SetNote(error.Note().empty() ? hint : error.Note() + "; " + hint);
 }
+
+}  // namespace kit::orvik

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "response_file_reader.h"
+#include "experiment/response_file_reader.h"
+#include "toolkit/errors.h"
+
+namespace kit::orvik {
 
 // Joining the experiment to the analysis: complete response files, one per
 // subject, become one paired-comparison data file.
@@ -16,7 +18,8 @@
 // canonical pair order, then the n stimulus names of the first subject's file
 // (all share them). Shift-JIS, CR LF. A carriage return or Ctrl-Z in a name is
 // written as "?", so that no name can end a line early.
-std::string MergedDataFile(const std::vector<SubjectResponses>& subjects, const std::vector<std::string>& sources);
+std::string MergedDataFile(const std::vector<experiment::SubjectResponses>& subjects,
+                           const std::vector<std::string>& sources);
 
 // Reads and checks every input before anything is written, then writes the
 // data file; an existing `output` is replaced only when all is well. Throws a
@@ -31,4 +34,6 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
 // complete response file of the experiment (given where the merged data file
 // belongs), its note says so and how to go on. Any other error, or standard
 // input ("-"), is left as it is.
-void NoteAResponseFileGivenAsData(KitError& error, const std::string& dataFile);
+void NoteAResponseFileGivenAsData(toolkit::KitError& error, const std::string& dataFile);
+
+}  // namespace kit::orvik

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 
-#include "command_line.h"
-#include "workspace.h"
+#include "analysis/workspace.h"
+#include "orvik/command_line.h"
+
+namespace kit::orvik {
 
 // The joint plot of a completed analysis as a file, drawn off the screen by
 // the same DrawPlot as the window, for the dimensions asked and clamped as the
@@ -15,9 +17,11 @@
 //   printer draws it (radius from the smaller half-side, axes three pixels
 //   wide), its text as text in the embedded plot face.
 // Throws PlotError when the plot cannot be drawn.
-QByteArray PlotFileContent(const AnalysisWorkspace& workspace, const PlotExport& plot);
+QByteArray PlotFileContent(const analysis::AnalysisWorkspace& workspace, const PlotExport& plot);
 
 // PlotFileContent written to plot.file whole or not at all. The plot is
 // refused (PlotError) before the file is looked at; the file is checked
 // (InOutError, as a report file's failures are) before the plot is drawn.
-void WritePlotFile(const AnalysisWorkspace& workspace, const PlotExport& plot);
+void WritePlotFile(const analysis::AnalysisWorkspace& workspace, const PlotExport& plot);
+
+}  // namespace kit::orvik

@@ -1,19 +1,21 @@
-#include "plot_window.h"
+#include "orvik/plot_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "analysis_window.h"
-#include "canvas_plot_surface.h"
-#include "draw_plot.h"
-#include "integer_text.h"
-#include "plot_geometry.h"
-#include "plot_state.h"
-#include "print_plot.h"
-#include "qt/application.h"
-#include "qt/dialogs.h"
-#include "qt/fonts.h"
-#include "qt/maximise.h"
+#include "orvik/analysis_window.h"
+#include "plot/draw_plot.h"
+#include "plot/plot_geometry.h"
+#include "plot/plot_state.h"
+#include "plot/qt/canvas_plot_surface.h"
+#include "plot/qt/print_plot.h"
+#include "toolkit/integer_text.h"
+#include "toolkit/qt/application.h"
+#include "toolkit/qt/dialogs.h"
+#include "toolkit/qt/fonts.h"
+#include "toolkit/qt/maximise.h"
+
+namespace kit::orvik {
 
 TGraphF* GraphF = nullptr;
 
@@ -32,7 +34,7 @@ const QString PrintingCaption = QStringLiteral("印刷中");
 
 }  // namespace
 
-TGraphF::TGraphF(const AnalysisWorkspace& workspace, TForm1& owner)
+TGraphF::TGraphF(const analysis::AnalysisWorkspace& workspace, TForm1& owner)
     : toolkit::Form(nullptr), workspace_(workspace), owner_(owner) {
   setObjectName(QStringLiteral("GraphF"));
   setWindowTitle(QStringLiteral("Pair Comparison"));
@@ -87,21 +89,21 @@ void TGraphF::OKButtonClick() {
   // A text that is no integer, or a plot that cannot be drawn, leaves the
   // plot state as it was and the window back in the input layout with the
   // texts as typed, for the user to correct; the error box says why.
-  PlotState requested;
+  plot::PlotState requested;
   try {
-    const std::int32_t across = StrToInt(Axis1Edit->text().toStdString());
-    const std::int32_t upward = StrToInt(Axis2Edit->text().toStdString());
-    requested = RequestedPlotState(workspace_, across, upward);
-    CheckPlotDrawable(requested, workspace_);
-  } catch (const KitError&) {
+    const std::int32_t across = toolkit::StrToInt(Axis1Edit->text().toStdString());
+    const std::int32_t upward = toolkit::StrToInt(Axis2Edit->text().toStdString());
+    requested = plot::RequestedPlotState(workspace_, across, upward);
+    plot::CheckPlotDrawable(requested, workspace_);
+  } catch (const toolkit::KitError&) {
     NextButtonClick();
     throw;
   }
-  ThePlotState() = requested;
+  plot::ThePlotState() = requested;
 
-  toolkit::CanvasPlotSurface surface(GetCanvas());
-  const PlotGeometry geometry = MakePlotGeometry(surface, width(), height(), RadiusBasis::HalfHeight);
-  DrawPlot(surface, geometry, ThePlotState(), workspace_, WindowAxisPenWidth, [this] { Update(); });
+  plot::CanvasPlotSurface surface(GetCanvas());
+  const plot::PlotGeometry geometry = plot::MakePlotGeometry(surface, width(), height(), plot::RadiusBasis::HalfHeight);
+  plot::DrawPlot(surface, geometry, plot::ThePlotState(), workspace_, WindowAxisPenWidth, [this] { Update(); });
 
   NextButton->setEnabled(true);
   NextButton->setFocus();
@@ -154,6 +156,8 @@ void TGraphF::PrintButtonClick() {
   PrintButton->setText(PrintingCaption);
   PrintButton->setEnabled(false);
   Update();
-  toolkit::PrintPlotPage(printer, ThePlotState(), workspace_);
+  plot::PrintPlotPage(printer, plot::ThePlotState(), workspace_);
   NextButtonClick();
 }
+
+}  // namespace kit::orvik

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-#include "qt/form.h"
-#include "workspace.h"
+#include "analysis/workspace.h"
+#include "toolkit/qt/form.h"
+
+namespace kit::orvik {
 
 class TForm1;
 
@@ -45,7 +47,7 @@ class TGraphF : public toolkit::Form {
 
  public:
   // `owner` is the analysis window, shown again by Exit.
-  TGraphF(const AnalysisWorkspace& workspace, TForm1& owner);
+  TGraphF(const analysis::AnalysisWorkspace& workspace, TForm1& owner);
 
   void OKButtonClick();
   void NextButtonClick();
@@ -67,9 +69,11 @@ class TGraphF : public toolkit::Form {
  private:
   void ShowAnalysisWindow();
 
-  const AnalysisWorkspace& workspace_;
+  const analysis::AnalysisWorkspace& workspace_;
   TForm1& owner_;
 };
 
 // The plot window opened last, once the draw button has opened one.
 extern TGraphF* GraphF;
+
+}  // namespace kit::orvik

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "analysis_window.h"
-#include "command_line.h"
-#include "jobs.h"
-#include "plot_export.h"
-#include "qt/application.h"
-#include "workspace.h"
+#include "analysis/workspace.h"
+#include "orvik/analysis_window.h"
+#include "orvik/command_line.h"
+#include "orvik/jobs.h"
+#include "orvik/plot_export.h"
+#include "toolkit/qt/application.h"
+
+namespace kit::orvik {
 
 namespace {
 
@@ -19,7 +21,7 @@ namespace {
 // options), and Qt's messages held back. A display that is named but cannot
 // be opened ends in Qt's fatal message, which would abort; the user is told
 // instead that no display can be opened and how to run without one.
-const CommandLine* startingCommand = nullptr;
+const OrvikCommandLine* startingCommand = nullptr;
 std::vector<std::string>* heldMessages = nullptr;
 
 void WhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -36,12 +38,12 @@ void WhileStarting(QtMsgType type, const QMessageLogContext& context, const QStr
 // The window program of `orvik`, which `orvik` execs for every job that needs
 // the window system. Qt takes its own options first; the rest is the same
 // command line as `orvik`'s, parsed by the same table.
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   toolkit::SetProgramName(QStringLiteral("orvik"));
 
-  const ParsedCommandLine given = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  const CommandLine* windowCommand = std::get_if<CommandLine>(&given);
-  if (windowCommand != nullptr && windowCommand->job != Job::Window) {
+  const ParsedOrvikCommandLine given = ParseOrvikCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const OrvikCommandLine* windowCommand = std::get_if<OrvikCommandLine>(&given);
+  if (windowCommand != nullptr && windowCommand->job != OrvikJob::Window) {
     // A job without a window (a plot export) draws off the screen and needs
     // no display. Standard error belongs to the job's own messages; Qt's notes
     // about its environment (no runtime folder, say) mean nothing to a batch user.
@@ -66,14 +68,14 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> arguments;
   for (const QString& argument : application.Arguments().mid(1)) arguments.push_back(argument.toStdString());
-  const ParsedCommandLine parsed = ParseCommandLine(arguments);
+  const ParsedOrvikCommandLine parsed = ParseOrvikCommandLine(arguments);
   if (const auto* problem = std::get_if<UsageProblem>(&parsed)) return ReportUsageProblem(*problem);
-  const CommandLine& command = std::get<CommandLine>(parsed);
+  const OrvikCommandLine& command = std::get<OrvikCommandLine>(parsed);
   if (!command.windowSystemOptions.empty())
     return ReportUsageProblem({"unknown option '" + command.windowSystemOptions.front() + "'"});
-  if (command.job != Job::Window) return RunCommandJob(command, WritePlotFile);
+  if (command.job != OrvikJob::Window) return RunCommandJob(command, WritePlotFile);
 
-  TForm1 form(TheWorkspace());
+  TForm1 form(analysis::TheWorkspace());
   if (!command.names.empty())
     form.UseStartFileNames(QString::fromStdString(command.names[0]),
                            QString::fromStdString(command.names.size() > 1 ? command.names[1] : std::string()));
@@ -82,3 +84,7 @@ int main(int argc, char** argv) {
   Form1 = nullptr;
   return status;
 }
+
+}  // namespace kit::orvik
+
+int main(int argc, char** argv) { return kit::orvik::Main(argc, argv); }

@@ -1,10 +1,12 @@
-#include "draw_plot.h"
+#include "plot/draw_plot.h"
 
 #include <charconv>
 #include <memory>
 #include <string_view>
 
-#include "shift_jis.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::plot {
 
 namespace {
 
@@ -13,8 +15,8 @@ namespace {
 constexpr const char* TwoDigitCaption = "第 XX 次元";
 constexpr const char* ThreeDigitCaption = "第 XXX 次元";
 
-std::string LabelText(const ShortLabel& label) {
-  return FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
+std::string LabelText(const analysis::ShortLabel& label) {
+  return toolkit::FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
 }
 
 struct Marker {
@@ -22,7 +24,7 @@ struct Marker {
   std::int32_t y;
 };
 
-Marker Place(const RealMatrix& scores, int row, const PlotState& state, const PlotGeometry& geometry) {
+Marker Place(const eigen::RealMatrix& scores, int row, const PlotState& state, const PlotGeometry& geometry) {
   return {MapX(scores(row, state.Dim1), geometry, state.Scale),
           MapY(-scores(row, state.Dim2), geometry, state.Scale)};
 }
@@ -62,7 +64,7 @@ std::string AxisCaption(std::int32_t dimension) {
 }
 
 void DrawPlot(PlotSurface& surface, const PlotGeometry& geometry, const PlotState& state,
-              const AnalysisWorkspace& workspace, int axisPenWidth, const std::function<void()>& flush) {
+              const analysis::AnalysisWorkspace& workspace, int axisPenWidth, const std::function<void()>& flush) {
   CheckPlotDrawable(state, workspace);
   const long double scale = state.Scale;
   const std::int32_t unit = geometry.Unit;
@@ -104,3 +106,5 @@ void DrawPlot(PlotSurface& surface, const PlotGeometry& geometry, const PlotStat
   surface.MoveTo(MapX(0, geometry, scale), MapY(-scale, geometry, scale) - reach);
   surface.LineTo(MapX(0, geometry, scale), MapY(scale, geometry, scale) + reach);
 }
+
+}  // namespace kit::plot

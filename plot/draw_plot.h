@@ -4,10 +4,12 @@
 #include <functional>
 #include <string>
 
-#include "plot_geometry.h"
-#include "plot_state.h"
-#include "plot_surface.h"
-#include "workspace.h"
+#include "analysis/workspace.h"
+#include "plot/plot_geometry.h"
+#include "plot/plot_state.h"
+#include "plot/plot_surface.h"
+
+namespace kit::plot {
 
 // "第 n 次元": the caption of the axis that shows dimension n.
 std::string AxisCaption(std::int32_t dimension);
@@ -24,4 +26,6 @@ std::string AxisCaption(std::int32_t dimension);
 // brush and the plot face at 2 x U in black.
 // Throws PlotError, having drawn nothing, when PlotRefusal turns the state down.
 void DrawPlot(PlotSurface& surface, const PlotGeometry& geometry, const PlotState& state,
-              const AnalysisWorkspace& workspace, int axisPenWidth, const std::function<void()>& flush);
+              const analysis::AnalysisWorkspace& workspace, int axisPenWidth, const std::function<void()>& flush);
+
+}  // namespace kit::plot

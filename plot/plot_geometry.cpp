@@ -1,9 +1,11 @@
-#include "plot_geometry.h"
+#include "plot/plot_geometry.h"
 
 #include <algorithm>
 
-#include "plot_surface.h"
-#include "rounding.h"
+#include "plot/plot_surface.h"
+#include "toolkit/rounding.h"
+
+namespace kit::plot {
 
 namespace {
 
@@ -17,14 +19,14 @@ constexpr long double LabelRiseShare = 0.53L;
 
 std::int32_t Times(std::int32_t integer, long double constant) {
   long double product = static_cast<long double>(integer) * constant;
-  return RoundToInt(product);
+  return toolkit::RoundToInt(product);
 }
 
 std::int32_t Map(long double value, std::int32_t radius, long double scale, std::int32_t center) {
   long double stretched = value * static_cast<long double>(radius);
   long double scaled = stretched / scale;
   long double placed = scaled + static_cast<long double>(center);
-  return RoundToInt(placed, -PixelLimit, PixelLimit);
+  return toolkit::RoundToInt(placed, -PixelLimit, PixelLimit);
 }
 
 }  // namespace
@@ -64,3 +66,5 @@ std::int32_t MapX(long double value, const PlotGeometry& geometry, long double s
 std::int32_t MapY(long double value, const PlotGeometry& geometry, long double scale) {
   return Map(value, geometry.Radius, scale, geometry.CenterY);
 }
+
+}  // namespace kit::plot

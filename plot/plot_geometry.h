@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace kit::plot {
+
 class PlotSurface;
 
 // The device numbers of one drawing, in pixels of its surface.
@@ -49,3 +51,5 @@ inline constexpr std::int32_t PixelLimit = 1 << 22;
 // dimension going up. S > 0 is the caller's to ensure (PlotRefusal).
 std::int32_t MapX(long double value, const PlotGeometry& geometry, long double scale);
 std::int32_t MapY(long double value, const PlotGeometry& geometry, long double scale);
+
+}  // namespace kit::plot

@@ -1,13 +1,15 @@
-#include "plot_state.h"
+#include "plot/plot_state.h"
 
 #include <cmath>
+
+namespace kit::plot {
 
 PlotState& ThePlotState() {
   static PlotState state;
   return state;
 }
 
-long double ComputePlotScale(const AnalysisWorkspace& workspace) {
+long double ComputePlotScale(const analysis::AnalysisWorkspace& workspace) {
   long double scale = 0;
   for (int i = 1; i <= workspace.StimulusCount; ++i)
     for (int k = 1; k <= workspace.SolutionCount; ++k) {
@@ -22,7 +24,8 @@ std::int32_t ClampAxisNumber(std::int32_t entered, std::int32_t dimLimit) {
   return dimension > dimLimit ? dimLimit : dimension;
 }
 
-PlotState RequestedPlotState(const AnalysisWorkspace& workspace, std::int32_t entered1, std::int32_t entered2) {
+PlotState RequestedPlotState(const analysis::AnalysisWorkspace& workspace, std::int32_t entered1,
+                             std::int32_t entered2) {
   PlotState state;
   state.DimLimit = workspace.SolutionCount;
   state.Dim1 = ClampAxisNumber(entered1, state.DimLimit);
@@ -31,7 +34,7 @@ PlotState RequestedPlotState(const AnalysisWorkspace& workspace, std::int32_t en
   return state;
 }
 
-std::optional<std::string> PlotRefusal(const PlotState& state, const AnalysisWorkspace& workspace) {
+std::optional<std::string> PlotRefusal(const PlotState& state, const analysis::AnalysisWorkspace& workspace) {
   if (state.DimLimit < 1) return "描画できる次元がありません";
   auto inRange = [&](std::int32_t dimension) { return dimension >= 1 && dimension <= state.DimLimit; };
   if (state.DimLimit > workspace.SolutionCount || !inRange(state.Dim1) || !inRange(state.Dim2))
@@ -41,6 +44,8 @@ std::optional<std::string> PlotRefusal(const PlotState& state, const AnalysisWor
   return std::nullopt;
 }
 
-void CheckPlotDrawable(const PlotState& state, const AnalysisWorkspace& workspace) {
+void CheckPlotDrawable(const PlotState& state, const analysis::AnalysisWorkspace& workspace) {
   if (std::optional<std::string> refusal = PlotRefusal(state, workspace)) throw PlotError(*refusal);
 }
+
+}  // namespace kit::plot

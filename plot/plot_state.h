@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "errors.h"
-#include "workspace.h"
+#include "analysis/workspace.h"
+#include "toolkit/errors.h"
+
+namespace kit::plot {
 
 // What the user last asked to plot. Written each time a plot is asked for;
 // printing reads it as that left it.
@@ -23,7 +25,7 @@ PlotState& ThePlotState();
 // k = 1..SolutionCount; 0 when there is no stimulus or no kept dimension.
 // Subjects do not count, so every pair of dimensions is drawn at one scale.
 // A NaN score never becomes S (it compares false); an infinite one does.
-long double ComputePlotScale(const AnalysisWorkspace& workspace);
+long double ComputePlotScale(const analysis::AnalysisWorkspace& workspace);
 
 // `entered` below 1 gives 1, then above `dimLimit` gives `dimLimit`; so a
 // limit of 0 gives 0, which PlotRefusal turns down.
@@ -33,19 +35,22 @@ std::int32_t ClampAxisNumber(std::int32_t entered, std::int32_t dimLimit);
 // and `entered2` upward, in the order the window takes them: DimLimit =
 // SolutionCount, Dim1 and then Dim2 clamped by ClampAxisNumber, then Scale by
 // ComputePlotScale. Whether it can be drawn is PlotRefusal's question.
-PlotState RequestedPlotState(const AnalysisWorkspace& workspace, std::int32_t entered1, std::int32_t entered2);
+PlotState RequestedPlotState(const analysis::AnalysisWorkspace& workspace, std::int32_t entered1,
+                             std::int32_t entered2);
 
 // The plot cannot be drawn from this state and workspace.
-class PlotError : public KitError {
+class PlotError : public toolkit::KitError {
  public:
-  using KitError::KitError;
+  using toolkit::KitError::KitError;
 };
 
 // Why `state` cannot be drawn from `workspace`, as the message for the user,
 // or nothing when it can. It can when 1 <= Dim1, Dim2 <= DimLimit <=
 // SolutionCount (so only kept columns of the score matrices are read) and
 // 0 < Scale < infinity (the mapping divides by S and needs R / S finite).
-std::optional<std::string> PlotRefusal(const PlotState& state, const AnalysisWorkspace& workspace);
+std::optional<std::string> PlotRefusal(const PlotState& state, const analysis::AnalysisWorkspace& workspace);
 
 // Throws PlotError with PlotRefusal's message when there is one.
-void CheckPlotDrawable(const PlotState& state, const AnalysisWorkspace& workspace);
+void CheckPlotDrawable(const PlotState& state, const analysis::AnalysisWorkspace& workspace);
+
+}  // namespace kit::plot

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+namespace kit::plot {
+
 // What the joint plot draws on: a window's client area, an image, a printer
 // page. A surface has a current pen, brush and font that stay as last set,
 // across calls and across drawings; the plot relies on that (a second drawing
@@ -71,3 +73,5 @@ class PlotBitmap : public PlotSurface {
   // The colour of the pixel at (x, y), 0 <= x < width, 0 <= y < height.
   virtual PlotColor GetPixel(int x, int y) const = 0;
 };
+
+}  // namespace kit::plot

@@ -2,18 +2,18 @@
 
 #include <functional>
 
-#include "errors.h"
+#include "toolkit/errors.h"
 
-namespace test_files {
+namespace kit::test_support {
 
 // The file-operation code that `action` fails with, or 0 when it succeeds.
 inline int CodeOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const InOutError& error) {
+  } catch (const toolkit::InOutError& error) {
     return error.Code();
   }
   return 0;
 }
 
-}  // namespace test_files
+}  // namespace kit::test_support

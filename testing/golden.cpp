@@ -1,10 +1,10 @@
-#include "golden.h"
+#include "testing/golden.h"
 
 #include <cstdio>
 
-#include "test_files.h"
+#include "testing/test_files.h"
 
-namespace test_files {
+namespace kit::test_support {
 
 std::string Escaped(std::string_view text) {
   std::string shown;
@@ -65,4 +65,4 @@ std::string_view LineOf(std::string_view text, std::size_t start) {
          << actualPath;
 }
 
-}  // namespace test_files
+}  // namespace kit::test_support

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace test_files {
+namespace kit::test_support {
 
 // Compares `actual` byte for byte with the committed file `expected`. On a
 // mismatch the actual bytes are written beside it (NAME.actual, which git
@@ -18,4 +18,4 @@ namespace test_files {
 // difference in line ends or Shift-JIS bytes can be seen in a terminal.
 std::string Escaped(std::string_view text);
 
-}  // namespace test_files
+}  // namespace kit::test_support

@@ -11,7 +11,7 @@
 #include <string>
 
 // Files and folders for tests that run the analysis on real files.
-namespace test_files {
+namespace kit::test_support {
 
 inline std::filesystem::path SourceDir() { return KIT_SOURCE_DIR; }
 inline std::filesystem::path DataDir() { return SourceDir() / "analysis/tests/data"; }
@@ -85,4 +85,4 @@ class FileSizeLimit {
   void (*previousHandler_)(int) = nullptr;
 };
 
-}  // namespace test_files
+}  // namespace kit::test_support

@@ -1,7 +1,9 @@
-#include "errors.h"
+#include "toolkit/errors.h"
 
 #include <cerrno>
 #include <cstring>
+
+namespace kit::toolkit {
 
 namespace {
 
@@ -110,3 +112,5 @@ InOutError ErrorFromErrno(int error, bool folderMissing) {
   if (note != nullptr) mapped.SetNote(note);
   return mapped;
 }
+
+}  // namespace kit::toolkit

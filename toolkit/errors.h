@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace kit::toolkit {
+
 // A place in an input file: the line, the token read there when there is one
 // (as text for the user, already converted to UTF-8), and what the reader
 // expected there ("response 3 of subject 1"), when it knows.
@@ -107,3 +109,5 @@ std::string WithClosingStop(std::string_view message);
 // gets the generic message, also where the value equals a code of the table.
 // The note says the cause in plain words.
 InOutError ErrorFromErrno(int error, bool folderMissing = false);
+
+}  // namespace kit::toolkit

@@ -1,8 +1,10 @@
-#include "integer_text.h"
+#include "toolkit/integer_text.h"
 
 #include <charconv>
 
-#include "errors.h"
+#include "toolkit/errors.h"
+
+namespace kit::toolkit {
 
 std::int32_t StrToInt(std::string_view text) {
   std::string_view rest = text;
@@ -21,3 +23,5 @@ std::int32_t StrToInt(std::string_view text) {
     throw ConversionError(text);
   return negative ? static_cast<std::int32_t>(0 - magnitude) : static_cast<std::int32_t>(magnitude);
 }
+
+}  // namespace kit::toolkit

@@ -3,6 +3,8 @@
 #include <array>
 #include <cassert>
 
+namespace kit::toolkit {
+
 // Fixed arrays indexed from 1, as the kit's data model counts: element (1) is the
 // first. A store of a given limit uses the leading part that its count says;
 // the rest stays as it was. Indexes are checked in debug builds.
@@ -35,3 +37,5 @@ struct OneBasedMatrix {
     return element[(row - 1) * Columns + (column - 1)];
   }
 };
+
+}  // namespace kit::toolkit

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace kit::toolkit {
+
 // The one rounding rule of the kit for turning a real into a pixel or size
 // integer: the integer nearest to the 80-bit extended value, a half going to
 // the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2). The rule is applied
@@ -36,3 +38,5 @@ inline std::int32_t RoundToInt(long double x, std::int32_t low = std::numeric_li
   if (rounded > high) return high;
   return static_cast<std::int32_t>(rounded);
 }
+
+}  // namespace kit::toolkit

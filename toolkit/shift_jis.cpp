@@ -1,9 +1,11 @@
-#include "shift_jis.h"
+#include "toolkit/shift_jis.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <stdexcept>
+
+namespace kit::toolkit {
 
 namespace {
 
@@ -82,3 +84,5 @@ std::string_view FirstCharacters(std::string_view utf8, int count) {
   for (int n = 0; n < count && end < utf8.size(); ++n) end += Utf8SequenceLength(utf8.substr(end));
   return utf8.substr(0, end);
 }
+
+}  // namespace kit::toolkit

@@ -1,4 +1,4 @@
-#include "text_file.h"
+#include "toolkit/text_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,9 @@
 #include <random>
 #include <utility>
 
-#include "errors.h"
+#include "toolkit/errors.h"
+
+namespace kit::toolkit {
 
 namespace {
 
@@ -346,3 +348,5 @@ void TextOutput::Finish() {
   temporary_.clear();
   SyncFolder(FolderOf(target_));
 }
+
+}  // namespace kit::toolkit

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kit::toolkit {
+
 // Text files as bytes, with the failures of the operating system turned into
 // InOutError. No conversion of any kind happens here. Every error thrown here
 // names its file by role and name (KitError::File()).
@@ -146,3 +148,5 @@ class TextOutput {
   std::string temporary_;
   std::string target_;
 };
+
+}  // namespace kit::toolkit

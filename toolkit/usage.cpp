@@ -1,6 +1,8 @@
-#include "usage.h"
+#include "toolkit/usage.h"
 
 #include <cstdio>
+
+namespace kit::toolkit {
 
 std::string UsageProblemText(std::string_view program, std::string_view problem, std::string_view usage) {
   const std::size_t blank = usage.find("\n\n");
@@ -18,3 +20,5 @@ int ReportUsageProblem(std::string_view program, std::string_view problem, std::
   std::fwrite(text.data(), 1, text.size(), stderr);
   return 2;
 }
+
+}  // namespace kit::toolkit

@@ -1,10 +1,12 @@
-#include "command_line.h"
+#include "wendro/command_line.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 
-#include "usage.h"
+#include "toolkit/usage.h"
+
+namespace kit::wendro {
 
 namespace {
 
@@ -13,12 +15,12 @@ namespace {
 struct OptionSpec {
   std::string_view option;
   std::string_view alias;
-  Job job;
+  WendroJob job;
 };
 
 constexpr std::array<OptionSpec, 2> Options{{
-    {"--help", "-h", Job::Help},
-    {"--version", "", Job::Version},
+    {"--help", "-h", WendroJob::Help},
+    {"--version", "", WendroJob::Version},
 }};
 
 constexpr std::string_view Usage =
@@ -56,15 +58,15 @@ const OptionSpec* OptionNamed(std::string_view argument) {
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return CommandLine{};
+ParsedWendroCommandLine ParseWendroCommandLine(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return WendroCommandLine{};
   const std::string& first = arguments.front();
   if (const OptionSpec* entry = OptionNamed(first)) {
     if (arguments.size() > 1) return UsageProblem{std::string(entry->option) + " takes no other arguments"};
-    return CommandLine{entry->job, {}};
+    return WendroCommandLine{entry->job, {}};
   }
 
-  CommandLine line;
+  WendroCommandLine line;
   bool seenStimuli = false, seenSeed = false, seenLog = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -108,5 +110,7 @@ std::string_view UsageText() { return Usage; }
 std::string VersionText() { return std::string("wendro ") + KIT_VERSION + "\n"; }
 
 int ReportUsageProblem(const UsageProblem& problem) {
-  return ReportUsageProblem("wendro", problem.message, Usage);
+  return toolkit::ReportUsageProblem("wendro", problem.message, Usage);
 }
+
+}  // namespace kit::wendro

@@ -7,13 +7,15 @@
 #include <variant>
 #include <vector>
 
+namespace kit::wendro {
+
 // The command line of `wendro`, decided before any window system is touched:
 // no arguments open the designed experiment; --stimuli, --seed and --log open
 // it for a study of its own; --help and --version print and end; anything
 // else is a usage error. Window-system options are not taken either: the
 // platform comes from QT_QPA_PLATFORM.
 
-enum class Job {
+enum class WendroJob {
   Window,
   Help,
   Version,
@@ -26,19 +28,19 @@ struct StudyOptions {
   std::string logFile;                // --log FILE: the response-time log
 };
 
-struct CommandLine {
-  Job job = Job::Window;
-  StudyOptions study;  // for Job::Window only
+struct WendroCommandLine {
+  WendroJob job = WendroJob::Window;
+  StudyOptions study;  // for WendroJob::Window only
 };
 
 struct UsageProblem {
   std::string message;  // one line, no program name, no usage
 };
 
-using ParsedCommandLine = std::variant<CommandLine, UsageProblem>;
+using ParsedWendroCommandLine = std::variant<WendroCommandLine, UsageProblem>;
 
 // `arguments` excludes the program itself.
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+ParsedWendroCommandLine ParseWendroCommandLine(const std::vector<std::string>& arguments);
 
 // The text of --help; the first line is the synopsis.
 std::string_view UsageText();
@@ -47,3 +49,5 @@ std::string VersionText();
 
 // Prints "wendro: MESSAGE" and the usage to standard error; returns 2.
 int ReportUsageProblem(const UsageProblem& problem);
+
+}  // namespace kit::wendro

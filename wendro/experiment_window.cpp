@@ -1,4 +1,4 @@
-#include "experiment_window.h"
+#include "wendro/experiment_window.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,12 +7,14 @@
 
 #include <algorithm>
 
-#include "qt/application.h"
-#include "qt/canvas.h"
-#include "qt/dialogs.h"
-#include "qt/maximise.h"
-#include "shift_jis.h"
-#include "stimulus_set.h"
+#include "experiment/stimulus_set.h"
+#include "toolkit/qt/application.h"
+#include "toolkit/qt/canvas.h"
+#include "toolkit/qt/dialogs.h"
+#include "toolkit/qt/maximise.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::wendro {
 
 TForm1* Form1 = nullptr;
 
@@ -50,7 +52,7 @@ std::string PictureProblem(const std::string& path) {
 
 TForm1::MaximiseFunction TForm1::DefaultMaximise() { return [](QWidget& window) { toolkit::Maximise(window); }; }
 
-TForm1::TForm1(ExperimentRun& run, MaximiseFunction maximise, QWidget* parent)
+TForm1::TForm1(experiment::ExperimentRun& run, MaximiseFunction maximise, QWidget* parent)
     : toolkit::Form(parent), run_(run), maximise_(std::move(maximise)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
@@ -80,7 +82,7 @@ TForm1::TForm1(ExperimentRun& run, MaximiseFunction maximise, QWidget* parent)
 // swallowed, so only a press made while its button shows answers.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-  if (!key || run_.Phase() != RunPhase::Trials) return toolkit::Form::eventFilter(watched, event);
+  if (!key || run_.Phase() != experiment::RunPhase::Trials) return toolkit::Form::eventFilter(watched, event);
   auto* keyEvent = static_cast<QKeyEvent*>(event);
   if (!IsRunKey(keyEvent->key())) return toolkit::Form::eventFilter(watched, event);
   if (event->type() == QEvent::KeyPress && !keyEvent->isAutoRepeat()) {
@@ -125,9 +127,9 @@ void TForm1::GOButtonClick() {
   GOButton->hide();
   ExitButton->hide();
   NextButton->move((width() - NextButton->width()) / 2, height() / 2);
-  layout_ = ComputeTrialLayout(width(), height());
-  LeftButton->move(CentredLeft(layout_.LeftX, LeftButton->width()), layout_.ButtonTop);
-  RightButton->move(CentredLeft(layout_.RightX, RightButton->width()), layout_.ButtonTop);
+  layout_ = experiment::ComputeTrialLayout(width(), height());
+  LeftButton->move(experiment::CentredLeft(layout_.LeftX, LeftButton->width()), layout_.ButtonTop);
+  RightButton->move(experiment::CentredLeft(layout_.RightX, RightButton->width()), layout_.ButtonTop);
   Update();
   ClearCanvas();
   ShowPair();
@@ -142,8 +144,8 @@ void TForm1::ClearCanvas() {
 }
 
 void TForm1::ShowPair() {
-  const int h = NameFontHeight(height());
-  const TTrial& pair = run_.CurrentPair();
+  const int h = experiment::NameFontHeight(height());
+  const experiment::TTrial& pair = run_.CurrentPair();
   pictureRects_[0] = DrawStimulus(pair.First, layout_.LeftX, h);
   pictureRects_[1] = DrawStimulus(pair.Second, layout_.RightX, h);
   LeftButton->show();
@@ -155,11 +157,11 @@ void TForm1::ShowPair() {
 
 QRect TForm1::DrawStimulus(int number, int centreX, int h) {
   toolkit::Canvas& canvas = GetCanvas();
-  const QString name = QString::fromStdString(FromShiftJis(run_.Stimuli().Names(number)));
+  const QString name = QString::fromStdString(toolkit::FromShiftJis(run_.Stimuli().Names(number)));
   const std::string& image = run_.Stimuli().Images(number);
   if (image.empty()) {
     canvas.SetFontHeight(h);
-    canvas.TextOut(CentredLeft(centreX, canvas.TextWidth(name)), layout_.CentreY - h / 2, name);
+    canvas.TextOut(experiment::CentredLeft(centreX, canvas.TextWidth(name)), layout_.CentreY - h / 2, name);
     return {};
   }
 
@@ -180,7 +182,7 @@ QRect TForm1::DrawStimulus(int number, int centreX, int h) {
   if (!picture.isNull()) canvas.StretchDraw(place.x(), place.y(), place.width(), place.height(), picture);
 
   canvas.SetFontHeight(labelHeight);
-  canvas.TextOut(CentredLeft(centreX, canvas.TextWidth(name)), place.bottom() + 1 + margin, name);
+  canvas.TextOut(experiment::CentredLeft(centreX, canvas.TextWidth(name)), place.bottom() + 1 + margin, name);
   canvas.SetFontHeight(h);
   return place;
 }
@@ -192,18 +194,18 @@ void TForm1::RightButtonClick() { EndTrial(true); }
 void TForm1::EndTrial(bool rightChosen) {
   LeftButton->hide();
   RightButton->hide();
-  AfterResponse after;
+  experiment::AfterResponse after;
   try {
     after = run_.Respond(rightChosen);
   } catch (...) {
     // The response is recorded; only its log row failed. The run goes on.
-    if (run_.Phase() == RunPhase::Trials) {
+    if (run_.Phase() == experiment::RunPhase::Trials) {
       NextButton->show();
       ClearCanvas();
     }
     throw;
   }
-  if (after == AfterResponse::NextTrial) {
+  if (after == experiment::AfterResponse::NextTrial) {
     NextButton->show();
     ClearCanvas();
     return;
@@ -220,3 +222,5 @@ void TForm1::NextButtonClick() {
 void TForm1::ExitButtonClick() { close(); }
 
 void TForm1::FormClose() { run_.CloseResponseFile(); }
+
+}  // namespace kit::wendro

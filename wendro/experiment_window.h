@@ -8,10 +8,12 @@
 #include <functional>
 #include <string>
 
-#include "experiment_run.h"
-#include "qt/dialogs.h"
-#include "qt/form.h"
-#include "trial_layout.h"
+#include "experiment/experiment_run.h"
+#include "experiment/trial_layout.h"
+#include "toolkit/qt/dialogs.h"
+#include "toolkit/qt/form.h"
+
+namespace kit::wendro {
 
 // The window of the experiment program. It takes the experimenter through the
 // start of a run (the response file, the subject's name) and the subject
@@ -36,7 +38,8 @@ class TForm1 : public toolkit::Form {
 
   // `maximise` turns the window into its trial size when the run starts: the
   // toolkit's Maximise, or in a test whatever gives the client size it needs.
-  explicit TForm1(ExperimentRun& run, MaximiseFunction maximise = DefaultMaximise(), QWidget* parent = nullptr);
+  explicit TForm1(experiment::ExperimentRun& run, MaximiseFunction maximise = DefaultMaximise(),
+                  QWidget* parent = nullptr);
 
   void FormActivate() override;
   void FormClose() override;
@@ -51,7 +54,7 @@ class TForm1 : public toolkit::Form {
   QRect PictureRect(int side) const { return pictureRects_[side]; }
 
   // LeftX, RightX, CentreY and ButtonTop of the run; zero before it starts.
-  const TrialLayout& Layout() const { return layout_; }
+  const experiment::TrialLayout& Layout() const { return layout_; }
 
   QPushButton* GOButton;
   QPushButton* ExitButton;
@@ -81,9 +84,9 @@ class TForm1 : public toolkit::Form {
   // A fresh press of a run key: the button it stands for, when that shows.
   void RunKeyPressed(int key);
 
-  ExperimentRun& run_;
+  experiment::ExperimentRun& run_;
   MaximiseFunction maximise_;
-  TrialLayout layout_;
+  experiment::TrialLayout layout_;
   QRect pictureRects_[2];
   // Set on the first activation; the activations after each dialog change nothing.
   bool Activated = false;
@@ -103,3 +106,5 @@ extern const QString NamePromptLabel;
 extern const QString NamePromptDefault;
 // Asked when the chosen response file already holds something; %1 is its name.
 extern const QString OverwriteQuestion;
+
+}  // namespace kit::wendro

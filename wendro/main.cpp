@@ -3,19 +3,21 @@
 #include <string>
 #include <vector>
 
-#include "balanced_schedule.h"
-#include "command_line.h"
-#include "errors.h"
-#include "experiment_run.h"
-#include "experiment_window.h"
-#include "qt/application.h"
-#include "stimulus_file.h"
-#include "text_file.h"
+#include "experiment/balanced_schedule.h"
+#include "experiment/experiment_run.h"
+#include "experiment/stimulus_file.h"
+#include "toolkit/errors.h"
+#include "toolkit/qt/application.h"
+#include "toolkit/text_file.h"
+#include "wendro/command_line.h"
+#include "wendro/experiment_window.h"
+
+namespace kit::wendro {
 
 namespace {
 
 // The run state of the process, beside the window; one run per process.
-ExperimentRun TheRun;
+experiment::ExperimentRun TheRun;
 
 // A study of its own replaces the designed one, and the response-time log is
 // created, before the window opens; a stimulus file or log that cannot be used
@@ -24,23 +26,23 @@ ExperimentRun TheRun;
 int PrepareStudy(const StudyOptions& options) {
   try {
     if (!options.stimuliFile.empty() || options.seed) {
-      StimulusSet stimuli = DesignedStimuli();
+      experiment::StimulusSet stimuli = experiment::DesignedStimuli();
       if (!options.stimuliFile.empty()) {
-        TextInput input(FileSpec::Named(options.stimuliFile).As("stimulus file"));
+        toolkit::TextInput input(toolkit::FileSpec::Named(options.stimuliFile).As("stimulus file"));
         const std::string bytes = input.ReadAll();
         try {
-          stimuli = ReadStimulusFile(bytes, std::filesystem::path(options.stimuliFile).parent_path().string(),
-                                     PictureProblem);
-        } catch (KitError& error) {
-          error.NameFile(DescribedFile("stimulus file", options.stimuliFile));
+          stimuli = experiment::ReadStimulusFile(
+              bytes, std::filesystem::path(options.stimuliFile).parent_path().string(), PictureProblem);
+        } catch (toolkit::KitError& error) {
+          error.NameFile(toolkit::DescribedFile("stimulus file", options.stimuliFile));
           throw;
         }
       }
-      TheRun.UseStudy(stimuli, BalancedSchedule(stimuli.Count, options.seed));
+      TheRun.UseStudy(stimuli, experiment::BalancedSchedule(stimuli.Count, options.seed));
     }
     if (!options.stimuliFile.empty()) TheRun.KeepIntact(options.stimuliFile, "stimulus file");
     if (!options.logFile.empty()) TheRun.UseLog(options.logFile, options.seed);
-  } catch (const KitError& error) {
+  } catch (const toolkit::KitError& error) {
     const std::string detail = error.Detail();
     std::fprintf(stderr, "wendro: %s%s\n", error.Text().c_str(), detail.empty() ? "" : (" (" + detail + ")").c_str());
     return 1;
@@ -50,20 +52,20 @@ int PrepareStudy(const StudyOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   // Help, version, usage errors and unusable stimulus files need no display:
   // they are answered before the window system is started.
-  const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const ParsedWendroCommandLine parsed = ParseWendroCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (const auto* problem = std::get_if<UsageProblem>(&parsed)) return ReportUsageProblem(*problem);
-  const CommandLine& line = std::get<CommandLine>(parsed);
+  const WendroCommandLine& line = std::get<WendroCommandLine>(parsed);
   switch (line.job) {
-    case Job::Help:
+    case WendroJob::Help:
       std::fputs(std::string(UsageText()).c_str(), stdout);
       return 0;
-    case Job::Version:
+    case WendroJob::Version:
       std::fputs(VersionText().c_str(), stdout);
       return 0;
-    case Job::Window:
+    case WendroJob::Window:
       break;
   }
   if (const int status = PrepareStudy(line.study); status != 0) return status;
@@ -75,3 +77,7 @@ int main(int argc, char** argv) {
   Form1 = nullptr;
   return status;
 }
+
+}  // namespace kit::wendro
+
+int main(int argc, char** argv) { return kit::wendro::Main(argc, argv); }

@@ -8,10 +8,12 @@
 #include <iterator>
 #include <memory>
 
-#include "analysis_run.h"
-#include "data_file.h"
-#include "dual_scaling.h"
-#include "report.h"
+#include "analysis/analysis_run.h"
+#include "analysis/data_file.h"
+#include "analysis/dual_scaling.h"
+#include "analysis/report.h"
+
+namespace kit::analysis {
 
 // The whole analysis of the largest study (20 stimuli, 50 subjects).
 
@@ -24,7 +26,7 @@ void WholeRunThroughFiles(benchmark::State& state) {
       (std::filesystem::temp_directory_path() / ("analysis_bench_" + std::to_string(getpid()))).string();
   auto workspace = std::make_unique<AnalysisWorkspace>();
   for (auto _ : state) {
-    RunAnalysis(*workspace, FileSpec::Named(LargestStudy), FileSpec::Named(report), ReportStyle{});
+    RunAnalysis(*workspace, toolkit::FileSpec::Named(LargestStudy), toolkit::FileSpec::Named(report), ReportStyle{});
     benchmark::DoNotOptimize(workspace->Eigenvalues);
   }
   std::filesystem::remove(report);
@@ -52,7 +54,7 @@ void ReadComputeAndReport(benchmark::State& state) {
   std::ifstream in(LargestStudy, std::ios::binary);
   const std::string content{std::istreambuf_iterator<char>(in), {}};
   auto workspace = std::make_unique<AnalysisWorkspace>();
-  TextOutput report(FileSpec::Named("/dev/null"), nullptr);
+  toolkit::TextOutput report(toolkit::FileSpec::Named("/dev/null"), nullptr);
   for (auto _ : state) {
     WriteInputLine(report, LargestStudy);
     ReadDataContent(content, *workspace);
@@ -99,3 +101,5 @@ void BatchProcess(benchmark::State& state) {
 BENCHMARK(BatchProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace kit::analysis

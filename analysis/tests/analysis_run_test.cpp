@@ -1,4 +1,4 @@
-#include "analysis_run.h"
+#include "analysis/analysis_run.h"
 
 #include <gtest/gtest.h>
 
@@ -8,32 +8,34 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "number_format.h"
-#include "report.h"
-#include "shift_jis.h"
-#include "test_files.h"
+#include "analysis/number_format.h"
+#include "analysis/report.h"
+#include "testing/test_files.h"
+#include "toolkit/errors.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::analysis {
 
 namespace {
 
-using namespace test_files;
+using namespace test_support;
 
-const std::string InputLinePrefix = ToShiftJis("入力データファイル ==> ");
+const std::string InputLinePrefix = toolkit::ToShiftJis("入力データファイル ==> ");
 
 class AnalysisRunTest : public ::testing::Test {
  protected:
   // Runs and returns the error text and its detail, or "" when the run completed.
-  std::string Run(const FileSpec& input, const FileSpec& output) {
+  std::string Run(const toolkit::FileSpec& input, const toolkit::FileSpec& output) {
     try {
       RunAnalysis(*workspace_, input, output, ReportStyle{});
       return "";
-    } catch (const KitError& error) {
+    } catch (const toolkit::KitError& error) {
       return error.Detail().empty() ? error.Text() : error.Text() + " (" + error.Detail() + ")";
     }
   }
-  std::string Example() const { return Read(DataDir() / "example_3x2.txt"); }
+  std::string Example() const { return Read(test_support::DataDir() / "example_3x2.txt"); }
 
-  TempDir dir_;
+  test_support::TempDir dir_;
   std::unique_ptr<AnalysisWorkspace> workspace_ = std::make_unique<AnalysisWorkspace>();
 };
 
@@ -74,7 +76,7 @@ TEST_F(AnalysisRunTest, AFailedRunLeavesTheReportAsItWas) {
     for (bool reportExists : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (reportExists ? ", over an old report" : ", no report before"));
       workspace_ = std::make_unique<AnalysisWorkspace>();
-      TempDir dir;
+      test_support::TempDir dir;
       auto expand = [&](std::string text) {
         for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.path());
         return text;
@@ -87,7 +89,7 @@ TEST_F(AnalysisRunTest, AFailedRunLeavesTheReportAsItWas) {
       std::string input = c.input == "@" ? dataPath : expand(c.input);
       std::string output = c.output == "@" ? dataPath : c.output.empty() ? "" : dir / c.output;
 
-      EXPECT_EQ(Run(FileSpec::Named(input), FileSpec::Named(output)), expand(c.said));
+      EXPECT_EQ(Run(toolkit::FileSpec::Named(input), toolkit::FileSpec::Named(output)), expand(c.said));
 
       EXPECT_EQ(FilesIn(dir.path()), before);
       if (reportExists && c.output != "@") {
@@ -104,7 +106,7 @@ TEST_F(AnalysisRunTest, TheInputCannotBeReplacedThroughALink) {
   std::string data = dir_ / "data.txt";
   Write(data, Example());
   std::filesystem::create_symlink(data, dir_ / "link.txt");
-  EXPECT_EQ(Run(FileSpec::Named(data), FileSpec::Named(dir_ / "link.txt")),
+  EXPECT_EQ(Run(toolkit::FileSpec::Named(data), toolkit::FileSpec::Named(dir_ / "link.txt")),
             "I/O エラー (32) (report file \"" + dir_ / "link.txt" + "\": it is the data file)");
   EXPECT_EQ(Read(data), Example());
 }
@@ -115,14 +117,14 @@ TEST_F(AnalysisRunTest, ACompletedRunReplacesTheOldReport) {
   std::string data = dir_ / "data.txt";
   Write(data, Example());
   std::string fresh = dir_ / "fresh.txt";
-  ASSERT_EQ(Run(FileSpec::Named(data), FileSpec::Named(fresh)), "");
+  ASSERT_EQ(Run(toolkit::FileSpec::Named(data), toolkit::FileSpec::Named(fresh)), "");
 
   std::filesystem::create_directories(dir_.path() / "reports");
   std::string target = dir_ / "reports/r.txt";
   Write(target, std::string(5000, 'x'));
   std::filesystem::permissions(target, std::filesystem::perms(0640));
   std::filesystem::create_symlink("reports/r.txt", dir_ / "latest.txt");
-  ASSERT_EQ(Run(FileSpec::Named(data), FileSpec::Named(dir_ / "latest.txt")), "");
+  ASSERT_EQ(Run(toolkit::FileSpec::Named(data), toolkit::FileSpec::Named(dir_ / "latest.txt")), "");
 
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "latest.txt"));
   EXPECT_EQ(Read(target).substr(Read(target).find("\r\n")), Read(fresh).substr(Read(fresh).find("\r\n")));
@@ -132,9 +134,9 @@ TEST_F(AnalysisRunTest, ACompletedRunReplacesTheOldReport) {
 
 TEST_F(AnalysisRunTest, DiskFullOnADeviceIsReportedAndNothingIsCreatedBesideIt) {
   std::string data = dir_ / "data.txt";
-  Write(data, Read(DataDir() / "max_20x50.txt"));
+  Write(data, Read(test_support::DataDir() / "max_20x50.txt"));
   const std::vector<std::string> devices = FilesIn("/dev");
-  EXPECT_EQ(Run(FileSpec::Named(data), FileSpec::Named("/dev/full")),
+  EXPECT_EQ(Run(toolkit::FileSpec::Named(data), toolkit::FileSpec::Named("/dev/full")),
             "ディスクがいっぱいです. (report file \"/dev/full\": the disk is full)");
   EXPECT_EQ(FilesIn("/dev"), devices);
 }
@@ -143,14 +145,14 @@ TEST_F(AnalysisRunTest, DiskFullOnADeviceIsReportedAndNothingIsCreatedBesideIt) 
 // write as a full disk does) leaves the old report and no part of the new.
 TEST_F(AnalysisRunTest, AWriteFailureLeavesTheOldReport) {
   std::string data = dir_ / "data.txt";
-  Write(data, Read(DataDir() / "max_20x50.txt"));
+  Write(data, Read(test_support::DataDir() / "max_20x50.txt"));
   std::string report = dir_ / "r.txt";
   const std::string oldReport = "the earlier report\r\n";
   Write(report, oldReport);
   std::string said;
   {
-    FileSizeLimit limit(4096);
-    said = Run(FileSpec::Named(data), FileSpec::Named(report));
+    test_support::FileSizeLimit limit(4096);
+    said = Run(toolkit::FileSpec::Named(data), toolkit::FileSpec::Named(report));
   }
   EXPECT_EQ(said, "I/O エラー (27) (report file \"" + report + "\": File too large)");
   EXPECT_EQ(Read(report), oldReport);
@@ -160,25 +162,26 @@ TEST_F(AnalysisRunTest, AWriteFailureLeavesTheOldReport) {
 TEST_F(AnalysisRunTest, InputNameInShiftJisWithQuestionMarks) {
   std::string data = dir_ / "果物\xF0\x9F\x8D\x8E.txt";
   Write(data, Example());
-  ASSERT_EQ(Run(FileSpec::Named(data), FileSpec::Named(dir_ / "r.txt")), "");
+  ASSERT_EQ(Run(toolkit::FileSpec::Named(data), toolkit::FileSpec::Named(dir_ / "r.txt")), "");
   std::string report = Read(dir_ / "r.txt");
   std::string firstLine = report.substr(0, report.find("\r\n"));
-  EXPECT_EQ(firstLine, InputLinePrefix + ToShiftJis(dir_ / "果物") + "?.txt");
+  EXPECT_EQ(firstLine, InputLinePrefix + toolkit::ToShiftJis(dir_ / "果物") + "?.txt");
 }
 
 // What the plot reads are the numbers the report shows: multiplied by √λ once.
 TEST_F(AnalysisRunTest, WorkspaceHoldsTheReportedScores) {
-  ASSERT_EQ(Run(FileSpec::Named((SourceDir() / "samples/fruits.txt").string()), FileSpec::Named(dir_ / "r.txt")),
+  ASSERT_EQ(Run(toolkit::FileSpec::Named((test_support::SourceDir() / "samples/fruits.txt").string()),
+                toolkit::FileSpec::Named(dir_ / "r.txt")),
             "");
   const AnalysisWorkspace& w = *workspace_;
   std::string report = Read(dir_ / "r.txt");
-  std::string stimulusBlock = report.substr(report.find(ToShiftJis("刺激得点 =")));
+  std::string stimulusBlock = report.substr(report.find(toolkit::ToShiftJis("刺激得点 =")));
   for (int i = 1; i <= w.StimulusCount; ++i) {
     std::string line = FormatInteger(i, 3) + "  ";
     for (int k = 1; k <= w.SolutionCount; ++k) line += FormatFixed10_5(w.StimulusScores(i, k));
     EXPECT_NE(stimulusBlock.find("\r\n" + line + "\r\n"), std::string::npos) << line;
   }
-  std::string subjectBlock = report.substr(report.find(ToShiftJis("個人得点 =")));
+  std::string subjectBlock = report.substr(report.find(toolkit::ToShiftJis("個人得点 =")));
   for (int s = 1; s <= w.SubjectCount; ++s) {
     std::string line = FormatInteger(s, 3) + "  ";
     for (int k = 1; k <= w.SolutionCount; ++k) line += FormatFixed10_5(w.SubjectScores(s, k));
@@ -187,3 +190,5 @@ TEST_F(AnalysisRunTest, WorkspaceHoldsTheReportedScores) {
 }
 
 }  // namespace
+
+}  // namespace kit::analysis

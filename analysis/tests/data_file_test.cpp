@@ -1,4 +1,4 @@
-#include "data_file.h"
+#include "analysis/data_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "test_files.h"
+#include "testing/test_files.h"
+
+namespace kit::analysis {
 
 namespace {
 
@@ -216,7 +218,7 @@ TEST_P(DataFileRejects, StopsWithAClearError) {
   try {
     ReadDataContent(c.content, *workspace);
     FAIL() << "accepted";
-  } catch (const KitError& error) {
+  } catch (const toolkit::KitError& error) {
     EXPECT_EQ(error.Text(), c.text);
     EXPECT_EQ(error.Detail(), c.detail);
   }
@@ -312,7 +314,7 @@ TEST_P(DataFileMisaligned, SaysWhatDoesNotFitAndWhere) {
   try {
     ReadDataContent(c.content, *workspace, &reading);
     for (const DataFileWarning& warning : reading.warnings) said.push_back("warning: " + DescribeWarning(warning));
-  } catch (const KitError& error) {
+  } catch (const toolkit::KitError& error) {
     for (const DataFileWarning& warning : reading.warnings) said.push_back("warning: " + DescribeWarning(warning));
     said.push_back("error: " + error.Text() + " (" + error.Detail() + ")");
   }
@@ -324,11 +326,11 @@ INSTANTIATE_TEST_SUITE_P(Table, DataFileMisaligned, ::testing::ValuesIn(Misalign
 
 TEST(DataFile, ShippedFilesReadCleanly) {
   for (const std::filesystem::path& file :
-       {test_files::DataDir() / "example_3x2.txt", test_files::DataDir() / "max_20x50.txt",
-        test_files::DataDir() / "no_solution_3x3.txt", test_files::SourceDir() / "samples/fruits.txt"}) {
+       {test_support::DataDir() / "example_3x2.txt", test_support::DataDir() / "max_20x50.txt",
+        test_support::DataDir() / "no_solution_3x3.txt", test_support::SourceDir() / "samples/fruits.txt"}) {
     auto workspace = std::make_unique<AnalysisWorkspace>();
     DataFileReading reading;
-    ReadDataContent(test_files::Read(file), *workspace, &reading);
+    ReadDataContent(test_support::Read(file), *workspace, &reading);
     std::string warnings;
     for (const DataFileWarning& warning : reading.warnings) warnings += DescribeWarning(warning) + "\n";
     EXPECT_EQ(warnings, "") << file;
@@ -355,7 +357,7 @@ TEST(DataFile, ReadingDescribedAsFarAsItGot) {
   auto workspace = std::make_unique<AnalysisWorkspace>();
   DataFileReading reading;
   EXPECT_THROW(ReadDataContent(Crlf({"/", "3 3", "x", "y", "S1", "1 2 1", "S2", "x"}), *workspace, &reading),
-               InOutError);
+               toolkit::InOutError);
   EXPECT_EQ(DescribeReading(reading, *workspace),
             "3 stimuli and 3 subjects on the count line (line 2): 3 responses per subject\n"
             "subject 1 \"S1\": label on line 5, responses on line 6\n"
@@ -367,14 +369,15 @@ TEST(DataFile, ReadingDescribedAsFarAsItGot) {
 TEST(DataFile, ReadingStoppedByTheSubjectCountStillSaysTheResponsesPerSubject) {
   auto workspace = std::make_unique<AnalysisWorkspace>();
   DataFileReading reading;
-  EXPECT_THROW(ReadDataContent(Crlf({"/", "3 51"}), *workspace, &reading), KitError);
+  EXPECT_THROW(ReadDataContent(Crlf({"/", "3 51"}), *workspace, &reading), toolkit::KitError);
   EXPECT_EQ(DescribeReading(reading, *workspace),
             "3 stimuli and 51 subjects on the count line (line 2): 3 responses per subject\n");
 }
 
 TEST(DataFile, ValuesReadBeforeABadTokenStay) {
   auto workspace = std::make_unique<AnalysisWorkspace>();
-  EXPECT_THROW(ReadDataContent(Crlf({"/", "3 2", "x", "y", "s", "1 2 1", "t", "2 z"}), *workspace), InOutError);
+  EXPECT_THROW(ReadDataContent(Crlf({"/", "3 2", "x", "y", "s", "1 2 1", "t", "2 z"}), *workspace),
+               toolkit::InOutError);
   EXPECT_EQ(workspace->Responses(1, 3), 1);
   EXPECT_EQ(workspace->Responses(2, 1), 2);
   EXPECT_EQ(LabelText(workspace->SubjectLabels(2)), "t");
@@ -388,3 +391,5 @@ TEST(DataFile, SlashLine) {
 }
 
 }  // namespace
+
+}  // namespace kit::analysis

@@ -1,4 +1,4 @@
-#include "dual_scaling.h"
+#include "analysis/dual_scaling.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "data_file.h"
-#include "errors.h"
+#include "analysis/data_file.h"
+#include "toolkit/errors.h"
+
+namespace kit::analysis {
 
 namespace {
 
@@ -144,7 +146,9 @@ TEST(DualScaling, OneStimulusIsAnInvalidOperation) {
   try {
     ComputeSolutions(*w);
     FAIL() << "no arithmetic error";
-  } catch (const ArithmeticError& error) {
+  } catch (const toolkit::ArithmeticError& error) {
     EXPECT_EQ(error.Text(), "不正な浮動小数点数演算命令.");
   }
 }
+
+}  // namespace kit::analysis

@@ -1,4 +1,4 @@
-#include "number_format.h"
+#include "analysis/number_format.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <random>
 #include <cmath>
 #include <limits>
+
+namespace kit::analysis {
 
 TEST(NumberFormat, Integer) {
   EXPECT_EQ(FormatInteger(1, 5), "    1");
@@ -150,3 +152,5 @@ TEST(NumberFormat, EighteenDigitsAgreeWithCorrectRounding) {
   }
   EXPECT_EQ(mismatches, 0);
 }
+
+}  // namespace kit::analysis

@@ -3,17 +3,19 @@
 #include <cstdlib>
 #include <memory>
 
-#include "analysis_run.h"
-#include "golden.h"
-#include "report.h"
-#include "shift_jis.h"
-#include "test_files.h"
+#include "analysis/analysis_run.h"
+#include "analysis/report.h"
+#include "testing/golden.h"
+#include "testing/test_files.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::analysis {
 
 // Whole reports compared byte for byte with the expected files in tests/golden.
 
 namespace {
 
-using namespace test_files;
+using namespace test_support;
 
 struct Golden {
   const char* caseName;  // what the study shows, the name of the test case
@@ -30,32 +32,35 @@ class ReportGolden : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(ReportGolden, MatchesTheExpectedReportByteForByte) {
   const Golden& golden = GetParam();
-  TempDir out;
+  test_support::TempDir out;
   auto workspace = std::make_unique<AnalysisWorkspace>();
   {
-    WorkingDirectory here(golden.dataDir);
-    RunAnalysis(*workspace, FileSpec::Named(golden.dataFile), FileSpec::Named(out / "report.txt"), ReportStyle{});
+    test_support::WorkingDirectory here(golden.dataDir);
+    RunAnalysis(*workspace, toolkit::FileSpec::Named(golden.dataFile), toolkit::FileSpec::Named(out / "report.txt"),
+                ReportStyle{});
   }
-  EXPECT_TRUE(MatchesGolden(Read(out / "report.txt"),
-                            SourceDir() / "analysis/tests/golden" / (std::string(golden.name) + ".report")));
+  EXPECT_TRUE(test_support::MatchesGolden(
+      Read(out / "report.txt"),
+      test_support::SourceDir() / "analysis/tests/golden" / (std::string(golden.name) + ".report")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, ReportGolden,
     ::testing::Values(
-        Golden{"example_3_stimuli_2_subjects", "example_3x2", DataDir(), "example_3x2.txt"},
-        Golden{"sample_study_of_fruits", "fruits", SourceDir() / "samples", "fruits.txt"},
-        Golden{"largest_study_20_stimuli_50_subjects", "max_20x50", DataDir(), "max_20x50.txt"},
-        Golden{"circular_triads_give_no_solution", "no_solution_3x3", DataDir(), "no_solution_3x3.txt"}),
+        Golden{"example_3_stimuli_2_subjects", "example_3x2", test_support::DataDir(), "example_3x2.txt"},
+        Golden{"sample_study_of_fruits", "fruits", test_support::SourceDir() / "samples", "fruits.txt"},
+        Golden{"largest_study_20_stimuli_50_subjects", "max_20x50", test_support::DataDir(), "max_20x50.txt"},
+        Golden{"circular_triads_give_no_solution", "no_solution_3x3", test_support::DataDir(), "no_solution_3x3.txt"}),
     [](const auto& info) { return std::string(info.param.caseName); });
 
 // The example report's lines, column by column, as a reader of the file sees them.
 TEST(ReportLayout, ExampleLinesColumnByColumn) {
-  TempDir out;
+  test_support::TempDir out;
   auto workspace = std::make_unique<AnalysisWorkspace>();
   {
-    WorkingDirectory here(DataDir());
-    RunAnalysis(*workspace, FileSpec::Named("example_3x2.txt"), FileSpec::Named(out / "r.txt"), ReportStyle{});
+    test_support::WorkingDirectory here(test_support::DataDir());
+    RunAnalysis(*workspace, toolkit::FileSpec::Named("example_3x2.txt"), toolkit::FileSpec::Named(out / "r.txt"),
+                ReportStyle{});
   }
   std::string report = Read(out / "r.txt");
   ASSERT_TRUE(report.ends_with("\r\n"));
@@ -82,23 +87,24 @@ TEST(ReportLayout, ExampleLinesColumnByColumn) {
       nullptr,
       " 1   0.333333333",
   };
-  EXPECT_EQ(FromShiftJis(lines[0]), "入力データファイル ==> example_3x2.txt");
-  EXPECT_EQ(FromShiftJis(lines[15]), "固有値（eta**2）=");
+  EXPECT_EQ(toolkit::FromShiftJis(lines[0]), "入力データファイル ==> example_3x2.txt");
+  EXPECT_EQ(toolkit::FromShiftJis(lines[15]), "固有値（eta**2）=");
   for (std::size_t i = 0; i < std::size(expected); ++i)
     if (expected[i] != nullptr) {
       EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
     }
   EXPECT_EQ(lines[17], "");
-  EXPECT_EQ(FromShiftJis(lines[18]), "個人得点 =");
+  EXPECT_EQ(toolkit::FromShiftJis(lines[18]), "個人得点 =");
 }
 
 // The eigenvalues follow the user's decimal separator; nothing else does.
 TEST(ReportLayout, CommaDecimalSeparatorOnlyInEigenvalues) {
-  TempDir out;
+  test_support::TempDir out;
   auto workspace = std::make_unique<AnalysisWorkspace>();
   {
-    WorkingDirectory here(DataDir());
-    RunAnalysis(*workspace, FileSpec::Named("example_3x2.txt"), FileSpec::Named(out / "r.txt"), ReportStyle{','});
+    test_support::WorkingDirectory here(test_support::DataDir());
+    RunAnalysis(*workspace, toolkit::FileSpec::Named("example_3x2.txt"), toolkit::FileSpec::Named(out / "r.txt"),
+                ReportStyle{','});
   }
   std::string report = Read(out / "r.txt");
   EXPECT_NE(report.find("\r\n 1   0,333333333\r\n"), std::string::npos);
@@ -106,3 +112,5 @@ TEST(ReportLayout, CommaDecimalSeparatorOnlyInEigenvalues) {
 }
 
 }  // namespace
+
+}  // namespace kit::analysis

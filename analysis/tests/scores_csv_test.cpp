@@ -1,4 +1,4 @@
-#include "scores_csv.h"
+#include "analysis/scores_csv.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "analysis_run.h"
-#include "report.h"
-#include "test_files.h"
+#include "analysis/analysis_run.h"
+#include "analysis/report.h"
+#include "testing/test_files.h"
+
+namespace kit::analysis {
 
 namespace {
 
-using namespace test_files;
+using namespace test_support;
 
 // A workspace whose subject 1 has these wins per stimulus (the dominance row
 // is wins minus losses).
@@ -94,10 +96,10 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
 
 TEST(ScoresCsv, TheSampleStudyReadsBackAsOneTable) {
   auto w = std::make_unique<AnalysisWorkspace>();
-  TempDir out;
+  test_support::TempDir out;
   {
-    WorkingDirectory here(SourceDir() / "samples");
-    RunAnalysis(*w, FileSpec::Named("fruits.txt"), FileSpec::Named(out / "r.txt"), ReportStyle{});
+    test_support::WorkingDirectory here(test_support::SourceDir() / "samples");
+    RunAnalysis(*w, toolkit::FileSpec::Named("fruits.txt"), toolkit::FileSpec::Named(out / "r.txt"), ReportStyle{});
   }
   const std::string csv = ScoresCsv(*w);
   ASSERT_EQ(csv.find('\r'), std::string::npos) << "LF line ends only";
@@ -153,3 +155,5 @@ TEST(ScoresCsv, LabelsWithACommaOrQuoteAreQuoted) {
 }
 
 }  // namespace
+
+}  // namespace kit::analysis

@@ -1,7 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include "symmetric_eigen.h"
-#include "../tests/test_matrices.h"
+#include "eigen/symmetric_eigen.h"
+#include "eigen/tests/test_matrices.h"
+
+namespace kit::eigen {
 
 namespace {
 
@@ -33,3 +35,5 @@ BENCHMARK_TEMPLATE(BM_SymmetricEigenSolve, Product)->Arg(8)->Arg(20)->Arg(50)->U
 BENCHMARK_TEMPLATE(BM_SymmetricEigenSolve, eigen_test::RandomSymmetric)->Arg(8)->Arg(20)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace kit::eigen

@@ -1,6 +1,8 @@
-#include "householder.h"
+#include "eigen/internal/householder.h"
 
 #include <cmath>
+
+namespace kit::eigen {
 
 void Tridiagonalize(RealMatrix& work, int order) {
   const int n = order;
@@ -62,3 +64,5 @@ void HouseholderStep(HouseholderReduction& reduction, int k, long double sigma) 
       W(j, i) = W(i, j);
     }
 }
+
+}  // namespace kit::eigen

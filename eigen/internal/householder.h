@@ -1,6 +1,8 @@
 #pragma once
 
-#include "real_matrix.h"
+#include "eigen/real_matrix.h"
+
+namespace kit::eigen {
 
 // Reduction of a symmetric matrix to tridiagonal form by Householder
 // similarity transformations (Wilkinson & Reinsch, Handbook for Automatic
@@ -37,3 +39,5 @@ struct HouseholderReduction {
 // computed and mirrored. Does nothing when ||v|| <= tol, v the unnormalised
 // reflection vector.
 void HouseholderStep(HouseholderReduction& reduction, int k, long double sigma);
+
+}  // namespace kit::eigen

@@ -1,8 +1,10 @@
-#include "null_vector.h"
+#include "eigen/internal/null_vector.h"
 
 #include <cassert>
 #include <cmath>
 #include <utility>
+
+namespace kit::eigen {
 
 // Complete pivoting takes at step k the first entry of largest magnitude in
 // rows and columns k..n, visited in row order, (k, k) first: a later entry
@@ -91,3 +93,5 @@ void BackSubstitute(const Elimination& e, int rank, RealVector& vector) {
 
   for (int i = 1; i <= n; ++i) vector(e.column[i]) = y(i);
 }
+
+}  // namespace kit::eigen

@@ -3,7 +3,9 @@
 #include <array>
 #include <cassert>
 
-#include "real_matrix.h"
+#include "eigen/real_matrix.h"
+
+namespace kit::eigen {
 
 // A null vector of a square matrix by Gaussian elimination with complete
 // pivoting (Golub & Van Loan, Matrix Computations, complete pivoting and
@@ -69,3 +71,5 @@ Pivot EliminationStep(Elimination& elimination, int k, int pr, int pc);
 // The unit null vector of the eliminated matrix of the given rank < order,
 // mapped back through the column permutation into vector(1..order).
 void BackSubstitute(const Elimination& elimination, int rank, RealVector& vector);
+
+}  // namespace kit::eigen

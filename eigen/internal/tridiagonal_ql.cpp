@@ -1,9 +1,11 @@
-#include "tridiagonal_ql.h"
+#include "eigen/internal/tridiagonal_ql.h"
 
 #include <cmath>
 #include <utility>
 
-#include "eigen_failure.h"
+#include "eigen/eigen_failure.h"
+
+namespace kit::eigen {
 
 namespace {
 
@@ -125,3 +127,5 @@ void SolveTwoByTwo(RealMatrix& work, int p, int q) {
   work(p, q) = 0.0L;
   work(q, p) = 0.0L;
 }
+
+}  // namespace kit::eigen

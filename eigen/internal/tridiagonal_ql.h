@@ -1,6 +1,8 @@
 #pragma once
 
-#include "real_matrix.h"
+#include "eigen/real_matrix.h"
+
+namespace kit::eigen {
 
 // Eigenvalues of a symmetric tridiagonal matrix by the QL iteration with
 // Givens rotations (Wilkinson & Reinsch, Handbook for Automatic Computation II,
@@ -51,3 +53,5 @@ void QL3(QLIteration& iteration, int lo, int hi);
 // magnitude goes to work(p, p), the other to work(q, q), and both copies of the
 // off-diagonal become 0. Not a QL step.
 void SolveTwoByTwo(RealMatrix& work, int p, int q);
+
+}  // namespace kit::eigen

@@ -9,6 +9,8 @@
 #include <iomanip>
 #include <sstream>
 
+namespace kit::eigen {
+
 namespace eigen_test {
 
 inline testing::AssertionResult ExtendedNear(const char* actualText, const char* expectedText,
@@ -24,4 +26,6 @@ inline testing::AssertionResult ExtendedNear(const char* actualText, const char*
 }  // namespace eigen_test
 
 #define EXPECT_EXTENDED_NEAR(actual, expected, tolerance) \
-  EXPECT_PRED_FORMAT3(::eigen_test::ExtendedNear, actual, expected, tolerance)
+  EXPECT_PRED_FORMAT3(::kit::eigen::eigen_test::ExtendedNear, actual, expected, tolerance)
+
+}  // namespace kit::eigen

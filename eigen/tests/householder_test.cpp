@@ -1,4 +1,4 @@
-#include "householder.h"
+#include "eigen/internal/householder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "extended_near.h"
-#include "test_matrices.h"
+#include "eigen/tests/extended_near.h"
+#include "eigen/tests/test_matrices.h"
+
+namespace kit::eigen {
 
 namespace {
 
@@ -149,3 +151,5 @@ TEST(TridiagonalizeTest, ReducesRandomMatricesBySimilarity) {
 }
 
 }  // namespace
+
+}  // namespace kit::eigen

@@ -1,4 +1,4 @@
-#include "null_vector.h"
+#include "eigen/internal/null_vector.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "extended_near.h"
-#include "test_matrices.h"
+#include "eigen/tests/extended_near.h"
+#include "eigen/tests/test_matrices.h"
+
+namespace kit::eigen {
 
 namespace {
 
@@ -84,3 +86,5 @@ TEST(NullVectorTest, SpansKernelOfRankDeficientMatrix) {
 }
 
 }  // namespace
+
+}  // namespace kit::eigen

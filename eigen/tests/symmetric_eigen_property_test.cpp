@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "symmetric_eigen.h"
-#include "test_matrices.h"
+#include "eigen/symmetric_eigen.h"
+#include "eigen/tests/test_matrices.h"
+
+namespace kit::eigen {
 
 // The bounds below are reachable only with the 64-bit significand.
 static_assert(std::numeric_limits<long double>::digits == 64);
@@ -178,3 +180,5 @@ std::vector<PropertyCase> AllCases() {
 INSTANTIATE_TEST_SUITE_P(Orders1To50, SymmetricEigenPropertyTest, testing::ValuesIn(AllCases()), Name);
 
 }  // namespace
+
+}  // namespace kit::eigen

@@ -1,4 +1,4 @@
-#include "symmetric_eigen.h"
+#include "eigen/symmetric_eigen.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "extended_near.h"
-#include "test_matrices.h"
+#include "eigen/tests/extended_near.h"
+#include "eigen/tests/test_matrices.h"
+
+namespace kit::eigen {
 
 namespace {
 
@@ -213,3 +215,5 @@ TEST(SymmetricEigenSolveTest, IgnoresStorageBeyondOrder) {
 }
 
 }  // namespace
+
+}  // namespace kit::eigen

@@ -10,7 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "real_matrix.h"
+#include "eigen/real_matrix.h"
+
+namespace kit::eigen {
 
 namespace eigen_test {
 
@@ -151,3 +153,5 @@ inline long double LargestMagnitude(const RealMatrix& a, int n) {
 }
 
 }  // namespace eigen_test
+
+}  // namespace kit::eigen

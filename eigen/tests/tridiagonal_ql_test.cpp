@@ -1,4 +1,4 @@
-#include "tridiagonal_ql.h"
+#include "eigen/internal/tridiagonal_ql.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "eigen_failure.h"
-#include "extended_near.h"
-#include "test_matrices.h"
+#include "eigen/eigen_failure.h"
+#include "eigen/tests/extended_near.h"
+#include "eigen/tests/test_matrices.h"
+
+namespace kit::eigen {
 
 namespace {
 
@@ -302,3 +304,5 @@ TEST(TridiagonalQLTest, DiagonalisesRandomBands) {
 }
 
 }  // namespace
+
+}  // namespace kit::eigen

@@ -1,4 +1,4 @@
-#include "balanced_schedule.h"
+#include "experiment/balanced_schedule.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+namespace kit::experiment {
 
 namespace {
 
@@ -149,3 +151,5 @@ TEST(BalancedSchedule, ASeedGivesTheOrderItGaveWhenWrittenDown) {
 }
 
 }  // namespace
+
+}  // namespace kit::experiment

@@ -1,4 +1,4 @@
-#include "response_file_reader.h"
+#include "experiment/response_file_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,18 +6,20 @@
 #include <random>
 #include <vector>
 
-#include "experiment_run.h"
-#include "golden.h"
-#include "test_files.h"
-#include "shift_jis.h"
+#include "experiment/experiment_run.h"
+#include "testing/golden.h"
+#include "testing/test_files.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::experiment {
 
 namespace {
 
-using namespace test_files;
+using namespace test_support;
 using Reason = ResponseFileError::Reason;
 
 std::string GoldenBytes(const std::string& name) {
-  return Read(SourceDir() / "experiment/tests/golden" / (name + ".response"));
+  return Read(test_support::SourceDir() / "experiment/tests/golden" / (name + ".response"));
 }
 
 // The responses in pair order that a subject gives who answers trial t with the
@@ -50,7 +52,7 @@ class ReadResponseFileAccepts : public ::testing::TestWithParam<Accepted> {};
 TEST_P(ReadResponseFileAccepts, TheNameAndTheResponsesInPairOrder) {
   const Accepted& c = GetParam();
   SubjectResponses read = ReadResponseFile(GoldenBytes(c.golden));
-  EXPECT_EQ(read.SubjectName, ToShiftJis(c.nameUtf8));
+  EXPECT_EQ(read.SubjectName, toolkit::ToShiftJis(c.nameUtf8));
   EXPECT_EQ(ResponsesOf(read), ExpectedResponses(std::vector<bool>(TrialCount, c.allRight)));
 }
 
@@ -66,7 +68,7 @@ TEST(ReadResponseFile, ReadsBackWhatARunWrote) {
   for (unsigned seed : {1u, 5u, 99u}) {
     std::mt19937 random(seed);
     std::vector<bool> rightChosen(TrialCount);
-    TempDir dir;
+    test_support::TempDir dir;
     ExperimentRun run;
     run.CreateResponseFile(dir / "s.txt");
     run.Start("被験者 7");
@@ -76,7 +78,7 @@ TEST(ReadResponseFile, ReadsBackWhatARunWrote) {
     }
     run.CloseResponseFile();
     SubjectResponses read = ReadResponseFile(Read(dir / "s.txt"));
-    EXPECT_EQ(read.SubjectName, ToShiftJis("被験者 7")) << "seed " << seed;
+    EXPECT_EQ(read.SubjectName, toolkit::ToShiftJis("被験者 7")) << "seed " << seed;
     EXPECT_EQ(ResponsesOf(read), ExpectedResponses(rightChosen)) << "seed " << seed;
   }
 }
@@ -149,20 +151,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Rejected{"EmptyFileOfARunThatNeverStarted", [] { return std::string(); }, Reason::Incomplete, 1},
         Rejected{"HeadOnlyOfARunClosedEarly", [] { return FirstLines(29); }, Reason::Incomplete, 30},
-        Rejected{"CutInsideTheResponses",
-                 [] { return FirstLines(33) + ExampleLines()[33].substr(0, 40); }, Reason::Incomplete, 34},
-        Rejected{"CutBetweenCrAndLf", [] { return FirstLines(35) + ExampleLines()[35] + "\r"; },
-                 Reason::Incomplete, 36},
+        Rejected{"CutInsideTheResponses", [] { return FirstLines(33) + ExampleLines()[33].substr(0, 40); },
+                 Reason::Incomplete, 34},
+        Rejected{"CutBetweenCrAndLf", [] { return FirstLines(35) + ExampleLines()[35] + "\r"; }, Reason::Incomplete,
+                 36},
         Rejected{"LastEmptyLineMissing", [] { return FirstLines(43); }, Reason::Incomplete, 44},
         Rejected{"OtherPairInTrial2", [] { return Changed(2, "    4         8"); }, Reason::DifferentSchedule, 2},
-        Rejected{"TrialNumbersBeyondEight", [] { return Changed(1, "   12         9"); },
-                 Reason::DifferentSchedule, 1},
+        Rejected{"TrialNumbersBeyondEight", [] { return Changed(1, "   12         9"); }, Reason::DifferentSchedule, 1},
         Rejected{"ALongerSchedule", [] { return Changed(29, "    9         1"); }, Reason::DifferentSchedule, 29},
-        Rejected{"OtherSecondStimulus", [] { return Changed(37, ToShiftJis("みかん")); },
+        Rejected{"OtherSecondStimulus", [] { return Changed(37, toolkit::ToShiftJis("みかん")); },
                  Reason::DifferentStimulusSet, 37},
-        Rejected{"ANinthStimulus", [] { return Changed(44, ToShiftJis("なし")) + "\r\n"; },
+        Rejected{"ANinthStimulus", [] { return Changed(44, toolkit::ToShiftJis("なし")) + "\r\n"; },
                  Reason::DifferentStimulusSet, 44},
-        Rejected{"ConvertedToUtf8", [] { return FromShiftJis(GoldenBytes("all_left_question_mark")); },
+        Rejected{"ConvertedToUtf8", [] { return toolkit::FromShiftJis(GoldenBytes("all_left_question_mark")); },
                  Reason::DifferentStimulusSet, 36},
         Rejected{"LineFeedsOnly", [] { return Joined(ExampleLines(), "\n"); }, Reason::NotAResponseFile, 1},
         Rejected{"PlainText", [] { return std::string("hello"); }, Reason::NotAResponseFile, 1},
@@ -176,11 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Reason::NotAResponseFile, 32},
         Rejected{"NamesOnLines29And33Differ", [] { return Changed(33, "!"); }, Reason::NotAResponseFile, 33},
-        Rejected{"AResponseOfThree",
-                 [] { return Changed(34, ExampleLines()[33].replace(81, 3, "  3")); }, Reason::NotAResponseFile,
-                 34},
-        Rejected{"TwentySevenResponses",
-                 [] { return Changed(34, ExampleLines()[33].substr(0, 81)); }, Reason::NotAResponseFile, 34},
+        Rejected{"AResponseOfThree", [] { return Changed(34, ExampleLines()[33].replace(81, 3, "  3")); },
+                 Reason::NotAResponseFile, 34},
+        Rejected{"TwentySevenResponses", [] { return Changed(34, ExampleLines()[33].substr(0, 81)); },
+                 Reason::NotAResponseFile, 34},
         Rejected{"TextAfterLine44", [] { return GoldenBytes("all_left_question_mark") + "x"; },
                  Reason::NotAResponseFile, 45},
         Rejected{"AnotherFileAfterIt",
@@ -189,3 +189,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace kit::experiment

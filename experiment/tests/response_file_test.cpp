@@ -1,4 +1,4 @@
-#include "response_file.h"
+#include "experiment/response_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,24 +8,26 @@
 
 #include <functional>
 
-#include "errors.h"
-#include "experiment_run.h"
-#include "golden.h"
-#include "test_files.h"
-#include "response_file_reader.h"
-#include "shift_jis.h"
-#include "error_code.h"
-#include "text_file.h"
+#include "experiment/experiment_run.h"
+#include "experiment/response_file_reader.h"
+#include "testing/error_code.h"
+#include "testing/golden.h"
+#include "testing/test_files.h"
+#include "toolkit/errors.h"
+#include "toolkit/shift_jis.h"
+#include "toolkit/text_file.h"
+
+namespace kit::experiment {
 
 namespace {
 
-using namespace test_files;
+using namespace test_support;
 
 std::filesystem::path Golden(const std::string& name) {
-  return SourceDir() / "experiment/tests/golden" / (name + ".response");
+  return test_support::SourceDir() / "experiment/tests/golden" / (name + ".response");
 }
 
-using test_files::CodeOf;
+using test_support::CodeOf;
 
 // The first `count` lines (with their CR LF) of a text.
 std::string FirstLines(const std::string& text, int count) {
@@ -50,14 +52,14 @@ class ResponseFileGolden : public ::testing::TestWithParam<GoldenRun> {};
 
 TEST_P(ResponseFileGolden, AWholeRunWritesTheExpectedFile) {
   const GoldenRun& c = GetParam();
-  TempDir dir;
+  test_support::TempDir dir;
   ExperimentRun run;
   run.CreateResponseFile(dir / "subject.txt");
   run.Start(c.subjectUtf8);
   AnswerAll(run, c.allRight);
   run.CloseResponseFile();
   std::string written = Read(dir / "subject.txt");
-  EXPECT_TRUE(MatchesGolden(written, Golden(c.name)));
+  EXPECT_TRUE(test_support::MatchesGolden(written, Golden(c.name)));
   EXPECT_EQ(written.size(), 817 + 2 * run.SubjectName().size()) << "name of " << run.SubjectName().size() << " bytes";
 }
 
@@ -75,7 +77,7 @@ class ResponseFileTest : public ::testing::Test {
   std::string Path() const { return dir_ / "subject.txt"; }
   std::string OnDisk() const { return Read(Path()); }
 
-  TempDir dir_;
+  test_support::TempDir dir_;
   ExperimentRun run_;
 };
 
@@ -167,7 +169,7 @@ TEST_F(ResponseFileTest, ANameWithALineBreakKeepsItsFirstLineAndTheFileReadsBack
     EXPECT_EQ(run.SubjectName(), c.kept) << "typed " << ::testing::PrintToString(c.typed);
     try {
       EXPECT_EQ(ReadResponseFile(OnDisk()).SubjectName, c.kept) << "typed " << ::testing::PrintToString(c.typed);
-    } catch (const KitError& error) {
+    } catch (const toolkit::KitError& error) {
       ADD_FAILURE() << "typed " << ::testing::PrintToString(c.typed) << ": the check refuses the file: "
                     << error.Text() << " (" << error.WhereText() << ")";
     }
@@ -176,7 +178,7 @@ TEST_F(ResponseFileTest, ANameWithALineBreakKeepsItsFirstLineAndTheFileReadsBack
 
 struct CreateFailure {
   const char* name;
-  std::function<std::string(const TempDir&)> path;
+  std::function<std::string(const test_support::TempDir&)> path;
   int code;
 };
 
@@ -185,10 +187,10 @@ void PrintTo(const CreateFailure& c, std::ostream* os) { *os << c.name; }
 class CreateFailureTest : public ::testing::TestWithParam<CreateFailure> {};
 
 TEST_P(CreateFailureTest, LeavesNoFileOpenAndTheRunIdle) {
-  TempDir dir;
+  test_support::TempDir dir;
   ExperimentRun run;
   std::string path = GetParam().path(dir);
-  EXPECT_EQ(CodeOf([&] { run.CreateResponseFile(path); }), GetParam().code) << path;
+  EXPECT_EQ(test_support::CodeOf([&] { run.CreateResponseFile(path); }), GetParam().code) << path;
   EXPECT_EQ(run.FileState(), ResponseFileState::NoFile);
   EXPECT_EQ(run.Phase(), RunPhase::Idle);
   run.CloseResponseFile();
@@ -196,21 +198,23 @@ TEST_P(CreateFailureTest, LeavesNoFileOpenAndTheRunIdle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, CreateFailureTest,
-    ::testing::Values(CreateFailure{"FolderThatDoesNotExist", [](const TempDir& d) { return d / "none/subject.txt"; },
-                                    io_code::PathNotFound},
-                      CreateFailure{"AFolderItself", [](const TempDir& d) { return d.path().string(); },
-                                    io_code::AccessDenied},
-                      CreateFailure{"EmptyName", [](const TempDir&) { return std::string(); },
-                                    io_code::NotOpenForOutput}),
+    ::testing::Values(CreateFailure{"FolderThatDoesNotExist",
+                                    [](const test_support::TempDir& d) { return d / "none/subject.txt"; },
+                                    toolkit::io_code::PathNotFound},
+                      CreateFailure{"AFolderItself", [](const test_support::TempDir& d) { return d.path().string(); },
+                                    toolkit::io_code::AccessDenied},
+                      CreateFailure{"EmptyName", [](const test_support::TempDir&) { return std::string(); },
+                                    toolkit::io_code::NotOpenForOutput}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ResponseFileAccess, AFolderWithoutWriteAccessIsAccessDenied) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into every folder";
-  TempDir dir;
+  test_support::TempDir dir;
   std::filesystem::create_directory(dir / "locked");
   std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   ExperimentRun run;
-  EXPECT_EQ(CodeOf([&] { run.CreateResponseFile(dir / "locked/subject.txt"); }), io_code::AccessDenied);
+  EXPECT_EQ(test_support::CodeOf([&] { run.CreateResponseFile(dir / "locked/subject.txt"); }),
+            toolkit::io_code::AccessDenied);
   EXPECT_EQ(run.FileState(), ResponseFileState::NoFile);
 }
 
@@ -219,35 +223,35 @@ TEST(ResponseFileAccess, AFolderWithoutWriteAccessIsAccessDenied) {
 TEST(ResponseFileDiskFull, TheHeadFailsAndTheFileClosesOnTheSecondAttempt) {
   ExperimentRun run;
   run.CreateResponseFile("/dev/full");
-  EXPECT_EQ(CodeOf([&] { run.Start("?"); }), io_code::DiskFull);
+  EXPECT_EQ(test_support::CodeOf([&] { run.Start("?"); }), toolkit::io_code::DiskFull);
   EXPECT_EQ(run.Phase(), RunPhase::Idle);
   EXPECT_EQ(run.FileState(), ResponseFileState::Open);
-  EXPECT_EQ(CodeOf([&] { run.CloseResponseFile(); }), io_code::DiskFull);
+  EXPECT_EQ(test_support::CodeOf([&] { run.CloseResponseFile(); }), toolkit::io_code::DiskFull);
   EXPECT_EQ(run.FileState(), ResponseFileState::Open);
-  EXPECT_EQ(CodeOf([&] { run.CloseResponseFile(); }), 0);
+  EXPECT_EQ(test_support::CodeOf([&] { run.CloseResponseFile(); }), 0);
   EXPECT_EQ(run.FileState(), ResponseFileState::NoFile);
 }
 
 TEST(ResponseFileDiskFull, GoAgainAfterAFailedHeadClosesTheOldFileFirst) {
-  TempDir dir;
+  test_support::TempDir dir;
   ExperimentRun run;
   run.CreateResponseFile("/dev/full");
-  EXPECT_EQ(CodeOf([&] { run.Start("?"); }), io_code::DiskFull);
+  EXPECT_EQ(test_support::CodeOf([&] { run.Start("?"); }), toolkit::io_code::DiskFull);
   // The old file's rest fails once more and nothing new is created ...
-  EXPECT_EQ(CodeOf([&] { run.CreateResponseFile(dir / "subject.txt"); }), io_code::DiskFull);
+  EXPECT_EQ(test_support::CodeOf([&] { run.CreateResponseFile(dir / "subject.txt"); }), toolkit::io_code::DiskFull);
   EXPECT_FALSE(std::filesystem::exists(dir / "subject.txt"));
   // ... then the old file is let go and the run goes ahead.
   run.CreateResponseFile(dir / "subject.txt");
   run.Start("?");
   AnswerAll(run, false);
   run.CloseResponseFile();
-  EXPECT_TRUE(MatchesGolden(Read(dir / "subject.txt"), Golden("all_left_question_mark")));
+  EXPECT_TRUE(test_support::MatchesGolden(Read(dir / "subject.txt"), Golden("all_left_question_mark")));
 }
 
 // The results cannot be written (the file may not grow past the head): the run is
 // Finished, the file keeps its head and closes normally.
 TEST(ResponseFileResultsFailure, LeavesTheRunFinishedWithTheHeadOnDisk) {
-  TempDir dir;
+  test_support::TempDir dir;
   std::string golden = Read(Golden("all_left_question_mark"));
   std::string head = FirstLines(golden, 29);
   ExperimentRun run;
@@ -260,7 +264,7 @@ TEST(ResponseFileResultsFailure, LeavesTheRunFinishedWithTheHeadOnDisk) {
   auto previousHandler = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   for (int t = 1; t < TrialCount; ++t) run.Respond(false);
-  int code = CodeOf([&] { run.Respond(false); });
+  int code = test_support::CodeOf([&] { run.Respond(false); });
   setrlimit(RLIMIT_FSIZE, &previous);
   signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(code, EFBIG);
@@ -274,7 +278,7 @@ TEST(ResponseFileResultsFailure, LeavesTheRunFinishedWithTheHeadOnDisk) {
 class ResponseFileLock : public ::testing::Test {
  protected:
   std::string Path() const { return dir_ / "subject.txt"; }
-  TempDir dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(ResponseFileLock, AFileLockedByAnotherWriterFailsWith32AndKeepsItsContent) {
@@ -284,7 +288,7 @@ TEST_F(ResponseFileLock, AFileLockedByAnotherWriterFailsWith32AndKeepsItsContent
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
   ExperimentRun run;
-  EXPECT_EQ(CodeOf([&] { run.CreateResponseFile(Path()); }), io_code::SharingViolation);
+  EXPECT_EQ(test_support::CodeOf([&] { run.CreateResponseFile(Path()); }), toolkit::io_code::SharingViolation);
   EXPECT_EQ(run.FileState(), ResponseFileState::NoFile);
   EXPECT_EQ(Read(Path()), theirs);
   close(fd);
@@ -295,10 +299,10 @@ TEST_F(ResponseFileLock, ASecondRunCannotTakeTheFileUntilTheFirstClosesIt) {
   ExperimentRun first, second;
   first.CreateResponseFile(Path());
   first.Start("?");
-  EXPECT_EQ(CodeOf([&] { second.CreateResponseFile(Path()); }), io_code::SharingViolation);
+  EXPECT_EQ(test_support::CodeOf([&] { second.CreateResponseFile(Path()); }), toolkit::io_code::SharingViolation);
   EXPECT_EQ(Read(Path()), FirstLines(golden, 29));
   // Others may read it meanwhile.
-  TextInput reader(FileSpec::Named(Path()));
+  toolkit::TextInput reader(toolkit::FileSpec::Named(Path()));
   EXPECT_EQ(reader.ReadAll(), FirstLines(golden, 29));
   first.CloseResponseFile();
   second.CreateResponseFile(Path());
@@ -306,3 +310,5 @@ TEST_F(ResponseFileLock, ASecondRunCannotTakeTheFileUntilTheFirstClosesIt) {
 }
 
 }  // namespace
+
+}  // namespace kit::experiment

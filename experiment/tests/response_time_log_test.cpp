@@ -1,20 +1,22 @@
-#include "response_time_log.h"
+#include "experiment/response_time_log.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "balanced_schedule.h"
-#include "experiment_run.h"
-#include "response_file_reader.h"
-#include "shift_jis.h"
-#include "test_files.h"
+#include "experiment/balanced_schedule.h"
+#include "experiment/experiment_run.h"
+#include "experiment/response_file_reader.h"
+#include "testing/test_files.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::experiment {
 
 namespace {
 
 using namespace std::chrono_literals;
-using namespace test_files;
+using namespace test_support;
 
 TEST(ResponseTimeLogFormat, MillisecondsWithThreeDecimalsTruncated) {
   EXPECT_EQ(Milliseconds(0ns), "0.000");
@@ -61,7 +63,7 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
 StimulusSet Labels(const std::vector<std::string>& utf8) {
   StimulusSet set;
   set.Count = static_cast<int>(utf8.size());
-  for (int s = 1; s <= set.Count; ++s) set.Names(s) = ToShiftJis(utf8[static_cast<std::size_t>(s - 1)]);
+  for (int s = 1; s <= set.Count; ++s) set.Names(s) = toolkit::ToShiftJis(utf8[static_cast<std::size_t>(s - 1)]);
   return set;
 }
 
@@ -83,7 +85,7 @@ class ResponseTimeLogRun : public ::testing::Test {
     now_ += 3s;  // Next is slow; it does not count
   }
 
-  TempDir dir_;
+  test_support::TempDir dir_;
   ExperimentRun run_;
   std::chrono::nanoseconds now_ = 5s;
 };
@@ -108,8 +110,8 @@ TEST_F(ResponseTimeLogRun, EveryRowAgreesWithTheResponseFileTrialByTrial) {
     // The response file's head shows the same pair on the same sides.
     EXPECT_EQ(left, file.Order.Entries(t).Left);
     EXPECT_EQ(right, file.Order.Entries(t).Right);
-    EXPECT_EQ(row[3], FromShiftJis(stimuli.Names(left)));
-    EXPECT_EQ(row[4], FromShiftJis(stimuli.Names(right)));
+    EXPECT_EQ(row[3], toolkit::FromShiftJis(stimuli.Names(left)));
+    EXPECT_EQ(row[4], toolkit::FromShiftJis(stimuli.Names(right)));
     // The choice is the response the file holds for the pair.
     const int chosen = row[5] == "right" ? right : left;
     ASSERT_TRUE(row[5] == "left" || row[5] == "right") << row[5];
@@ -133,11 +135,11 @@ TEST_F(ResponseTimeLogRun, ARunClosedEarlyKeepsEveryFinishedTrialAndNoSeedIsEmpt
 }
 
 TEST(ResponseTimeLog, AFolderThatDoesNotExistIsNamedInTheError) {
-  TempDir dir;
+  test_support::TempDir dir;
   try {
     ResponseTimeLog log(dir / "none/rt.csv", std::nullopt);
     ADD_FAILURE() << "created";
-  } catch (const KitError& error) {
+  } catch (const toolkit::KitError& error) {
     EXPECT_NE(error.Detail().find("response-time log"), std::string::npos) << error.Detail();
   }
 }
@@ -145,13 +147,13 @@ TEST(ResponseTimeLog, AFolderThatDoesNotExistIsNamedInTheError) {
 // A log that already holds rows (the last subject's, when the same command
 // line is run again) is refused and kept; an empty file is taken.
 TEST(ResponseTimeLog, AFileThatHoldsSomethingIsRefusedAndKeptAnEmptyOneIsTaken) {
-  TempDir dir;
+  test_support::TempDir dir;
   const std::string earlier = "trial,left,right,left_label,right_label,choice,rt_ms,seed\r\n1,1,2,a,b,left,500.000,\r\n";
   Write(dir / "filled.csv", earlier);
   try {
     ResponseTimeLog log(dir / "filled.csv", std::nullopt);
     ADD_FAILURE() << "created over a filled log";
-  } catch (const KitError& error) {
+  } catch (const toolkit::KitError& error) {
     EXPECT_EQ(error.Text() + " (" + error.Detail() + ")",
               "the response-time log already holds something. (response-time log \"" + (dir / "filled.csv") +
                   "\": it would be emptied; name a new log, or remove this one first)");
@@ -165,3 +167,5 @@ TEST(ResponseTimeLog, AFileThatHoldsSomethingIsRefusedAndKeptAnEmptyOneIsTaken) 
 }
 
 }  // namespace
+
+}  // namespace kit::experiment

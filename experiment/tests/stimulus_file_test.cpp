@@ -1,16 +1,18 @@
-#include "stimulus_file.h"
+#include "experiment/stimulus_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "errors.h"
-#include "shift_jis.h"
-#include "test_files.h"
+#include "testing/test_files.h"
+#include "toolkit/errors.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::experiment {
 
 namespace {
 
-using namespace test_files;
+using namespace test_support;
 
 // A picture check that accepts every picture but those whose name holds "bad".
 std::string Check(const std::string& path) {
@@ -26,7 +28,7 @@ class StimulusFileTest : public ::testing::Test {
     Write(dir_ / "pictures/pear.svg", "svg");
   }
   StimulusSet ReadText(const std::string& text) { return ReadStimulusFile(text, dir_.path().string(), Check); }
-  TempDir dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(StimulusFileTest, TakesLabelsAndPicturesAndSkipsBlankAndCommentLines) {
@@ -40,10 +42,10 @@ TEST_F(StimulusFileTest, TakesLabelsAndPicturesAndSkipsBlankAndCommentLines) {
       "Kiwi fruit\n"
       "もも");
   ASSERT_EQ(set.Count, 4);
-  EXPECT_EQ(set.Names(1), ToShiftJis("りんご"));
-  EXPECT_EQ(set.Names(2), ToShiftJis("なし"));
+  EXPECT_EQ(set.Names(1), toolkit::ToShiftJis("りんご"));
+  EXPECT_EQ(set.Names(2), toolkit::ToShiftJis("なし"));
   EXPECT_EQ(set.Names(3), "Kiwi fruit");
-  EXPECT_EQ(set.Names(4), ToShiftJis("もも"));
+  EXPECT_EQ(set.Names(4), toolkit::ToShiftJis("もも"));
   EXPECT_EQ(set.Images(1), dir_ / "apple.png");
   EXPECT_EQ(set.Images(2), dir_ / "pictures/pear.svg");
   EXPECT_EQ(set.Images(3), "");
@@ -74,7 +76,7 @@ TEST_P(StimulusFileRejects, NamingTheLineAndTheReason) {
   try {
     ReadText(c.text);
     ADD_FAILURE() << "accepted";
-  } catch (const KitError& error) {
+  } catch (const toolkit::KitError& error) {
     ASSERT_TRUE(error.Where());
     EXPECT_EQ(error.Where()->line, c.line) << error.Text();
     EXPECT_NE(error.Text().find(c.why), std::string::npos) << "message: " << error.Text() << "\nexpected to hold: " << c.why;
@@ -105,3 +107,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace kit::experiment

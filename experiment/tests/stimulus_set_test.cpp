@@ -1,11 +1,13 @@
-#include "stimulus_set.h"
+#include "experiment/stimulus_set.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
 
-#include "shift_jis.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::experiment {
 
 namespace {
 
@@ -22,7 +24,7 @@ class StimulusNameTest : public ::testing::TestWithParam<NamedStimulus> {};
 
 TEST_P(StimulusNameTest, IsTheShiftJisOfItsName) {
   const NamedStimulus& s = GetParam();
-  EXPECT_EQ(StimulusNames(s.number), ToShiftJis(s.utf8));
+  EXPECT_EQ(StimulusNames(s.number), toolkit::ToShiftJis(s.utf8));
   EXPECT_EQ(StimulusNames(s.number).size(), s.bytes);
 }
 
@@ -98,3 +100,5 @@ TEST(TrialSchedule, EachTrialsPairTakesItsPositionInTheCanonicalOrder) {
 }
 
 }  // namespace
+
+}  // namespace kit::experiment

@@ -4,22 +4,24 @@
 #include <string>
 #include <vector>
 
-#include "balanced_schedule.h"
-#include "experiment_run.h"
-#include "golden.h"
-#include "response_file_reader.h"
-#include "shift_jis.h"
-#include "test_files.h"
+#include "experiment/balanced_schedule.h"
+#include "experiment/experiment_run.h"
+#include "experiment/response_file_reader.h"
+#include "testing/golden.h"
+#include "testing/test_files.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::experiment {
 
 namespace {
 
-using namespace test_files;
+using namespace test_support;
 using Reason = ResponseFileError::Reason;
 
 StimulusSet Named(const std::vector<std::string>& utf8) {
   StimulusSet set;
   set.Count = static_cast<int>(utf8.size());
-  for (int s = 1; s <= set.Count; ++s) set.Names(s) = ToShiftJis(utf8[static_cast<std::size_t>(s - 1)]);
+  for (int s = 1; s <= set.Count; ++s) set.Names(s) = toolkit::ToShiftJis(utf8[static_cast<std::size_t>(s - 1)]);
   return set;
 }
 
@@ -50,10 +52,11 @@ std::vector<int> RunStudy(const std::string& path, const StimulusSet& stimuli, c
 }
 
 TEST(StudyResponseFile, FiveStimuliInASeededOrderGiveTheCommittedFile) {
-  TempDir dir;
+  test_support::TempDir dir;
   const StimulusSet stimuli = Named({"赤", "青", "緑", "黄", "白"});
   RunStudy(dir / "s.txt", stimuli, BalancedSchedule(5, 3), [](int t) { return t % 3 == 0; });
-  EXPECT_TRUE(MatchesGolden(Read(dir / "s.txt"), SourceDir() / "experiment/tests/golden/five_stimuli_seed_3.response"));
+  EXPECT_TRUE(test_support::MatchesGolden(
+      Read(dir / "s.txt"), test_support::SourceDir() / "experiment/tests/golden/five_stimuli_seed_3.response"));
 }
 
 struct StudyCase {
@@ -67,7 +70,7 @@ class StudyReadBack : public ::testing::TestWithParam<StudyCase> {};
 
 TEST_P(StudyReadBack, ReadStudyResponseFileGivesTheSetTheOrderAndEveryResponse) {
   const StudyCase& c = GetParam();
-  TempDir dir;
+  test_support::TempDir dir;
   const StimulusSet stimuli = Numbered(c.stimuli);
   const TrialOrder order = BalancedSchedule(c.stimuli, c.seed);
   std::mt19937 random(static_cast<unsigned>(c.stimuli));
@@ -76,7 +79,7 @@ TEST_P(StudyReadBack, ReadStudyResponseFileGivesTheSetTheOrderAndEveryResponse) 
   const std::string bytes = Read(dir / "s.txt");
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), order.Trials + c.stimuli + 8);
   const SubjectResponses read = ReadStudyResponseFile(bytes);
-  EXPECT_EQ(read.SubjectName, ToShiftJis("被験者"));
+  EXPECT_EQ(read.SubjectName, toolkit::ToShiftJis("被験者"));
   EXPECT_TRUE(SameStimuli(read.Stimuli, stimuli));
   EXPECT_TRUE(SameOrder(read.Order, order));
   for (int k = 1; k <= order.Trials; ++k)
@@ -94,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Studies, StudyReadBack,
 
 // The designed reader still takes only the designed experiment.
 TEST(StudyResponseFile, TheDesignedReaderRefusesAFiveStimulusFile) {
-  TempDir dir;
+  test_support::TempDir dir;
   RunStudy(dir / "s.txt", Numbered(5), BalancedSchedule(5), [](int) { return false; });
   try {
     ReadResponseFile(Read(dir / "s.txt"));
@@ -106,7 +109,7 @@ TEST(StudyResponseFile, TheDesignedReaderRefusesAFiveStimulusFile) {
 
 // A five-stimulus file, changed at one line.
 std::string FiveChanged(int line, const std::string& text, bool cut = false) {
-  TempDir dir;
+  test_support::TempDir dir;
   RunStudy(dir / "s.txt", Numbered(5), BalancedSchedule(5), [](int) { return false; });
   std::string bytes = Read(dir / "s.txt");
   std::vector<std::string> lines;
@@ -163,3 +166,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace kit::experiment

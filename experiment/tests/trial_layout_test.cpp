@@ -1,8 +1,10 @@
-#include "trial_layout.h"
+#include "experiment/trial_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace kit::experiment {
 
 namespace {
 
@@ -62,3 +64,5 @@ TEST(TrialLayoutCentring, TakesHalfTheWidthTruncatedFromTheCentre) {
 }
 
 }  // namespace
+
+}  // namespace kit::experiment

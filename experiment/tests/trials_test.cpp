@@ -1,10 +1,12 @@
-#include "trials.h"
+#include "experiment/trials.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <set>
 #include <sstream>
+
+namespace kit::experiment {
 
 namespace {
 
@@ -181,3 +183,5 @@ TEST(SortTrials, EqualPairsFollowTheSelectionOrder) {
 }
 
 }  // namespace
+
+}  // namespace kit::experiment

@@ -1,4 +1,4 @@
-#include "analysis_window.h"
+#include "orvik/analysis_window.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +17,23 @@
 #include <string>
 #include <vector>
 
-#include "qt/application.h"
-#include "qt/dialogs.h"
-#include "qt/fonts.h"
-#include "qt/paint_spy.h"
-#include "qt/scripted_dialogs.h"
-#include "qt/window_activation.h"
-#include "shift_jis.h"
-#include "test_files.h"
+#include "testing/qt/paint_spy.h"
+#include "testing/qt/scripted_dialogs.h"
+#include "testing/qt/window_activation.h"
+#include "testing/test_files.h"
+#include "toolkit/qt/application.h"
+#include "toolkit/qt/dialogs.h"
+#include "toolkit/qt/fonts.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::orvik {
 
 namespace {
 
-using namespace test_files;
-using toolkit::test_support::ActivateAnotherWindowThenBack;
-using toolkit::test_support::ScriptedDialogs;
-using toolkit::test_support::ShowActive;
+using namespace test_support;
+using test_support::ActivateAnotherWindowThenBack;
+using test_support::ScriptedDialogs;
+using test_support::ShowActive;
 
 const QString ReadyText = QStringLiteral("ファイル名を確認して「計算」ボタンをクリックして下さい");
 const QString RunningText = QStringLiteral("計算を始めます");
@@ -52,7 +54,7 @@ class AnalysisWindowTest : public ::testing::Test {
     dialogs_.answers = {std::move(inputAnswer), std::move(outputAnswer)};
     Show();
   }
-  void Show() { ASSERT_NO_FATAL_FAILURE(ShowActive(*form_)); }
+  void Show() { ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(*form_)); }
   void Compute() { QTest::mouseClick(form_->OKButton, Qt::LeftButton); }
 
   void ExpectReady() const {
@@ -68,9 +70,9 @@ class AnalysisWindowTest : public ::testing::Test {
     EXPECT_TRUE(dialogs_.errors.empty());
   }
 
-  ScriptedDialogs dialogs_;
-  TempDir dir_;
-  std::unique_ptr<AnalysisWorkspace> workspace_ = std::make_unique<AnalysisWorkspace>();
+  test_support::ScriptedDialogs dialogs_;
+  test_support::TempDir dir_;
+  std::unique_ptr<analysis::AnalysisWorkspace> workspace_ = std::make_unique<analysis::AnalysisWorkspace>();
   std::unique_ptr<TForm1> form_ = std::make_unique<TForm1>(*workspace_);
 };
 
@@ -147,10 +149,10 @@ TEST_F(AnalysisWindowTest, ACancelledDialogLeavesItsEditEmpty) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedDialogs dialogs;
+    test_support::ScriptedDialogs dialogs;
     dialogs.answers = {c.input, c.output};
     TForm1 form(*workspace_);
-    ASSERT_NO_FATAL_FAILURE(ShowActive(form));
+    ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
     EXPECT_EQ(dialogs.asked.size(), 2u);
     EXPECT_EQ(form.InFlNmEdit->text(), c.input.value_or(QString()));
     EXPECT_EQ(form.OutFlNmEdit->text(), c.output.value_or(QString()));
@@ -165,7 +167,7 @@ TEST_F(AnalysisWindowTest, OnlyTheFirstActivationShowsDialogs) {
   ASSERT_EQ(dialogs_.asked.size(), 2u);
 
   form_->InFlNmEdit->setText(QStringLiteral("typed.txt"));
-  ASSERT_NO_FATAL_FAILURE(ActivateAnotherWindowThenBack(*form_));
+  ASSERT_NO_FATAL_FAILURE(test_support::ActivateAnotherWindowThenBack(*form_));
 
   EXPECT_EQ(dialogs_.asked.size(), 2u);
   EXPECT_EQ(form_->InFlNmEdit->text(), QStringLiteral("typed.txt"));
@@ -175,7 +177,7 @@ TEST_F(AnalysisWindowTest, OnlyTheFirstActivationShowsDialogs) {
 TEST_F(AnalysisWindowTest, ACompletedRunIsDoneWithTheReportWritten) {
   // A name with a space and Japanese characters reaches the file system as typed.
   std::string data = dir_ / "果物 データ.txt";
-  std::filesystem::copy_file(SourceDir() / "samples/fruits.txt", data);
+  std::filesystem::copy_file(test_support::SourceDir() / "samples/fruits.txt", data);
   std::string report = dir_ / "報告.txt";
   Open(QString::fromStdString(data), QString::fromStdString(report));
   ExpectReady();
@@ -186,14 +188,14 @@ TEST_F(AnalysisWindowTest, ACompletedRunIsDoneWithTheReportWritten) {
   EXPECT_EQ(workspace_->StimulusCount, 8);
   EXPECT_EQ(workspace_->SubjectCount, 12);
   std::string written = Read(report);
-  EXPECT_EQ(written.rfind(ToShiftJis("入力データファイル ==> " + data) + "\r\n", 0), 0u);
+  EXPECT_EQ(written.rfind(toolkit::ToShiftJis("入力データファイル ==> " + data) + "\r\n", 0), 0u);
   EXPECT_GT(written.size(), 1000u);
   EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
 }
 
 TEST_F(AnalysisWindowTest, TheStartingTextIsPaintedBeforeTheRunBegins) {
   std::string report = dir_ / "r.txt";
-  Open(QString::fromStdString((DataDir() / "example_3x2.txt").string()), QString::fromStdString(report));
+  Open(QString::fromStdString((test_support::DataDir() / "example_3x2.txt").string()), QString::fromStdString(report));
 
   // What MsgLabel showed each time it was painted while the click ran.
   struct Painted {
@@ -201,8 +203,7 @@ TEST_F(AnalysisWindowTest, TheStartingTextIsPaintedBeforeTheRunBegins) {
     bool okEnabled;
   };
   std::vector<Painted> painted;
-  toolkit::test_support::PaintSpy spy(
-      [&] { painted.push_back({form_->MsgLabel->Caption(), form_->OKButton->isEnabled()}); });
+  test_support::PaintSpy spy([&] { painted.push_back({form_->MsgLabel->Caption(), form_->OKButton->isEnabled()}); });
   form_->MsgLabel->installEventFilter(&spy);
 
   Compute();
@@ -226,7 +227,7 @@ TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
     const char* text;
     const char* detail;  // {dir} stands for the folder
   };
-  const std::string example = Read(DataDir() / "example_3x2.txt");
+  const std::string example = Read(test_support::DataDir() / "example_3x2.txt");
   const Case cases[] = {
       {"missing input", example, "missing.txt", "r.txt", "ファイルが見つかりません.",
        "data file \"{dir}/missing.txt\": it does not exist"},
@@ -240,32 +241,31 @@ TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
       {"empty output name", example, "d.txt", "", "I/O エラー (105)", "report file: no file name was given"},
       {"both dialogs cancelled", example, std::nullopt, std::nullopt, "I/O エラー (105)",
        "report file: no file name was given"},
-      {"letter in the data", "/\r\n3 2\r\nx\r\ny\r\ns\r\n1 2 x\r\n", "d.txt", "r.txt",
-       "入力値が数値ではありません.",
+      {"letter in the data", "/\r\n3 2\r\nx\r\ny\r\ns\r\n1 2 x\r\n", "d.txt", "r.txt", "入力値が数値ではありません.",
        "data file \"{dir}/d.txt\", line 6, token \"x\": expected response 3 of subject 1, whose label \"s\" is "
        "on line 5"},
-      {"one stimulus", "/\r\n1 1\r\nx\r\ny\r\ns\r\n\r\nA\r\n", "d.txt", "r.txt", "不正な浮動小数点数演算命令.",
-       ""},
-      {"a response file of the experiment", Read(SourceDir() / "experiment/tests/golden/japanese_name.response"),
-       "d.txt", "r.txt", "見出しの終わりを示す \"/\" で始まる行がありません.",
+      {"one stimulus", "/\r\n1 1\r\nx\r\ny\r\ns\r\n\r\nA\r\n", "d.txt", "r.txt", "不正な浮動小数点数演算命令.", ""},
+      {"a response file of the experiment",
+       Read(test_support::SourceDir() / "experiment/tests/golden/japanese_name.response"), "d.txt", "r.txt",
+       "見出しの終わりを示す \"/\" で始まる行がありません.",
        "data file \"{dir}/d.txt\": no line starts with \"/\" to end the head lines; it is a response file of the "
        "experiment: join the subjects' response files into a data file with orvik --merge, then analyse that"},
   };
   const std::string oldReport = "the report of an earlier run\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    test_support::TempDir dir;
     Write(dir.path() / "d.txt", c.data);
     Write(dir.path() / "r.txt", oldReport);
     auto inFolder = [&](const std::optional<std::string>& name) -> std::optional<std::string> {
       if (!name || name->empty()) return name;
       return dir / *name;
     };
-    ScriptedDialogs dialogs;
+    test_support::ScriptedDialogs dialogs;
     dialogs.answers = {Answer(inFolder(c.input)), Answer(inFolder(c.output))};
-    AnalysisWorkspace workspace;
+    analysis::AnalysisWorkspace workspace;
     TForm1 form(workspace);
-    ASSERT_NO_FATAL_FAILURE(ShowActive(form));
+    ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
     ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
 
     QTest::mouseClick(form.OKButton, Qt::LeftButton);
@@ -290,15 +290,15 @@ TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
 // The data file was there when the dialog chose it and has been changed by
 // `change` when compute is clicked: the run shows `text` and writes no report.
 void ExpectAChangedDataFileRefused(const std::function<void(const std::string&)>& change, const char* text) {
-  TempDir dir;
+  test_support::TempDir dir;
   const std::string data = dir / "d.txt";
   const std::string report = dir / "r.txt";
-  std::filesystem::copy_file(DataDir() / "example_3x2.txt", data);
-  ScriptedDialogs dialogs;
+  std::filesystem::copy_file(test_support::DataDir() / "example_3x2.txt", data);
+  test_support::ScriptedDialogs dialogs;
   dialogs.answers = {QString::fromStdString(data), QString::fromStdString(report)};
-  AnalysisWorkspace workspace;
+  analysis::AnalysisWorkspace workspace;
   TForm1 form(workspace);
-  ASSERT_NO_FATAL_FAILURE(ShowActive(form));
+  ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
   ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
 
   change(data);
@@ -339,7 +339,7 @@ TEST_F(AnalysisWindowTest, ADataFileMadeUnreadableAfterTheDialogGivesItsMessage)
 }
 
 TEST_F(AnalysisWindowTest, NamesGivenAtStartAreShownWithoutDialogs) {
-  std::string data = (DataDir() / "example_3x2.txt").string();
+  std::string data = (test_support::DataDir() / "example_3x2.txt").string();
   std::string report = dir_ / "r.txt";
   form_->UseStartFileNames(QString::fromStdString(data), QString::fromStdString(report));
   Show();
@@ -361,3 +361,5 @@ TEST_F(AnalysisWindowTest, ExitClosesTheWindow) {
 }
 
 }  // namespace
+
+}  // namespace kit::orvik

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "orvik/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "jobs.h"
+#include "orvik/jobs.h"
+
+namespace kit::orvik {
 
 namespace {
 
@@ -17,52 +19,53 @@ namespace {
 struct Row {
   const char* name;
   std::vector<std::string> arguments;
-  Job job;
+  OrvikJob job;
   std::vector<std::string> names;
   std::vector<std::string> windowSystemOptions;
   std::string problem;  // empty when the line is accepted
 };
 
-Row Accepts(const char* name, std::vector<std::string> arguments, Job job, std::vector<std::string> names = {},
+Row Accepts(const char* name, std::vector<std::string> arguments, OrvikJob job, std::vector<std::string> names = {},
             std::vector<std::string> windowSystemOptions = {}) {
   return {name, std::move(arguments), job, std::move(names), std::move(windowSystemOptions), {}};
 }
 
 Row Rejects(const char* name, std::vector<std::string> arguments, std::string problem) {
-  return {name, std::move(arguments), Job::Window, {}, {}, std::move(problem)};
+  return {name, std::move(arguments), OrvikJob::Window, {}, {}, std::move(problem)};
 }
 
 std::vector<Row> Rows() {
   return {
-      Accepts("NoArgumentsOpensTheWindow", {}, Job::Window),
-      Accepts("OneNameFillsTheDataFile", {"d.txt"}, Job::Window, {"d.txt"}),
-      Accepts("TwoNamesFillBothFiles", {"d.txt", "r.txt"}, Job::Window, {"d.txt", "r.txt"}),
-      Accepts("LoneDashIsAName", {"-"}, Job::Window, {"-"}),
+      Accepts("NoArgumentsOpensTheWindow", {}, OrvikJob::Window),
+      Accepts("OneNameFillsTheDataFile", {"d.txt"}, OrvikJob::Window, {"d.txt"}),
+      Accepts("TwoNamesFillBothFiles", {"d.txt", "r.txt"}, OrvikJob::Window, {"d.txt", "r.txt"}),
+      Accepts("LoneDashIsAName", {"-"}, OrvikJob::Window, {"-"}),
       Rejects("ThreeNamesAreTooMany", {"a", "b", "c"},
               "too many file names: the window takes a data file and a report file, 3 given: 'a' 'b' 'c'"),
-      Accepts("SingleDashOptionsGoToTheWindowSystem", {"-platform", "offscreen", "d.txt", "r.txt"}, Job::Window,
+      Accepts("SingleDashOptionsGoToTheWindowSystem", {"-platform", "offscreen", "d.txt", "r.txt"}, OrvikJob::Window,
               {"offscreen", "d.txt", "r.txt"}, {"-platform"}),
-      Accepts("BatchTakesDataAndReport", {"--batch", "d.txt", "r.txt"}, Job::Batch, {"d.txt", "r.txt"}),
-      Accepts("BatchOptionMayFollowTheNames", {"d.txt", "r.txt", "--batch"}, Job::Batch, {"d.txt", "r.txt"}),
-      Accepts("BatchStandardStreams", {"--batch", "-", "-"}, Job::Batch, {"-", "-"}),
-      Accepts("SameJobTwice", {"--batch", "a", "--batch", "b"}, Job::Batch, {"a", "b"}),
+      Accepts("BatchTakesDataAndReport", {"--batch", "d.txt", "r.txt"}, OrvikJob::Batch, {"d.txt", "r.txt"}),
+      Accepts("BatchOptionMayFollowTheNames", {"d.txt", "r.txt", "--batch"}, OrvikJob::Batch, {"d.txt", "r.txt"}),
+      Accepts("BatchStandardStreams", {"--batch", "-", "-"}, OrvikJob::Batch, {"-", "-"}),
+      Accepts("SameJobTwice", {"--batch", "a", "--batch", "b"}, OrvikJob::Batch, {"a", "b"}),
       Rejects("BatchWithoutNames", {"--batch"}, "--batch needs a data file and a report file; none given"),
       Rejects("BatchWithOneName", {"--batch", "d.txt"},
               "--batch needs a data file and a report file; only 'd.txt' given"),
       Rejects("BatchWithThreeNames", {"--batch", "a", "b", "c"},
               "--batch takes a data file and a report file; 3 given: 'a' 'b' 'c'"),
-      Accepts("CheckTakesOneDataFile", {"--check", "d.txt"}, Job::Check, {"d.txt"}),
-      Accepts("CheckReadsStandardInput", {"--check", "-"}, Job::Check, {"-"}),
+      Accepts("CheckTakesOneDataFile", {"--check", "d.txt"}, OrvikJob::Check, {"d.txt"}),
+      Accepts("CheckReadsStandardInput", {"--check", "-"}, OrvikJob::Check, {"-"}),
       Rejects("CheckWithoutAName", {"--check"}, "--check needs one data file; none given"),
-      Rejects("CheckWithTwoNames", {"--check", "d.txt", "r.txt"}, "--check takes one data file; 2 given: 'd.txt' 'r.txt'"),
+      Rejects("CheckWithTwoNames", {"--check", "d.txt", "r.txt"},
+              "--check takes one data file; 2 given: 'd.txt' 'r.txt'"),
       Rejects("CheckWithAWindowSystemOption", {"--check", "-platform", "d.txt"}, "unknown option '-platform'"),
       Rejects("CheckAndBatch", {"--check", "d.txt", "--batch"}, "--check and --batch cannot be used together"),
       Rejects("PlotWithCheck", {"--check", "d.txt", "--plot", "p.png"}, "--plot goes with --batch"),
       Rejects("BatchWithAWindowSystemOption", {"--batch", "-x", "a", "b"}, "unknown option '-x'"),
-      Accepts("Help", {"--help"}, Job::Help),
-      Accepts("ShortHelp", {"-h"}, Job::Help),
+      Accepts("Help", {"--help"}, OrvikJob::Help),
+      Accepts("ShortHelp", {"-h"}, OrvikJob::Help),
       Rejects("HelpWithAName", {"--help", "extra"}, "--help takes no other arguments; given: 'extra'"),
-      Accepts("Version", {"--version"}, Job::Version),
+      Accepts("Version", {"--version"}, OrvikJob::Version),
       Rejects("VersionWithAName", {"--version", "x"}, "--version takes no other arguments; given: 'x'"),
       Rejects("UnknownLongOption", {"--bogus"}, "unknown option '--bogus'"),
       Rejects("UnknownLongOptionAfterAName", {"data.txt", "--bogus"}, "unknown option '--bogus'"),
@@ -84,9 +87,10 @@ std::vector<Row> Rows() {
       Rejects("ScoresCsvWithoutBatch", {"d.txt", "--scores-csv", "s.csv"}, "--scores-csv goes with --batch"),
       Rejects("ScoresCsvAndReportBothOnStandardOutput", {"--batch", "d.txt", "-", "--scores-csv", "-"},
               "the report and --scores-csv cannot both go to standard output"),
-      Accepts("MergeTwoFiles", {"--merge", "a.txt", "b.txt", "--output", "d.txt"}, Job::Merge, {"a.txt", "b.txt"}),
+      Accepts("MergeTwoFiles", {"--merge", "a.txt", "b.txt", "--output", "d.txt"}, OrvikJob::Merge, {"a.txt", "b.txt"}),
       Rejects("MergeWithoutOutput", {"--merge", "a.txt"}, "--merge needs --output DATAFILE"),
-      Rejects("MergeWithoutInputs", {"--merge", "--output", "d.txt"}, "--merge needs one or more response files; none given"),
+      Rejects("MergeWithoutInputs", {"--merge", "--output", "d.txt"},
+              "--merge needs one or more response files; none given"),
       Rejects("MergeToStandardOutput", {"--merge", "a.txt", "--output", "-"},
               "--output needs the name of the data file to write"),
       Rejects("OutputWithoutMerge", {"--batch", "a", "b", "--output", "d.txt"}, "--output goes with --merge"),
@@ -101,14 +105,14 @@ TEST_P(CommandLineTable, ParsesAsExpected) {
   std::string shown = "orvik";
   for (const std::string& argument : row.arguments) shown += " '" + argument + "'";
   SCOPED_TRACE(shown);
-  const ParsedCommandLine parsed = ParseCommandLine(row.arguments);
+  const ParsedOrvikCommandLine parsed = ParseOrvikCommandLine(row.arguments);
   if (!row.problem.empty()) {
     const auto* problem = std::get_if<UsageProblem>(&parsed);
     ASSERT_NE(problem, nullptr) << "accepted, expected the usage problem: " << row.problem;
     EXPECT_EQ(problem->message, row.problem);
     return;
   }
-  const auto* command = std::get_if<CommandLine>(&parsed);
+  const auto* command = std::get_if<OrvikCommandLine>(&parsed);
   ASSERT_NE(command, nullptr) << "usage problem: " << std::get<UsageProblem>(parsed).message;
   EXPECT_EQ(static_cast<int>(command->job), static_cast<int>(row.job));
   EXPECT_EQ(command->names, row.names);
@@ -117,9 +121,9 @@ TEST_P(CommandLineTable, ParsesAsExpected) {
   EXPECT_FALSE(command->scoresCsv.has_value());
 }
 
-TEST(CommandLine, ScoresCsvNeedsNoWindowSystem) {
-  const ParsedCommandLine parsed = ParseCommandLine({"--batch", "d.txt", "r.txt", "--scores-csv", "-"});
-  const auto* command = std::get_if<CommandLine>(&parsed);
+TEST(OrvikCommandLine, ScoresCsvNeedsNoWindowSystem) {
+  const ParsedOrvikCommandLine parsed = ParseOrvikCommandLine({"--batch", "d.txt", "r.txt", "--scores-csv", "-"});
+  const auto* command = std::get_if<OrvikCommandLine>(&parsed);
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->scoresCsv, "-");
   EXPECT_FALSE(NeedsWindowSystem(*command));
@@ -138,12 +142,12 @@ class PlotOptionTable : public ::testing::TestWithParam<PlotRow> {};
 
 TEST_P(PlotOptionTable, ParsesTheExport) {
   const PlotRow& row = GetParam();
-  const ParsedCommandLine parsed = ParseCommandLine(row.arguments);
-  const auto* command = std::get_if<CommandLine>(&parsed);
+  const ParsedOrvikCommandLine parsed = ParseOrvikCommandLine(row.arguments);
+  const auto* command = std::get_if<OrvikCommandLine>(&parsed);
   ASSERT_NE(command, nullptr) << "usage problem: " << std::get<UsageProblem>(parsed).message;
   ASSERT_TRUE(command->plot.has_value());
   const PlotExport& plot = *command->plot;
-  EXPECT_EQ(command->job, Job::Batch);
+  EXPECT_EQ(command->job, OrvikJob::Batch);
   EXPECT_EQ(command->names, (std::vector<std::string>{"d.txt", "r.txt"}));
   EXPECT_EQ(plot.file, row.expected.file);
   EXPECT_EQ(plot.format, row.expected.format);
@@ -170,17 +174,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {"p.png", Format::Png, 1, 2, 1920, 1080}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommandLine, OnlyTheWindowNeedsTheWindowSystem) {
-  for (Job job : {Job::Window, Job::Batch, Job::Check, Job::Help, Job::Version}) {
-    CommandLine command;
+TEST(OrvikCommandLine, OnlyTheWindowNeedsTheWindowSystem) {
+  for (OrvikJob job : {OrvikJob::Window, OrvikJob::Batch, OrvikJob::Check, OrvikJob::Help, OrvikJob::Version}) {
+    OrvikCommandLine command;
     command.job = job;
-    EXPECT_EQ(NeedsWindowSystem(command), job == Job::Window) << "job " << static_cast<int>(job);
+    EXPECT_EQ(NeedsWindowSystem(command), job == OrvikJob::Window) << "job " << static_cast<int>(job);
   }
 }
 
 // Whether the window job can hope for a display, judged from the environment
 // before the window system is loaded.
-TEST(CommandLine, NoDisplayIsToldBeforeTheWindowSystemStarts) {
+TEST(OrvikCommandLine, NoDisplayIsToldBeforeTheWindowSystemStarts) {
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -207,9 +211,9 @@ TEST(CommandLine, NoDisplayIsToldBeforeTheWindowSystemStarts) {
   for (const Case& c : cases) {
     for (const char* variable : variables) unsetenv(variable);
     for (auto [variable, value] : c.environment) setenv(variable, value, 1);
-    const ParsedCommandLine parsed = ParseCommandLine(c.arguments);
-    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << c.name;
-    EXPECT_EQ(NoDisplayReason(std::get<CommandLine>(parsed)), c.reason) << c.name;
+    const ParsedOrvikCommandLine parsed = ParseOrvikCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<OrvikCommandLine>(parsed)) << c.name;
+    EXPECT_EQ(NoDisplayReason(std::get<OrvikCommandLine>(parsed)), c.reason) << c.name;
   }
   for (std::size_t i = 0; i < std::size(variables); ++i) {
     if (saved[i]) setenv(variables[i], saved[i]->c_str(), 1);
@@ -217,7 +221,7 @@ TEST(CommandLine, NoDisplayIsToldBeforeTheWindowSystemStarts) {
   }
 }
 
-TEST(CommandLine, UsageNamesEveryOption) {
+TEST(OrvikCommandLine, UsageNamesEveryOption) {
   EXPECT_TRUE(UsageText().starts_with("Usage: orvik [DATAFILE [REPORTFILE]]\n"));
   for (const char* option : {"--batch", "--check", "--merge", "--output", "--plot", "--dims", "--size", "--scores-csv",
                              "--help", "--version"})
@@ -225,3 +229,5 @@ TEST(CommandLine, UsageNamesEveryOption) {
 }
 
 }  // namespace
+
+}  // namespace kit::orvik

@@ -1,4 +1,4 @@
-#include "merge_job.h"
+#include "orvik/merge_job.h"
 
 #include <gtest/gtest.h>
 
@@ -9,34 +9,36 @@
 #include <string>
 #include <vector>
 
-#include "balanced_schedule.h"
-#include "data_file.h"
-#include "dual_scaling.h"
-#include "errors.h"
-#include "experiment_run.h"
-#include "shift_jis.h"
-#include "test_files.h"
-#include "workspace.h"
+#include "analysis/data_file.h"
+#include "analysis/dual_scaling.h"
+#include "analysis/workspace.h"
+#include "experiment/balanced_schedule.h"
+#include "experiment/experiment_run.h"
+#include "testing/test_files.h"
+#include "toolkit/errors.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::orvik {
 
 namespace {
 
-using namespace test_files;
+using namespace test_support;
 
 // Runs one subject through the experiment with seeded random answers and
 // returns, for each canonical pair position, 1 when the pair's lower-numbered
 // stimulus was preferred and 2 otherwise.
 std::vector<int> RunSubject(const std::string& path, const std::string& name, unsigned seed) {
-  ExperimentRun run;
+  experiment::ExperimentRun run;
   run.CreateResponseFile(path);
   run.Start(name);
   std::mt19937 random(seed);
-  std::vector<int> expected(TrialCount + 1, 0);
-  for (int t = 1; t <= TrialCount; ++t) {
-    const TTrial pair = run.CurrentPair();
+  std::vector<int> expected(experiment::TrialCount + 1, 0);
+  for (int t = 1; t <= experiment::TrialCount; ++t) {
+    const experiment::TTrial pair = run.CurrentPair();
     const bool right = random() % 2 == 1;
     const int preferred = right ? pair.Second : pair.First;
     const int other = right ? pair.First : pair.Second;
-    expected[CanonicalPairPosition(std::min(preferred, other), std::max(preferred, other))] =
+    expected[experiment::CanonicalPairPosition(std::min(preferred, other), std::max(preferred, other))] =
         preferred < other ? 1 : 2;
     run.Respond(right);
   }
@@ -44,41 +46,41 @@ std::vector<int> RunSubject(const std::string& path, const std::string& name, un
   return expected;
 }
 
-StimulusSet FiveColours() {
-  StimulusSet set;
+experiment::StimulusSet FiveColours() {
+  experiment::StimulusSet set;
   set.Count = 5;
   const char* names[] = {"赤", "青", "緑", "黄", "白"};
-  for (int s = 1; s <= 5; ++s) set.Names(s) = ToShiftJis(names[s - 1]);
+  for (int s = 1; s <= 5; ++s) set.Names(s) = toolkit::ToShiftJis(names[s - 1]);
   return set;
 }
 
 // One subject of a study in the order of `seed`, choosing by `prefers(a, b)`
 // (a preferred to b); returns the responses in canonical pair order.
-std::vector<int> RunStudySubject(const std::string& path, const StimulusSet& stimuli, std::uint64_t seed,
+std::vector<int> RunStudySubject(const std::string& path, const experiment::StimulusSet& stimuli, std::uint64_t seed,
                                  const std::function<bool(int, int)>& prefers) {
-  ExperimentRun run;
-  run.UseStudy(stimuli, BalancedSchedule(stimuli.Count, seed));
+  experiment::ExperimentRun run;
+  run.UseStudy(stimuli, experiment::BalancedSchedule(stimuli.Count, seed));
   run.CreateResponseFile(path);
   run.Start("s" + std::to_string(seed));
-  std::vector<int> expected(static_cast<std::size_t>(TrialCountFor(stimuli.Count)) + 1, 0);
+  std::vector<int> expected(static_cast<std::size_t>(experiment::TrialCountFor(stimuli.Count)) + 1, 0);
   for (int t = 1; t <= run.TrialTotal(); ++t) {
-    const TTrial pair = run.CurrentPair();
+    const experiment::TTrial pair = run.CurrentPair();
     const bool right = prefers(pair.Second, pair.First);
     const int preferred = right ? pair.Second : pair.First;
     const int i = std::min(pair.First, pair.Second), j = std::max(pair.First, pair.Second);
-    expected[static_cast<std::size_t>(CanonicalPairPosition(i, j, stimuli.Count))] = preferred == i ? 1 : 2;
+    expected[static_cast<std::size_t>(experiment::CanonicalPairPosition(i, j, stimuli.Count))] = preferred == i ? 1 : 2;
     run.Respond(right);
   }
   run.CloseResponseFile();
   return expected;
 }
 
-std::string LabelOf(const ShortLabel& label) {
+std::string LabelOf(const analysis::ShortLabel& label) {
   return std::string(label.bytes.data(), static_cast<std::size_t>(label.length));
 }
 
 TEST(MergeResponseFiles, TheAnalysisReadsEveryResponseOfEverySubject) {
-  TempDir dir;
+  test_support::TempDir dir;
   const std::vector<std::string> names = {"山田 花子", "", "3rd subject", "Café 🍎"};
   std::vector<std::string> inputs;
   std::vector<std::vector<int>> expected;
@@ -88,18 +90,19 @@ TEST(MergeResponseFiles, TheAnalysisReadsEveryResponseOfEverySubject) {
   }
   MergeResponseFiles(inputs, dir / "merged.txt");
 
-  auto workspace = std::make_unique<AnalysisWorkspace>();
-  ReadDataContent(Read(dir / "merged.txt"), *workspace);
+  auto workspace = std::make_unique<analysis::AnalysisWorkspace>();
+  analysis::ReadDataContent(Read(dir / "merged.txt"), *workspace);
   ASSERT_EQ(workspace->StimulusCount, 8);
   ASSERT_EQ(workspace->SubjectCount, 4);
   for (int s = 1; s <= 4; ++s) {
     EXPECT_EQ(LabelOf(workspace->SubjectLabels(s)), (s < 10 ? "0" : "") + std::to_string(s));
-    for (int k = 1; k <= TrialCount; ++k)
+    for (int k = 1; k <= experiment::TrialCount; ++k)
       EXPECT_EQ(workspace->Responses(s, k), expected[s - 1][k]) << "subject " << s << " pair " << k;
   }
-  for (int i = 1; i <= 8; ++i) EXPECT_EQ(LabelOf(workspace->StimulusLabels(i)), StimulusNames(i).substr(0, 2));
+  for (int i = 1; i <= 8; ++i)
+    EXPECT_EQ(LabelOf(workspace->StimulusLabels(i)), experiment::StimulusNames(i).substr(0, 2));
 
-  const std::string merged = FromShiftJis(Read(dir / "merged.txt"));
+  const std::string merged = toolkit::FromShiftJis(Read(dir / "merged.txt"));
   EXPECT_NE(merged.find("\r\n01 山田 花子\r\n"), std::string::npos);
   EXPECT_NE(merged.find("\r\n02 \r\n"), std::string::npos) << "an empty name keeps its line";
   EXPECT_NE(merged.find("\r\n/\r\n8 4\r\n"), std::string::npos);
@@ -109,7 +112,7 @@ TEST(MergeResponseFiles, TheAnalysisReadsEveryResponseOfEverySubject) {
 // every response at its pair, and the dominance of each subject and stimulus
 // is its wins less its losses.
 TEST(MergeResponseFiles, FiveStimulusFilesInDifferentOrdersGiveEachSubjectsWinsAndLosses) {
-  TempDir dir;
+  test_support::TempDir dir;
   std::vector<std::string> inputs;
   std::vector<std::vector<int>> expected;
   std::vector<std::vector<int>> wins;
@@ -127,8 +130,8 @@ TEST(MergeResponseFiles, FiveStimulusFilesInDifferentOrdersGiveEachSubjectsWinsA
   }
   MergeResponseFiles(inputs, dir / "merged.txt");
 
-  auto workspace = std::make_unique<AnalysisWorkspace>();
-  ReadDataContent(Read(dir / "merged.txt"), *workspace);
+  auto workspace = std::make_unique<analysis::AnalysisWorkspace>();
+  analysis::ReadDataContent(Read(dir / "merged.txt"), *workspace);
   ASSERT_EQ(workspace->StimulusCount, 5);
   ASSERT_EQ(workspace->SubjectCount, 4);
   ASSERT_EQ(workspace->PairCount, 10);
@@ -137,13 +140,13 @@ TEST(MergeResponseFiles, FiveStimulusFilesInDifferentOrdersGiveEachSubjectsWinsA
       EXPECT_EQ(workspace->Responses(s, k), expected[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(k)])
           << "subject " << s << " pair " << k;
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(LabelOf(workspace->StimulusLabels(i)), FiveColours().Names(i));
-  RecodeAndDesign(*workspace);
-  ComputeDominance(*workspace);
+  analysis::RecodeAndDesign(*workspace);
+  analysis::ComputeDominance(*workspace);
   for (int s = 1; s <= 4; ++s)
     for (int i = 1; i <= 5; ++i)
       EXPECT_EQ(workspace->Dominance(s, i), wins[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(i)])
           << "subject " << s << " stimulus " << i;
-  EXPECT_NE(FromShiftJis(Read(dir / "merged.txt")).find("\r\n/\r\n5 4\r\nSubject lines"), std::string::npos);
+  EXPECT_NE(toolkit::FromShiftJis(Read(dir / "merged.txt")).find("\r\n/\r\n5 4\r\nSubject lines"), std::string::npos);
 }
 
 // The smallest and the largest studies reach the analysis whole: the data
@@ -152,8 +155,8 @@ class MergeOfStudySize : public ::testing::TestWithParam<int> {};
 
 TEST_P(MergeOfStudySize, TheAnalysisReadsEveryResponse) {
   const int n = GetParam();
-  TempDir dir;
-  StimulusSet stimuli;
+  test_support::TempDir dir;
+  experiment::StimulusSet stimuli;
   stimuli.Count = n;
   for (int s = 1; s <= n; ++s) stimuli.Names(s) = "S" + std::to_string(s);
   std::vector<std::string> inputs;
@@ -164,8 +167,8 @@ TEST_P(MergeOfStudySize, TheAnalysisReadsEveryResponse) {
   }
   MergeResponseFiles(inputs, dir / "merged.txt");
   const std::string merged = Read(dir / "merged.txt");
-  auto workspace = std::make_unique<AnalysisWorkspace>();
-  ReadDataContent(merged, *workspace);
+  auto workspace = std::make_unique<analysis::AnalysisWorkspace>();
+  analysis::ReadDataContent(merged, *workspace);
   ASSERT_EQ(workspace->StimulusCount, n);
   ASSERT_EQ(workspace->SubjectCount, 2);
   ASSERT_EQ(workspace->PairCount, n * (n - 1) / 2);
@@ -184,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Stimuli, MergeOfStudySize, ::testing::Values(2, 3, 20),
 // eta squared (n + 1) / (3(n - 1)) = 1/2 for n = 5, and stimulus scores in the
 // order of the ranking.
 TEST(MergeResponseFiles, FiveStimuliRankedAlikeByEverySubjectGiveTheRankingOnTheFirstSolution) {
-  TempDir dir;
+  test_support::TempDir dir;
   const int rank[6] = {0, 2, 5, 1, 4, 3};  // stimulus 3 best, then 1, 5, 4, 2
   std::vector<std::string> inputs;
   for (std::uint64_t seed : {1u, 2u, 3u}) {
@@ -193,12 +196,12 @@ TEST(MergeResponseFiles, FiveStimuliRankedAlikeByEverySubjectGiveTheRankingOnThe
   }
   MergeResponseFiles(inputs, dir / "merged.txt");
 
-  auto workspace = std::make_unique<AnalysisWorkspace>();
-  ReadDataContent(Read(dir / "merged.txt"), *workspace);
-  RecodeAndDesign(*workspace);
-  ComputeDominance(*workspace);
-  ComputeSolutions(*workspace);
-  ComputeScores(*workspace);
+  auto workspace = std::make_unique<analysis::AnalysisWorkspace>();
+  analysis::ReadDataContent(Read(dir / "merged.txt"), *workspace);
+  analysis::RecodeAndDesign(*workspace);
+  analysis::ComputeDominance(*workspace);
+  analysis::ComputeSolutions(*workspace);
+  analysis::ComputeScores(*workspace);
   ASSERT_GE(workspace->SolutionCount, 1);
   EXPECT_NEAR(static_cast<double>(workspace->Eigenvalues(1)), 0.5, 1e-15);
   // Scores fall with the rank (or all rise: the sign of a solution is arbitrary).
@@ -221,7 +224,7 @@ struct UnusualName {
 // A complete response file of `subjectName` (all answers for the left stimulus,
 // as the golden file has them).
 std::string ResponseFileOf(const std::string& subjectName) {
-  const std::string golden = Read(SourceDir() / "experiment/tests/golden/empty_name.response");
+  const std::string golden = Read(test_support::SourceDir() / "experiment/tests/golden/empty_name.response");
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = golden.find("\r\n", start)) != std::string::npos; start = end + 2)
     lines.push_back(golden.substr(start, end - start));
@@ -236,20 +239,21 @@ class MergeOfAnUnusualName : public ::testing::TestWithParam<UnusualName> {};
 
 TEST_P(MergeOfAnUnusualName, ReadsBackEveryResponse) {
   const UnusualName& c = GetParam();
-  TempDir dir;
+  test_support::TempDir dir;
   std::filesystem::create_directories(dir.path() / c.folder);
   const std::string input = (dir.path() / c.folder / "subject.txt").string();
   const std::string bytes = ResponseFileOf(c.subjectName);
   Write(input, bytes);
-  const SubjectResponses expected = ReadResponseFile(bytes);
+  const experiment::SubjectResponses expected = experiment::ReadResponseFile(bytes);
   MergeResponseFiles({input}, dir / "merged.txt");
 
-  auto workspace = std::make_unique<AnalysisWorkspace>();
-  ASSERT_NO_THROW(ReadDataContent(Read(dir / "merged.txt"), *workspace))
+  auto workspace = std::make_unique<analysis::AnalysisWorkspace>();
+  ASSERT_NO_THROW(analysis::ReadDataContent(Read(dir / "merged.txt"), *workspace))
       << ::testing::PrintToString(Read(dir / "merged.txt"));
   ASSERT_EQ(workspace->SubjectCount, 1);
   EXPECT_EQ(LabelOf(workspace->SubjectLabels(1)), "01");
-  for (int k = 1; k <= TrialCount; ++k) EXPECT_EQ(workspace->Responses(1, k), expected.Responses(k)) << "pair " << k;
+  for (int k = 1; k <= experiment::TrialCount; ++k)
+    EXPECT_EQ(workspace->Responses(1, k), expected.Responses(k)) << "pair " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,14 +267,14 @@ INSTANTIATE_TEST_SUITE_P(
 // What an input is, written into the folder; and the start of the message.
 struct Rejected {
   const char* name;
-  std::function<std::vector<std::string>(const TempDir&)> inputs;
-  std::function<std::string(const TempDir&)> output;
+  std::function<std::vector<std::string>(const test_support::TempDir&)> inputs;
+  std::function<std::string(const test_support::TempDir&)> output;
   std::string message;
 };
 
 void PrintTo(const Rejected& c, std::ostream* os) { *os << c.name; }
 
-std::string Complete(const TempDir& dir, const std::string& name) {
+std::string Complete(const test_support::TempDir& dir, const std::string& name) {
   const std::string path = dir / name;
   if (!std::filesystem::exists(path)) RunSubject(path, "?", 1);
   return path;
@@ -279,66 +283,73 @@ std::string Complete(const TempDir& dir, const std::string& name) {
 std::vector<Rejected> RejectedCases() {
   return {
       {"IncompleteFile",
-       [](const TempDir& d) {
+       [](const test_support::TempDir& d) {
          const std::string path = d / "early.txt";
-         ExperimentRun run;
+         experiment::ExperimentRun run;
          run.CreateResponseFile(path);
          run.Start("?");
          run.CloseResponseFile();
          return std::vector<std::string>{Complete(d, "a.txt"), path};
        },
-       [](const TempDir& d) { return d / "out.txt"; }, "response file \"early.txt\""},
+       [](const test_support::TempDir& d) { return d / "out.txt"; }, "response file \"early.txt\""},
       {"NotAResponseFile",
-       [](const TempDir& d) {
+       [](const test_support::TempDir& d) {
          Write(d / "notes.txt", "hello\r\n");
          return std::vector<std::string>{d / "notes.txt"};
        },
-       [](const TempDir& d) { return d / "out.txt"; }, "response file \"notes.txt\""},
-      {"MissingFile", [](const TempDir& d) { return std::vector<std::string>{d / "missing.txt"}; },
-       [](const TempDir& d) { return d / "out.txt"; }, "ファイルが見つかりません. (response file \"missing.txt\""},
+       [](const test_support::TempDir& d) { return d / "out.txt"; }, "response file \"notes.txt\""},
+      {"MissingFile", [](const test_support::TempDir& d) { return std::vector<std::string>{d / "missing.txt"}; },
+       [](const test_support::TempDir& d) { return d / "out.txt"; },
+       "ファイルが見つかりません. (response file \"missing.txt\""},
       {"FiftyOneSubjects",
-       [](const TempDir& d) {
+       [](const test_support::TempDir& d) {
          std::vector<std::string> inputs(51, Complete(d, "a.txt"));
          inputs[50] = d / "the51st.txt";
          return inputs;
        },
-       [](const TempDir& d) { return d / "out.txt"; }, "the analysis takes at most 50 subjects; \""},
+       [](const test_support::TempDir& d) { return d / "out.txt"; }, "the analysis takes at most 50 subjects; \""},
       {"EightAndFiveStimuli",
-       [](const TempDir& d) {
+       [](const test_support::TempDir& d) {
          RunStudySubject(d / "five.txt", FiveColours(), 1, [](int a, int b) { return a < b; });
          return std::vector<std::string>{Complete(d, "a.txt"), d / "five.txt"};
        },
-       [](const TempDir& d) { return d / "out.txt"; },
+       [](const test_support::TempDir& d) { return d / "out.txt"; },
        "not of one stimulus set. (response file \"five.txt\": it has 5 stimuli, \"a.txt\" has 8"},
       {"FiveStimuliOfOtherNames",
-       [](const TempDir& d) {
-         StimulusSet other = FiveColours();
-         other.Names(4) = ToShiftJis("紫");
+       [](const test_support::TempDir& d) {
+         experiment::StimulusSet other = FiveColours();
+         other.Names(4) = toolkit::ToShiftJis("紫");
          RunStudySubject(d / "a.txt", FiveColours(), 1, [](int a, int b) { return a < b; });
          RunStudySubject(d / "b.txt", other, 2, [](int a, int b) { return a < b; });
          return std::vector<std::string>{d / "a.txt", d / "b.txt"};
        },
-       [](const TempDir& d) { return d / "out.txt"; },
+       [](const test_support::TempDir& d) { return d / "out.txt"; },
        "(response file \"b.txt\": its stimulus 4 is \"紫\", that of \"a.txt\" is \"黄\""},
       {"OutputInAFolderThatDoesNotExist",
-       [](const TempDir& d) { return std::vector<std::string>{Complete(d, "a.txt")}; },
-       [](const TempDir& d) { return d / "no/such/folder/out.txt"; }, "data file \"no/such/folder/out.txt\""},
+       [](const test_support::TempDir& d) { return std::vector<std::string>{Complete(d, "a.txt")}; },
+       [](const test_support::TempDir& d) { return d / "no/such/folder/out.txt"; },
+       "data file \"no/such/folder/out.txt\""},
       {"AFileGivenTwice",
-       [](const TempDir& d) {
+       [](const test_support::TempDir& d) {
          std::filesystem::create_directory(d / "sub");
          return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt"), d / "sub/../a.txt"};
        },
-       [](const TempDir& d) { return d / "out.txt"; },
+       [](const test_support::TempDir& d) { return d / "out.txt"; },
        "a response file is given twice. (response file \"sub/../a.txt\": it is response file 1, \"a.txt\"; give "
        "each subject's file once"},
       {"OutputIsAResponseFileLeftOut",
-       [](const TempDir& d) { return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt")}; },
-       [](const TempDir& d) { return Complete(d, "c.txt"); },
+       [](const test_support::TempDir& d) {
+         return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt")};
+       },
+       [](const test_support::TempDir& d) { return Complete(d, "c.txt"); },
        "the data file to write is a response file of the experiment. (data file \"c.txt\": it holds a subject's "
        "responses; name another data file"},
       {"OutputIsAnInput",
-       [](const TempDir& d) { return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt")}; },
-       [](const TempDir& d) { return d / "b.txt"; }, "one of the response files. (response file \"b.txt\""},
+       [](const test_support::TempDir& d) {
+         return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt")};
+       },
+       [](const test_support::TempDir& d) { return d / "b.txt"; },
+       "one of the response files. (response file \"b.txt\""},
   };
 }
 
@@ -346,7 +357,7 @@ class MergeRefuses : public ::testing::TestWithParam<Rejected> {};
 
 TEST_P(MergeRefuses, NamesTheFileAndWritesNothing) {
   const Rejected& c = GetParam();
-  TempDir dir;
+  test_support::TempDir dir;
   const std::vector<std::string> inputs = c.inputs(dir);
   const std::string output = c.output(dir);
   const bool outputExisted = std::filesystem::exists(output);
@@ -354,7 +365,7 @@ TEST_P(MergeRefuses, NamesTheFileAndWritesNothing) {
   try {
     MergeResponseFiles(inputs, output);
     FAIL() << "merged";
-  } catch (const KitError& error) {
+  } catch (const toolkit::KitError& error) {
     std::string text = error.Text() + " (" + error.Detail() + ")";
     // File names appear as given; compare without the folder.
     for (std::string::size_type at; (at = text.find(dir.path().string() + "/")) != std::string::npos;)
@@ -369,3 +380,5 @@ INSTANTIATE_TEST_SUITE_P(Inputs, MergeRefuses, ::testing::ValuesIn(RejectedCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace kit::orvik

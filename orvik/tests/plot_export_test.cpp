@@ -1,4 +1,4 @@
-#include "plot_export.h"
+#include "orvik/plot_export.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +12,33 @@
 #include <string>
 #include <string_view>
 
-#include "analysis_run.h"
-#include "errors.h"
-#include "plot_geometry.h"
-#include "plot_state.h"
-#include "qt/qt_print.h"
-#include "report.h"
-#include "shift_jis.h"
-#include "test_files.h"
-#include "text_file.h"
+#include "analysis/analysis_run.h"
+#include "analysis/report.h"
+#include "plot/plot_geometry.h"
+#include "plot/plot_state.h"
+#include "testing/qt/qt_print.h"
+#include "testing/test_files.h"
+#include "toolkit/errors.h"
+#include "toolkit/shift_jis.h"
+#include "toolkit/text_file.h"
+
+namespace kit::orvik {
 
 namespace {
 
-using namespace test_files;
+using namespace test_support;
 
-QString LabelText(const ShortLabel& label) {
-  return QString::fromStdString(FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length))));
+QString LabelText(const analysis::ShortLabel& label) {
+  return QString::fromStdString(
+      toolkit::FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length))));
 }
 
 // The sample study analysed, as the batch command has it when it draws.
 class PlotExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RunAnalysis(*workspace_, FileSpec::Named(SourceDir() / "samples/fruits.txt"), FileSpec::Named(dir_ / "r.txt"),
-                UserReportStyle());
+    analysis::RunAnalysis(*workspace_, toolkit::FileSpec::Named(test_support::SourceDir() / "samples/fruits.txt"),
+                          toolkit::FileSpec::Named(dir_ / "r.txt"), analysis::UserReportStyle());
     ASSERT_EQ(workspace_->StimulusCount, 8);
     ASSERT_GE(workspace_->SolutionCount, 2);
   }
@@ -47,8 +50,8 @@ class PlotExportTest : public ::testing::Test {
     return plot;
   }
 
-  TempDir dir_;
-  std::unique_ptr<AnalysisWorkspace> workspace_ = std::make_unique<AnalysisWorkspace>();
+  test_support::TempDir dir_;
+  std::unique_ptr<analysis::AnalysisWorkspace> workspace_ = std::make_unique<analysis::AnalysisWorkspace>();
 };
 
 // The run of pixels of `colour` through (x, y) along a row or a column.
@@ -70,8 +73,8 @@ TEST_F(PlotExportTest, PngShowsAxesAndMarkersWhereTheWindowGeometryPutsThem) {
 
   QImage image(QString::fromStdString(plot.file));
   ASSERT_EQ(image.size(), QSize(1000, 700));
-  const PlotState state = RequestedPlotState(*workspace_, 1, 2);
-  const PlotGeometry frame = PlotFrame(1000, 700, RadiusBasis::HalfHeight);
+  const plot::PlotState state = plot::RequestedPlotState(*workspace_, 1, 2);
+  const plot::PlotGeometry frame = plot::PlotFrame(1000, 700, plot::RadiusBasis::HalfHeight);
   ASSERT_EQ(frame.Radius, 280);
   const long double s = state.Scale;
   const int reach = frame.Unit + 3;
@@ -79,18 +82,18 @@ TEST_F(PlotExportTest, PngShowsAxesAndMarkersWhereTheWindowGeometryPutsThem) {
   // Axes in black through the centre, U + 3 beyond where -S and S land; which
   // end pixel a line includes is the platform's.
   const int cx = frame.CenterX, cy = frame.CenterY;
-  auto [left, right] = ColourRun(image, MapX(-s, frame, s) + reach + 2, cy, true, Qt::black);
-  EXPECT_NEAR(left, MapX(-s, frame, s) - reach, 1);
-  EXPECT_NEAR(right, MapX(s, frame, s) + reach, 1);
-  auto [top, bottom] = ColourRun(image, cx, MapY(-s, frame, s) - reach + 2, false, Qt::black);
-  EXPECT_NEAR(top, MapY(-s, frame, s) - reach, 1);
-  EXPECT_NEAR(bottom, MapY(s, frame, s) + reach, 1);
+  auto [left, right] = ColourRun(image, plot::MapX(-s, frame, s) + reach + 2, cy, true, Qt::black);
+  EXPECT_NEAR(left, plot::MapX(-s, frame, s) - reach, 1);
+  EXPECT_NEAR(right, plot::MapX(s, frame, s) + reach, 1);
+  auto [top, bottom] = ColourRun(image, cx, plot::MapY(-s, frame, s) - reach + 2, false, Qt::black);
+  EXPECT_NEAR(top, plot::MapY(-s, frame, s) - reach, 1);
+  EXPECT_NEAR(bottom, plot::MapY(s, frame, s) + reach, 1);
 
   // Every stimulus: a black circle of radius U round its point (the
   // stimulus drawn first of all, on a fresh surface, comes out black too).
   for (int i = 1; i <= workspace_->StimulusCount; ++i) {
-    const int x = MapX(workspace_->StimulusScores(i, 1), frame, s);
-    const int y = MapY(-workspace_->StimulusScores(i, 2), frame, s);
+    const int x = plot::MapX(workspace_->StimulusScores(i, 1), frame, s);
+    const int y = plot::MapY(-workspace_->StimulusScores(i, 2), frame, s);
     bool leftEdge = false, rightEdge = false;
     for (int d = -1; d <= 1; ++d) {
       leftEdge |= image.pixelColor(x - frame.Unit + d, y) == QColor(Qt::black);
@@ -99,11 +102,11 @@ TEST_F(PlotExportTest, PngShowsAxesAndMarkersWhereTheWindowGeometryPutsThem) {
     EXPECT_TRUE(leftEdge && rightEdge) << "stimulus " << i << " at " << x << ", " << y;
   }
   // Every subject on the image: a blue square of half-side round(0.8 U).
-  const int half = SubjectHalfSide(frame.Unit);
+  const int half = plot::SubjectHalfSide(frame.Unit);
   int blueSquares = 0;
   for (int j = 1; j <= workspace_->SubjectCount; ++j) {
-    const int x = MapX(workspace_->SubjectScores(j, 1), frame, s);
-    const int y = MapY(-workspace_->SubjectScores(j, 2), frame, s);
+    const int x = plot::MapX(workspace_->SubjectScores(j, 1), frame, s);
+    const int y = plot::MapY(-workspace_->SubjectScores(j, 2), frame, s);
     if (!image.rect().contains(x - half, y - half) || !image.rect().contains(x + half, y + half)) continue;
     if (image.pixelColor(x - half, y - half) == QColor(Qt::blue) &&
         image.pixelColor(x + half - 1, y + half - 1) == QColor(Qt::blue))
@@ -180,7 +183,7 @@ TEST_F(PlotExportTest, ARefusedPlotLeavesTheFileAlone) {
   try {
     WritePlotFile(*workspace_, Asked("plot.png", PlotExport::Format::Png));
     ADD_FAILURE() << "no error";
-  } catch (const PlotError& error) {
+  } catch (const plot::PlotError& error) {
     EXPECT_EQ(error.Text(), "描画できる次元がありません.");
   }
   EXPECT_EQ(Read(dir_ / "plot.png"), "older");
@@ -190,16 +193,16 @@ TEST_F(PlotExportTest, AFileThatCannotBeWrittenFailsWithItsCodeAndLeavesNothing)
   try {
     WritePlotFile(*workspace_, Asked("no/such/plot.pdf", PlotExport::Format::Pdf));
     ADD_FAILURE() << "no error";
-  } catch (const InOutError& error) {
-    EXPECT_EQ(error.Code(), io_code::PathNotFound);
+  } catch (const toolkit::InOutError& error) {
+    EXPECT_EQ(error.Code(), toolkit::io_code::PathNotFound);
     EXPECT_EQ(error.Text(), "不正なファイル名です.");
   }
   std::filesystem::create_directory(dir_ / "folder.svg");
   try {
     WritePlotFile(*workspace_, Asked("folder.svg", PlotExport::Format::Svg));
     ADD_FAILURE() << "no error";
-  } catch (const InOutError& error) {
-    EXPECT_EQ(error.Code(), io_code::AccessDenied);
+  } catch (const toolkit::InOutError& error) {
+    EXPECT_EQ(error.Code(), toolkit::io_code::AccessDenied);
   }
   std::string names;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) names += entry.path().filename().string() + " ";
@@ -207,3 +210,5 @@ TEST_F(PlotExportTest, AFileThatCannotBeWrittenFailsWithItsCodeAndLeavesNothing)
 }
 
 }  // namespace
+
+}  // namespace kit::orvik

@@ -1,4 +1,4 @@
-#include "plot_window.h"
+#include "orvik/plot_window.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +20,27 @@
 #include <string>
 #include <vector>
 
-#include "analysis_window.h"
-#include "plot_geometry.h"
-#include "plot_state.h"
-#include "qt/qt_print.h"
-#include "qt/paint_spy.h"
-#include "qt/scripted_dialogs.h"
-#include "qt/window_activation.h"
-#include "test_files.h"
+#include "orvik/analysis_window.h"
+#include "plot/plot_geometry.h"
+#include "plot/plot_state.h"
+#include "testing/qt/paint_spy.h"
+#include "testing/qt/qt_print.h"
+#include "testing/qt/scripted_dialogs.h"
+#include "testing/qt/window_activation.h"
+#include "testing/test_files.h"
+
+namespace kit::orvik {
 
 namespace {
 
-using namespace test_files;
-using toolkit::test_support::ScriptedDialogs;
+using namespace test_support;
+using test_support::ScriptedDialogs;
 
 // The error boxes bear the name of the program that runs, this test.
 const QString ProgramTitle = QStringLiteral("plot_window_tests");
 
-ShortLabel Label(const char* bytes) {
-  ShortLabel label;
+analysis::ShortLabel Label(const char* bytes) {
+  analysis::ShortLabel label;
   label.length = static_cast<std::int32_t>(std::char_traits<char>::length(bytes));
   for (int i = 0; i < label.length; ++i) label.bytes[i] = bytes[i];
   return label;
@@ -47,7 +49,7 @@ ShortLabel Label(const char* bytes) {
 // Three stimuli and two subjects on three kept solutions, S = 2: stimulus 1
 // at (1, 0.5) on dimensions 1 and 2, stimulus 2 at (-1, -1), stimulus 3 at
 // the origin; on dimension 3 stimulus 2 lies at 2.
-void FillStudy(AnalysisWorkspace& workspace) {
+void FillStudy(analysis::AnalysisWorkspace& workspace) {
   workspace.StimulusCount = 3;
   workspace.SubjectCount = 2;
   workspace.SolutionCount = 3;
@@ -64,7 +66,7 @@ void FillStudy(AnalysisWorkspace& workspace) {
   workspace.SubjectLabels(2) = Label("02");
 }
 
-std::string Describe(const PlotState& state) {
+std::string Describe(const plot::PlotState& state) {
   return "S " + std::to_string(static_cast<double>(state.Scale)) + ", dimensions " + std::to_string(state.Dim1) +
          " and " + std::to_string(state.Dim2) + " of " + std::to_string(state.DimLimit);
 }
@@ -74,12 +76,12 @@ std::string Describe(const PlotState& state) {
 class PlotWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ThePlotState() = {};
+    plot::ThePlotState() = {};
     TheSavedInputLayout() = {};
     FillStudy(*workspace_);
     form_ = std::make_unique<TForm1>(*workspace_);
     form_->UseStartFileNames(QString(), QString());
-    ASSERT_NO_FATAL_FAILURE(toolkit::test_support::ShowActive(*form_));
+    ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(*form_));
     form_->PButton->setEnabled(true);
   }
 
@@ -134,16 +136,16 @@ class PlotWindowTest : public ::testing::Test {
     EXPECT_EQ(graph.frameGeometry(), graph.screen()->availableGeometry());
   }
 
-  void ExpectStateUnchanged(const PlotState& before) const {
-    const PlotState& now = ThePlotState();
+  void ExpectStateUnchanged(const plot::PlotState& before) const {
+    const plot::PlotState& now = plot::ThePlotState();
     EXPECT_TRUE(now.Scale == before.Scale && now.Dim1 == before.Dim1 && now.Dim2 == before.Dim2 &&
                 now.DimLimit == before.DimLimit)
         << "was " << Describe(before) << ", now " << Describe(now);
   }
 
-  ScriptedDialogs dialogs_;
-  TempDir dir_;
-  std::unique_ptr<AnalysisWorkspace> workspace_ = std::make_unique<AnalysisWorkspace>();
+  test_support::ScriptedDialogs dialogs_;
+  test_support::TempDir dir_;
+  std::unique_ptr<analysis::AnalysisWorkspace> workspace_ = std::make_unique<analysis::AnalysisWorkspace>();
   std::unique_ptr<TForm1> form_;
   TGraphF* graph_ = nullptr;
 };
@@ -194,18 +196,18 @@ TEST_F(PlotWindowTest, OKMaximisesAndDrawsDimensionOneAcrossAndTwoUpward) {
   EXPECT_TRUE(dialogs_.errors.empty());
   ExpectPlotLayout(*graph_);
   EXPECT_TRUE(graph_->NextButton->hasFocus());
-  const PlotState& state = ThePlotState();
-  EXPECT_EQ(Describe(state), Describe(PlotState{2, 1, 2, 3}));
+  const plot::PlotState& state = plot::ThePlotState();
+  EXPECT_EQ(Describe(state), Describe(plot::PlotState{2, 1, 2, 3}));
 
   // What the window shows: the axes cross at the centre of the client area,
   // stimulus 1 (1, 0.5) lies right of and above it, outlined in black.
   const QImage shown = graph_->grab().toImage();
-  const PlotGeometry frame = PlotFrame(graph_->width(), graph_->height(), RadiusBasis::HalfHeight);
+  const plot::PlotGeometry frame = plot::PlotFrame(graph_->width(), graph_->height(), plot::RadiusBasis::HalfHeight);
   const int cx = frame.CenterX, cy = frame.CenterY, r = frame.Radius, u = frame.Unit;
   EXPECT_EQ(shown.pixelColor(cx, cy - r / 2), QColor(Qt::black));
   EXPECT_EQ(shown.pixelColor(cx + r / 3, cy), QColor(Qt::black));
   EXPECT_EQ(shown.pixelColor(cx + r / 3, cy - 2), QColor(Qt::white));
-  const int x = MapX(1, frame, 2), y = MapY(-0.5L, frame, 2);
+  const int x = plot::MapX(1, frame, 2), y = plot::MapY(-0.5L, frame, 2);
   bool outline = false;
   for (int dx = -1; dx <= 1; ++dx) outline |= shown.pixelColor(x - u + dx, y) == QColor(Qt::black);
   EXPECT_TRUE(outline) << "no circle at " << x - u << ", " << y;
@@ -240,12 +242,12 @@ TEST_F(PlotWindowTest, NextGoesBackToTheInputLayoutWithTheEditsAsTyped) {
   EXPECT_TRUE(graph_->Axis1Edit->hasFocus());
   EXPECT_EQ(graph_->Axis1Edit->text(), QStringLiteral("2"));
   EXPECT_EQ(graph_->Axis2Edit->text(), QStringLiteral(" 3"));
-  EXPECT_EQ(Describe(ThePlotState()), Describe(PlotState{2, 2, 3, 3}));
+  EXPECT_EQ(Describe(plot::ThePlotState()), Describe(plot::PlotState{2, 2, 3, 3}));
 
   // And round again.
   Plot(QStringLiteral("3"), QStringLiteral("1"));
   ExpectPlotLayout(*graph_);
-  EXPECT_EQ(Describe(ThePlotState()), Describe(PlotState{2, 3, 1, 3}));
+  EXPECT_EQ(Describe(plot::ThePlotState()), Describe(plot::PlotState{2, 3, 1, 3}));
 }
 
 struct ClampCase {
@@ -268,7 +270,7 @@ TEST_P(PlotWindowClampTest, PlotsTheClampedDimensionsAndKeepsTheTexts) {
   Plot(QString::fromUtf8(GetParam().across), QString::fromUtf8(GetParam().upward));
   EXPECT_TRUE(dialogs_.errors.empty());
   ExpectPlotLayout(*graph_);
-  EXPECT_EQ(Describe(ThePlotState()), Describe(PlotState{2, GetParam().dim1, GetParam().dim2, 3}));
+  EXPECT_EQ(Describe(plot::ThePlotState()), Describe(plot::PlotState{2, GetParam().dim1, GetParam().dim2, 3}));
   QTest::mouseClick(graph_->NextButton, Qt::LeftButton);
   EXPECT_EQ(graph_->Axis1Edit->text(), QString::fromUtf8(GetParam().across));
   EXPECT_EQ(graph_->Axis2Edit->text(), QString::fromUtf8(GetParam().upward));
@@ -286,7 +288,7 @@ struct RefusedCase {
   const char* name;
   const char* across;
   const char* upward;
-  std::function<void(AnalysisWorkspace&)> change;
+  std::function<void(analysis::AnalysisWorkspace&)> change;
   const char* message;
 };
 
@@ -301,7 +303,7 @@ TEST_P(PlotWindowRefusalTest, ShowsWhyAndReturnsToTheInputLayoutWithTheStateUnch
   ASSERT_NE(graph_, nullptr);
   Plot(QStringLiteral("1"), QStringLiteral("2"));
   QTest::mouseClick(graph_->NextButton, Qt::LeftButton);
-  const PlotState before = ThePlotState();
+  const plot::PlotState before = plot::ThePlotState();
   GetParam().change(*workspace_);
 
   Plot(QString::fromUtf8(GetParam().across), QString::fromUtf8(GetParam().upward));
@@ -318,15 +320,16 @@ TEST_P(PlotWindowRefusalTest, ShowsWhyAndReturnsToTheInputLayoutWithTheStateUnch
 INSTANTIATE_TEST_SUITE_P(
     Entries, PlotWindowRefusalTest,
     ::testing::Values(
-        RefusedCase{"LetterInTheSecondAxis", "1", "2x", [](AnalysisWorkspace&) {}, "'2x' は整数ではありません."},
-        RefusedCase{"EmptyFirstAxis", "", "2", [](AnalysisWorkspace&) {}, "'' は整数ではありません."},
-        RefusedCase{"FullWidthDigit", "１", "2", [](AnalysisWorkspace&) {}, "'１' は整数ではありません."},
-        RefusedCase{"BeyondThirtyTwoBits", "1", "4294967297", [](AnalysisWorkspace&) {},
+        RefusedCase{"LetterInTheSecondAxis", "1", "2x", [](analysis::AnalysisWorkspace&) {},
+                    "'2x' は整数ではありません."},
+        RefusedCase{"EmptyFirstAxis", "", "2", [](analysis::AnalysisWorkspace&) {}, "'' は整数ではありません."},
+        RefusedCase{"FullWidthDigit", "１", "2", [](analysis::AnalysisWorkspace&) {}, "'１' は整数ではありません."},
+        RefusedCase{"BeyondThirtyTwoBits", "1", "4294967297", [](analysis::AnalysisWorkspace&) {},
                     "'4294967297' は整数ではありません."},
-        RefusedCase{"NoKeptDimension", "1", "2", [](AnalysisWorkspace& w) { w.SolutionCount = 0; },
+        RefusedCase{"NoKeptDimension", "1", "2", [](analysis::AnalysisWorkspace& w) { w.SolutionCount = 0; },
                     "描画できる次元がありません."},
         RefusedCase{"AllStimulusScoresZero", "1", "2",
-                    [](AnalysisWorkspace& w) {
+                    [](analysis::AnalysisWorkspace& w) {
                       for (int i = 1; i <= 3; ++i)
                         for (int k = 1; k <= 3; ++k) w.StimulusScores(i, k) = 0;
                     },
@@ -339,9 +342,9 @@ TEST_F(PlotWindowTest, ASecondOKDrawsTheStimuliInTheBlackTheFirstLeft) {
   // As if the platform's pen started red: the first drawing takes it.
   graph_->GetCanvas().SetPenColor(Qt::red);
   Plot(QStringLiteral("1"), QStringLiteral("2"));
-  const PlotGeometry frame = PlotFrame(graph_->width(), graph_->height(), RadiusBasis::HalfHeight);
+  const plot::PlotGeometry frame = plot::PlotFrame(graph_->width(), graph_->height(), plot::RadiusBasis::HalfHeight);
   // The lowest point of stimulus 2's circle at (-1, -1).
-  const QPoint bottom(MapX(-1, frame, 2), MapY(1, frame, 2) + frame.Unit - 1);
+  const QPoint bottom(plot::MapX(-1, frame, 2), plot::MapY(1, frame, 2) + frame.Unit - 1);
   auto circleColour = [&] {
     const QImage shown = graph_->grab().toImage();
     for (int dy = -1; dy <= 1; ++dy)
@@ -408,7 +411,7 @@ TEST_F(PlotWindowTest, TheNextDrawClickOpensAFreshWindowAndKeepsTheOldOneHidden)
   EXPECT_EQ(second->Axis2Edit->text(), QStringLiteral("2"));
   ExpectInputLayout(*second);
   // The plot state stays as the last plot left it until the next OK.
-  EXPECT_EQ(Describe(ThePlotState()), Describe(PlotState{2, 3, 1, 3}));
+  EXPECT_EQ(Describe(plot::ThePlotState()), Describe(plot::PlotState{2, 3, 1, 3}));
 }
 
 // Printing, answered by the test dialog as a person prints to a PDF file.
@@ -447,7 +450,7 @@ TEST_F(PlotWindowPrintTest, PrintsOnePageOfTheLastPlotAndReturnsToTheInputLayout
   EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0].text.toStdString();
   EXPECT_EQ(dialogs_.printDialogs, 1);
   ExpectInputLayout(*graph_);
-  EXPECT_EQ(Describe(ThePlotState()), Describe(PlotState{2, 1, 2, 3}));
+  EXPECT_EQ(Describe(plot::ThePlotState()), Describe(plot::PlotState{2, 1, 2, 3}));
   const std::string written = Read(pdf);
   ASSERT_EQ(written.rfind("%PDF-", 0), 0u) << written.substr(0, 20);
   EXPECT_EQ(std::filesystem::directory_iterator(dir_.path())->path().filename(), "plot.pdf");
@@ -501,7 +504,7 @@ TEST_F(PlotWindowPrintTest, ThePrintingCaptionIsPaintedOnADisabledButtonBeforeTh
   };
   std::vector<Painted> painted;
   const std::string pdf = dir_ / "plot.pdf";
-  toolkit::test_support::PaintSpy spy([&] {
+  test_support::PaintSpy spy([&] {
     painted.push_back(
         {graph_->PrintButton->text(), graph_->PrintButton->isEnabled(), std::filesystem::is_empty(dir_.path())});
   });
@@ -522,3 +525,5 @@ TEST_F(PlotWindowPrintTest, ThePrintingCaptionIsPaintedOnADisabledButtonBeforeTh
 }
 
 }  // namespace
+
+}  // namespace kit::orvik

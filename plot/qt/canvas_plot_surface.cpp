@@ -1,6 +1,6 @@
-#include "canvas_plot_surface.h"
+#include "plot/qt/canvas_plot_surface.h"
 
-namespace toolkit {
+namespace kit::plot {
 
 ImagePlotBitmap::ImagePlotBitmap(int width, int height)
     : image_(width, height, QImage::Format_RGB32), canvas_(&image_) {
@@ -16,4 +16,4 @@ PlotColor ImagePlotBitmap::GetPixel(int x, int y) const {
           static_cast<std::uint8_t>(qBlue(rgb))};
 }
 
-}  // namespace toolkit
+}  // namespace kit::plot

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "plot_surface.h"
-#include "qt/canvas.h"
+#include "plot/plot_surface.h"
+#include "toolkit/qt/canvas.h"
 
-namespace toolkit {
+namespace kit::plot {
 
 // The plot's operations on a toolkit Canvas. The pen, brush and font live in
 // the canvas, so they stay as the last drawing left them for as long as the
@@ -21,7 +21,8 @@ class CanvasSurfaceOperations : public Surface {
   void SetPenColor(PlotColor color) override { Target().SetPenColor(ToQColor(color)); }
   void SetPenWidth(int width) override { Target().SetPenWidth(width); }
   void SetBrushStyle(PlotBrushStyle style) override {
-    Target().SetBrushStyle(style == PlotBrushStyle::Clear ? Canvas::BrushStyle::Clear : Canvas::BrushStyle::Solid);
+    Target().SetBrushStyle(style == PlotBrushStyle::Clear ? toolkit::Canvas::BrushStyle::Clear
+                                                          : toolkit::Canvas::BrushStyle::Solid);
   }
   void SetBrushColor(PlotColor color) override { Target().SetBrushColor(ToQColor(color)); }
   void SetFontHeight(int cellHeight) override { Target().SetFontHeight(cellHeight); }
@@ -48,21 +49,21 @@ class CanvasSurfaceOperations : public Surface {
   static QColor ToQColor(PlotColor color) { return QColor(color.red, color.green, color.blue); }
 
  protected:
-  virtual Canvas& Target() = 0;
-  virtual const Canvas& Target() const = 0;
+  virtual toolkit::Canvas& Target() = 0;
+  virtual const toolkit::Canvas& Target() const = 0;
 };
 
 class CanvasPlotSurface final : public CanvasSurfaceOperations<PlotSurface> {
  public:
   // Draws on `canvas`, which must outlive the adapter.
-  explicit CanvasPlotSurface(Canvas& canvas) : canvas_(canvas) {}
+  explicit CanvasPlotSurface(toolkit::Canvas& canvas) : canvas_(canvas) {}
 
  protected:
-  Canvas& Target() override { return canvas_; }
-  const Canvas& Target() const override { return canvas_; }
+  toolkit::Canvas& Target() override { return canvas_; }
+  const toolkit::Canvas& Target() const override { return canvas_; }
 
  private:
-  Canvas& canvas_;
+  toolkit::Canvas& canvas_;
 };
 
 // An off-screen image of its own, white at first, with a fresh canvas (the
@@ -76,12 +77,12 @@ class ImagePlotBitmap final : public CanvasSurfaceOperations<PlotBitmap> {
   const QImage& Image() const { return image_; }
 
  protected:
-  Canvas& Target() override { return canvas_; }
-  const Canvas& Target() const override { return canvas_; }
+  toolkit::Canvas& Target() override { return canvas_; }
+  const toolkit::Canvas& Target() const override { return canvas_; }
 
  private:
   QImage image_;
-  Canvas canvas_;
+  toolkit::Canvas canvas_;
 };
 
 template <typename Surface>
@@ -89,4 +90,4 @@ std::unique_ptr<PlotBitmap> CanvasSurfaceOperations<Surface>::CreateBitmap(int w
   return std::make_unique<ImagePlotBitmap>(width, height);
 }
 
-}  // namespace toolkit
+}  // namespace kit::plot

@@ -1,4 +1,4 @@
-#include "page_plot_surface.h"
+#include "plot/qt/page_plot_surface.h"
 
 #include <QImage>
 #include <QPainter>
@@ -7,10 +7,10 @@
 #include <climits>
 #include <cstring>
 
-#include "draw_plot.h"
-#include "plot_geometry.h"
+#include "plot/draw_plot.h"
+#include "plot/plot_geometry.h"
 
-namespace toolkit {
+namespace kit::plot {
 
 void PagePlotSurface::Ellipse(int x1, int y1, int x2, int y2) {
   DrawPendingPixels();
@@ -74,13 +74,13 @@ void PagePlotSurface::DrawPendingPixels() {
 }
 
 void DrawPlotOnPage(QPainter& painter, int width, int height, const PlotState& state,
-                    const AnalysisWorkspace& workspace) {
+                    const analysis::AnalysisWorkspace& workspace) {
   CheckPlotDrawable(state, workspace);
-  Canvas canvas(&painter);
+  toolkit::Canvas canvas(&painter);
   PagePlotSurface surface(canvas);
   PlotGeometry geometry = MakePlotGeometry(surface, width, height, RadiusBasis::SmallerHalfSide);
   DrawPlot(surface, geometry, state, workspace, PageAxisPenWidth, nullptr);
   surface.DrawPendingPixels();
 }
 
-}  // namespace toolkit
+}  // namespace kit::plot

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "canvas_plot_surface.h"
-#include "plot_state.h"
-#include "workspace.h"
+#include "analysis/workspace.h"
+#include "plot/plot_state.h"
+#include "plot/qt/canvas_plot_surface.h"
 
 class QPainter;
 
-namespace toolkit {
+namespace kit::plot {
 
 // The plot's surface on a page that keeps its drawing as objects rather than
 // pixels: a printer page, a PDF, an SVG. DrawPlot copies the turned caption
@@ -24,7 +24,7 @@ class PagePlotSurface final : public CanvasSurfaceOperations<PlotSurface> {
 
  public:
   // Draws on `canvas`, which must outlive the adapter.
-  explicit PagePlotSurface(Canvas& canvas) : canvas_(canvas) {}
+  explicit PagePlotSurface(toolkit::Canvas& canvas) : canvas_(canvas) {}
 
   void Ellipse(int x1, int y1, int x2, int y2) override;
   void Rectangle(int x1, int y1, int x2, int y2) override;
@@ -40,8 +40,8 @@ class PagePlotSurface final : public CanvasSurfaceOperations<PlotSurface> {
   void DrawPendingPixels();
 
  protected:
-  Canvas& Target() override { return canvas_; }
-  const Canvas& Target() const override { return canvas_; }
+  toolkit::Canvas& Target() override { return canvas_; }
+  const toolkit::Canvas& Target() const override { return canvas_; }
 
  private:
   // Pixels written one after another along a row, from (x, y) rightward;
@@ -53,7 +53,7 @@ class PagePlotSurface final : public CanvasSurfaceOperations<PlotSurface> {
     int length;
   };
 
-  Canvas& canvas_;
+  toolkit::Canvas& canvas_;
   std::vector<Run> runs_;
   std::vector<QRgb> colours_;
 };
@@ -68,6 +68,6 @@ inline constexpr int PageAxisPenWidth = 3;
 // A fresh canvas each time, so the stimuli come out black. Throws PlotError,
 // having drawn nothing, when `state` cannot be drawn.
 void DrawPlotOnPage(QPainter& painter, int width, int height, const PlotState& state,
-                    const AnalysisWorkspace& workspace);
+                    const analysis::AnalysisWorkspace& workspace);
 
-}  // namespace toolkit
+}  // namespace kit::plot

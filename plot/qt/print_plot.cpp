@@ -1,15 +1,15 @@
-#include "print_plot.h"
+#include "plot/qt/print_plot.h"
 
 #include <QPainter>
 #include <QPrinter>
 
 #include <optional>
 
-#include "errors.h"
-#include "text_file.h"
-#include "page_plot_surface.h"
+#include "plot/qt/page_plot_surface.h"
+#include "toolkit/errors.h"
+#include "toolkit/text_file.h"
 
-namespace toolkit {
+namespace kit::plot {
 
 namespace {
 
@@ -30,21 +30,21 @@ class ChosenFileName {
 
 }  // namespace
 
-void PrintPlotPage(QPrinter& printer, const PlotState& state, const AnalysisWorkspace& workspace) {
+void PrintPlotPage(QPrinter& printer, const PlotState& state, const analysis::AnalysisWorkspace& workspace) {
   CheckPlotDrawable(state, workspace);
 
   ChosenFileName chosen(printer);
   // Printing to a file: the printer writes a new file beside the chosen one,
   // which takes its name only when the page is complete.
-  std::optional<TextOutput> file;
+  std::optional<toolkit::TextOutput> file;
   if (!chosen.Name().isEmpty()) {
-    file.emplace(FileSpec::Named(chosen.Name().toStdString()).As("print file"), nullptr,
-                 TextOutput::Replacement::WhenComplete);
+    file.emplace(toolkit::FileSpec::Named(chosen.Name().toStdString()).As("print file"), nullptr,
+                 toolkit::TextOutput::Replacement::WhenComplete);
     printer.setOutputFileName(QString::fromStdString(file->WorkingName()));
   }
 
   QPainter painter;
-  if (!painter.begin(&printer)) throw KitError("印刷を開始できませんでした");
+  if (!painter.begin(&printer)) throw toolkit::KitError("印刷を開始できませんでした");
   try {
     DrawPlotOnPage(painter, printer.width(), printer.height(), state, workspace);
   } catch (...) {
@@ -52,8 +52,9 @@ void PrintPlotPage(QPrinter& printer, const PlotState& state, const AnalysisWork
     painter.end();
     throw;
   }
-  if (!painter.end() || printer.printerState() == QPrinter::Error) throw KitError("印刷を終了できませんでした");
+  if (!painter.end() || printer.printerState() == QPrinter::Error)
+    throw toolkit::KitError("印刷を終了できませんでした");
   if (file) file->Close();
 }
 
-}  // namespace toolkit
+}  // namespace kit::plot

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "plot_state.h"
-#include "workspace.h"
+#include "analysis/workspace.h"
+#include "plot/plot_state.h"
 
 class QPrinter;
 
-namespace toolkit {
+namespace kit::plot {
 
 // Prints the plot of `state` on one page of `printer`, set up as its print
 // dialog left it, and ends the document: a page of the printable area in
@@ -17,6 +17,6 @@ namespace toolkit {
 // Throws PlotError before anything begins when `state` cannot be drawn, the
 // file's InOutError when a PDF file cannot be written, and KitError when the
 // printer cannot begin or end the document.
-void PrintPlotPage(QPrinter& printer, const PlotState& state, const AnalysisWorkspace& workspace);
+void PrintPlotPage(QPrinter& printer, const PlotState& state, const analysis::AnalysisWorkspace& workspace);
 
-}  // namespace toolkit
+}  // namespace kit::plot

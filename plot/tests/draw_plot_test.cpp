@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "draw_plot.h"
-#include "recording_surface.h"
-#include "study_workspace.h"
+#include "plot/draw_plot.h"
+#include "plot/tests/recording_surface.h"
+#include "plot/tests/study_workspace.h"
+
+namespace kit::plot {
 
 namespace {
 
@@ -35,7 +37,7 @@ class DrawPlotTest : public ::testing::Test {
     DrawPlot(surface, geometry, state, *workspace, axisPenWidth, [this] { surface.Note("flush"); });
   }
 
-  std::unique_ptr<AnalysisWorkspace> workspace;
+  std::unique_ptr<analysis::AnalysisWorkspace> workspace;
   PlotState state;
   RecordingSurface surface;
   PlotGeometry geometry;
@@ -235,7 +237,7 @@ TEST_F(DrawPlotTest, ScoresThatAreNotFiniteAreDrawnFarOffTheSurface) {
 
 struct RefusedCase {
   const char* name;
-  void (*change)(PlotState&, AnalysisWorkspace&);
+  void (*change)(PlotState&, analysis::AnalysisWorkspace&);
 };
 
 class DrawPlotRefusalTest : public ::testing::TestWithParam<RefusedCase> {};
@@ -253,32 +255,31 @@ TEST_P(DrawPlotRefusalTest, ThrowsBeforeDrawingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DrawPlotRefusalTest,
-    ::testing::Values(
-        RefusedCase{"NoKeptDimension",
-                    [](PlotState& s, AnalysisWorkspace& w) {
-                      w.SolutionCount = 0;
-                      s.DimLimit = 0;
-                      s.Dim1 = ClampAxisNumber(1, 0);
-                      s.Dim2 = ClampAxisNumber(2, 0);
-                      s.Scale = ComputePlotScale(w);
-                    }},
-        RefusedCase{"AllStimulusScoresZero",
-                    [](PlotState& s, AnalysisWorkspace& w) {
-                      for (int i = 1; i <= w.StimulusCount; ++i)
-                        for (int k = 1; k <= w.SolutionCount; ++k) w.StimulusScores(i, k) = 0;
-                      s.Scale = ComputePlotScale(w);
-                    }},
-        RefusedCase{"NoStimuli",
-                    [](PlotState& s, AnalysisWorkspace& w) {
-                      w.StimulusCount = 0;
-                      s.Scale = ComputePlotScale(w);
-                    }},
-        RefusedCase{"StateNeverSet", [](PlotState& s, AnalysisWorkspace&) { s = PlotState{}; }},
-        RefusedCase{"InfiniteStimulusScore",
-                    [](PlotState& s, AnalysisWorkspace& w) {
-                      w.StimulusScores(1, 3) = std::numeric_limits<long double>::infinity();
-                      s.Scale = ComputePlotScale(w);
-                    }}),
+    ::testing::Values(RefusedCase{"NoKeptDimension",
+                                  [](PlotState& s, analysis::AnalysisWorkspace& w) {
+                                    w.SolutionCount = 0;
+                                    s.DimLimit = 0;
+                                    s.Dim1 = ClampAxisNumber(1, 0);
+                                    s.Dim2 = ClampAxisNumber(2, 0);
+                                    s.Scale = ComputePlotScale(w);
+                                  }},
+                      RefusedCase{"AllStimulusScoresZero",
+                                  [](PlotState& s, analysis::AnalysisWorkspace& w) {
+                                    for (int i = 1; i <= w.StimulusCount; ++i)
+                                      for (int k = 1; k <= w.SolutionCount; ++k) w.StimulusScores(i, k) = 0;
+                                    s.Scale = ComputePlotScale(w);
+                                  }},
+                      RefusedCase{"NoStimuli",
+                                  [](PlotState& s, analysis::AnalysisWorkspace& w) {
+                                    w.StimulusCount = 0;
+                                    s.Scale = ComputePlotScale(w);
+                                  }},
+                      RefusedCase{"StateNeverSet", [](PlotState& s, analysis::AnalysisWorkspace&) { s = PlotState{}; }},
+                      RefusedCase{"InfiniteStimulusScore",
+                                  [](PlotState& s, analysis::AnalysisWorkspace& w) {
+                                    w.StimulusScores(1, 3) = std::numeric_limits<long double>::infinity();
+                                    s.Scale = ComputePlotScale(w);
+                                  }}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(AxisCaptionTest, IsTheNumberBetweenTheTwoWords) {
@@ -289,3 +290,5 @@ TEST(AxisCaptionTest, IsTheNumberBetweenTheTwoWords) {
 }
 
 }  // namespace
+
+}  // namespace kit::plot

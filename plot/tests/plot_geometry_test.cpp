@@ -5,8 +5,10 @@
 #include <ostream>
 #include <string>
 
-#include "plot_geometry.h"
-#include "recording_surface.h"
+#include "plot/plot_geometry.h"
+#include "plot/tests/recording_surface.h"
+
+namespace kit::plot {
 
 namespace {
 
@@ -165,3 +167,5 @@ TEST(MakePlotGeometryTest, MeasuresOnThePageInPrinterPixels) {
 }
 
 }  // namespace
+
+}  // namespace kit::plot

@@ -8,7 +8,9 @@
 #include <ostream>
 #include <string>
 
-#include "plot_state.h"
+#include "plot/plot_state.h"
+
+namespace kit::plot {
 
 namespace {
 
@@ -46,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Three stimuli, two subjects, two kept solutions; the largest stimulus score
 // on a kept dimension is -1.5.
-std::unique_ptr<AnalysisWorkspace> SmallWorkspace() {
-  auto workspace = std::make_unique<AnalysisWorkspace>();
+std::unique_ptr<analysis::AnalysisWorkspace> SmallWorkspace() {
+  auto workspace = std::make_unique<analysis::AnalysisWorkspace>();
   workspace->StimulusCount = 3;
   workspace->SubjectCount = 2;
   workspace->SolutionCount = 2;
@@ -63,7 +65,7 @@ std::unique_ptr<AnalysisWorkspace> SmallWorkspace() {
 
 struct ScaleCase {
   const char* name;
-  std::function<void(AnalysisWorkspace&)> change;
+  std::function<void(analysis::AnalysisWorkspace&)> change;
   long double expected;
 };
 
@@ -84,28 +86,28 @@ TEST_P(ComputePlotScaleTest, IsTheLargestStimulusMagnitudeOnKeptDimensions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Workspaces, ComputePlotScaleTest,
-    ::testing::Values(
-        ScaleCase{"NegativeScoreCountsByMagnitude", [](AnalysisWorkspace&) {}, 1.5L},
-        ScaleCase{"EveryKeptDimensionCountsNotOnlyTheShownPair",
-                  [](AnalysisWorkspace& w) { w.SolutionCount = 3; }, 7},
-        ScaleCase{"NoStimuliGiveZero", [](AnalysisWorkspace& w) { w.StimulusCount = 0; }, 0},
-        ScaleCase{"NoKeptDimensionGivesZero", [](AnalysisWorkspace& w) { w.SolutionCount = 0; }, 0},
-        ScaleCase{"AllZeroScoresGiveZero",
-                  [](AnalysisWorkspace& w) {
-                    for (int i = 1; i <= 3; ++i)
-                      for (int k = 1; k <= 2; ++k) w.StimulusScores(i, k) = 0;
-                  },
-                  0},
-        ScaleCase{"NaNScoreIsPassedOver",
-                  [](AnalysisWorkspace& w) {
-                    w.StimulusScores(1, 1) = std::numeric_limits<long double>::quiet_NaN();
-                  },
-                  1.5L},
-        ScaleCase{"InfiniteScoreBecomesTheScale",
-                  [](AnalysisWorkspace& w) {
-                    w.StimulusScores(3, 2) = -std::numeric_limits<long double>::infinity();
-                  },
-                  std::numeric_limits<long double>::infinity()}),
+    ::testing::Values(ScaleCase{"NegativeScoreCountsByMagnitude", [](analysis::AnalysisWorkspace&) {}, 1.5L},
+                      ScaleCase{"EveryKeptDimensionCountsNotOnlyTheShownPair",
+                                [](analysis::AnalysisWorkspace& w) { w.SolutionCount = 3; }, 7},
+                      ScaleCase{"NoStimuliGiveZero", [](analysis::AnalysisWorkspace& w) { w.StimulusCount = 0; }, 0},
+                      ScaleCase{"NoKeptDimensionGivesZero", [](analysis::AnalysisWorkspace& w) { w.SolutionCount = 0; },
+                                0},
+                      ScaleCase{"AllZeroScoresGiveZero",
+                                [](analysis::AnalysisWorkspace& w) {
+                                  for (int i = 1; i <= 3; ++i)
+                                    for (int k = 1; k <= 2; ++k) w.StimulusScores(i, k) = 0;
+                                },
+                                0},
+                      ScaleCase{"NaNScoreIsPassedOver",
+                                [](analysis::AnalysisWorkspace& w) {
+                                  w.StimulusScores(1, 1) = std::numeric_limits<long double>::quiet_NaN();
+                                },
+                                1.5L},
+                      ScaleCase{"InfiniteScoreBecomesTheScale",
+                                [](analysis::AnalysisWorkspace& w) {
+                                  w.StimulusScores(3, 2) = -std::numeric_limits<long double>::infinity();
+                                },
+                                std::numeric_limits<long double>::infinity()}),
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
@@ -180,3 +182,5 @@ TEST(RequestedPlotStateTest, ClampsBothNumbersToTheKeptDimensionsAndTakesTheScal
 }
 
 }  // namespace
+
+}  // namespace kit::plot

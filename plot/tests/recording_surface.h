@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "plot_surface.h"
+#include "plot/plot_surface.h"
+
+namespace kit::plot {
 
 // A surface that writes what it is asked to do into a log, one line per call,
 // with the pen, brush or font each drawing call is made in. Texts measure as
@@ -144,3 +146,5 @@ class RecordingSurface : public PlotBitmap {
   int width_ = 0;
   int height_ = 0;
 };
+
+}  // namespace kit::plot

@@ -4,13 +4,15 @@
 #include <memory>
 #include <string>
 
-#include "workspace.h"
+#include "analysis/workspace.h"
+
+namespace kit::plot {
 
 // The small study that the plot's tests draw.
 namespace plot_test {
 
-inline ShortLabel Label(const char* bytes) {
-  ShortLabel label;
+inline analysis::ShortLabel Label(const char* bytes) {
+  analysis::ShortLabel label;
   label.length = static_cast<std::int32_t>(std::char_traits<char>::length(bytes));
   for (int i = 0; i < label.length; ++i) label.bytes[i] = bytes[i];
   return label;
@@ -21,8 +23,8 @@ inline ShortLabel Label(const char* bytes) {
 // window (cx 500, cy 350, R 280, U 14) stimulus 1 lands at (640, 280),
 // stimulus 2 at (360, 490), stimulus 3 at the centre, subject 1 at (710, 490)
 // and subject 2 off the surface.
-inline std::unique_ptr<AnalysisWorkspace> StudyWorkspace(const char* secondSubjectLabel = "") {
-  auto workspace = std::make_unique<AnalysisWorkspace>();
+inline std::unique_ptr<analysis::AnalysisWorkspace> StudyWorkspace(const char* secondSubjectLabel = "") {
+  auto workspace = std::make_unique<analysis::AnalysisWorkspace>();
   workspace->StimulusCount = 3;
   workspace->SubjectCount = 2;
   workspace->SolutionCount = 3;
@@ -41,3 +43,5 @@ inline std::unique_ptr<AnalysisWorkspace> StudyWorkspace(const char* secondSubje
 }
 
 }  // namespace plot_test
+
+}  // namespace kit::plot

@@ -6,7 +6,7 @@
 #include <functional>
 #include <utility>
 
-namespace toolkit::test_support {
+namespace kit::test_support {
 
 // Calls `onPaint` each time the watched widget is about to paint, so a test can
 // record what a person would have seen at that moment. Install it with
@@ -23,4 +23,4 @@ class PaintSpy : public QObject {
   std::function<void()> onPaint_;
 };
 
-}  // namespace toolkit::test_support
+}  // namespace kit::test_support

@@ -10,15 +10,15 @@
 #include <optional>
 #include <vector>
 
-#include "qt/dialogs.h"
+#include "toolkit/qt/dialogs.h"
 
-namespace toolkit::test_support {
+namespace kit::test_support {
 
 // Dialogs for tests: answers the open-file dialogs, the name prompts, the
 // questions and the print dialogs from scripts, records every one of them and
 // every error box, and fails the test on a dialog it has no answer for. It is
 // in use from construction to destruction.
-class ScriptedDialogs : public Dialogs {
+class ScriptedDialogs : public toolkit::Dialogs {
  public:
   struct Asked {
     QString title;
@@ -39,8 +39,8 @@ class ScriptedDialogs : public Dialogs {
     QString defaultText;
   };
 
-  ScriptedDialogs() : previous_(UseDialogs(this)) {}
-  ~ScriptedDialogs() override { UseDialogs(previous_); }
+  ScriptedDialogs() : previous_(toolkit::UseDialogs(this)) {}
+  ~ScriptedDialogs() override { toolkit::UseDialogs(previous_); }
 
   std::optional<QString> OpenFile(QWidget*, const QString& title, const QString& fileName) override {
     asked.push_back({title, fileName});
@@ -108,8 +108,8 @@ class ScriptedDialogs : public Dialogs {
   std::vector<ShownError> errors;
 
  private:
-  Dialogs* previous_;
+  toolkit::Dialogs* previous_;
   bool insideWhileOpen_ = false;
 };
 
-}  // namespace toolkit::test_support
+}  // namespace kit::test_support

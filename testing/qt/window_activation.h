@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QWidget>
 
-namespace toolkit::test_support {
+namespace kit::test_support {
 
 // Shows `window` and waits until it is the active window, as a person's click
 // would make it; its activation handler has run then. Call it inside
@@ -25,4 +25,4 @@ inline void ActivateAnotherWindowThenBack(QWidget& window) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
-}  // namespace toolkit::test_support
+}  // namespace kit::test_support

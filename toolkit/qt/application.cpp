@@ -1,16 +1,16 @@
-#include "qt/application.h"
+#include "toolkit/qt/application.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
 
 #include <exception>
 
-#include "errors.h"
-#include "qt/dialogs.h"
-#include "qt/fonts.h"
-#include "qt/form.h"
+#include "toolkit/errors.h"
+#include "toolkit/qt/dialogs.h"
+#include "toolkit/qt/fonts.h"
+#include "toolkit/qt/form.h"
 
-namespace toolkit {
+namespace kit::toolkit {
 
 namespace {
 
@@ -70,4 +70,4 @@ int RunMessageLoop(Form& mainForm) {
   return QApplication::exec();
 }
 
-}  // namespace toolkit
+}  // namespace kit::toolkit

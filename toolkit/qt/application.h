@@ -8,7 +8,7 @@
 
 class QAbstractButton;
 
-namespace toolkit {
+namespace kit::toolkit {
 
 // The program's name as its error boxes show it: the file name of `path` up to
 // its first dot ("/usr/bin/orvik" and "orvik.bin" both give "orvik").
@@ -55,4 +55,4 @@ class Application {
   QApplication qt_;
 };
 
-}  // namespace toolkit
+}  // namespace kit::toolkit

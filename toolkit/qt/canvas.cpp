@@ -1,13 +1,13 @@
-#include "qt/canvas.h"
+#include "toolkit/qt/canvas.h"
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
 
-#include "qt/fonts.h"
+#include "toolkit/qt/fonts.h"
 
-namespace toolkit {
+namespace kit::toolkit {
 
 namespace {
 
@@ -127,4 +127,4 @@ const QFont& Canvas::Font() const {
   return font_;
 }
 
-}  // namespace toolkit
+}  // namespace kit::toolkit

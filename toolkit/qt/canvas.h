@@ -11,7 +11,7 @@ class QImage;
 class QPainter;
 class QPaintDevice;
 
-namespace toolkit {
+namespace kit::toolkit {
 
 // A drawing surface with a current pen, brush and font that stay as last set,
 // the way the windows' drawing code expects: on a window (through the image the
@@ -98,4 +98,4 @@ class Canvas {
   QPoint position_;
 };
 
-}  // namespace toolkit
+}  // namespace kit::toolkit

@@ -1,4 +1,4 @@
-#include "qt/dialogs.h"
+#include "toolkit/qt/dialogs.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -12,7 +12,7 @@
 
 #include <utility>
 
-namespace toolkit {
+namespace kit::toolkit {
 
 namespace {
 
@@ -112,4 +112,4 @@ bool OpenDialog::Execute(QWidget* parent) {
   return chosen.has_value();
 }
 
-}  // namespace toolkit
+}  // namespace kit::toolkit

@@ -7,7 +7,7 @@
 class QPrinter;
 class QWidget;
 
-namespace toolkit {
+namespace kit::toolkit {
 
 // The modal dialogs of the programs. Windows reach them through CurrentDialogs(),
 // so a test can put its own answers in place of a person.
@@ -77,4 +77,4 @@ class OpenDialog {
   bool Execute(QWidget* parent);
 };
 
-}  // namespace toolkit
+}  // namespace kit::toolkit

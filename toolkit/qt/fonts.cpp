@@ -1,10 +1,10 @@
-#include "qt/fonts.h"
+#include "toolkit/qt/fonts.h"
 
 #include <QFontMetrics>
 
 #include <algorithm>
 
-namespace toolkit {
+namespace kit::toolkit {
 
 void RegisterFontSubstitutes() {
   QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
@@ -36,4 +36,4 @@ QFont FontWithCellHeight(const QString& family, int cellHeight, QPaintDevice* de
   return font;
 }
 
-}  // namespace toolkit
+}  // namespace kit::toolkit

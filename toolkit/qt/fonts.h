@@ -5,7 +5,7 @@
 
 class QPaintDevice;
 
-namespace toolkit {
+namespace kit::toolkit {
 
 // The windows name their fonts by the faces they were designed with; the IPA
 // Gothic faces stand in for them ("ＭＳ Ｐゴシック" proportional, "ＭＳ ゴシック"
@@ -17,4 +17,4 @@ void RegisterFontSubstitutes();
 // height exactly, the largest one whose cell does not exceed it.
 QFont FontWithCellHeight(const QString& family, int cellHeight, QPaintDevice* device = nullptr);
 
-}  // namespace toolkit
+}  // namespace kit::toolkit

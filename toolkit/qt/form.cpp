@@ -1,4 +1,4 @@
-#include "qt/form.h"
+#include "toolkit/qt/form.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -9,10 +9,10 @@
 
 #include <algorithm>
 
-#include "qt/application.h"
-#include "qt/fonts.h"
+#include "toolkit/qt/application.h"
+#include "toolkit/qt/fonts.h"
 
-namespace toolkit {
+namespace kit::toolkit {
 
 Form::Form(QWidget* owner)
     : QWidget(owner, Qt::Window),
@@ -135,4 +135,4 @@ void Label::FitWidth() {
   resize(width, height());
 }
 
-}  // namespace toolkit
+}  // namespace kit::toolkit

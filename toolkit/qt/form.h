@@ -10,9 +10,9 @@
 
 #include <initializer_list>
 
-#include "qt/canvas.h"
+#include "toolkit/qt/canvas.h"
 
-namespace toolkit {
+namespace kit::toolkit {
 
 // A window of the programs. Places and sizes are pixels: SetBounds puts the
 // window's frame at (left, top) and gives its client area the designed size.
@@ -100,4 +100,4 @@ class Label : public QLabel {
   void FitWidth();
 };
 
-}  // namespace toolkit
+}  // namespace kit::toolkit

@@ -1,4 +1,4 @@
-#include "qt/maximise.h"
+#include "toolkit/qt/maximise.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,7 +8,7 @@
 #include <QThread>
 #include <QWidget>
 
-namespace toolkit {
+namespace kit::toolkit {
 
 namespace {
 
@@ -67,4 +67,4 @@ void Maximise(QWidget& window) {
   TakeEventsUntil([&] { return window.size() == available.size(); }, AnswerLimit);
 }
 
-}  // namespace toolkit
+}  // namespace kit::toolkit

@@ -2,7 +2,7 @@
 
 class QWidget;
 
-namespace toolkit {
+namespace kit::toolkit {
 
 // Maximises the top-level `window` (showing it if it is hidden) and returns
 // once its client area has the maximised size, so that width() and height()
@@ -23,4 +23,4 @@ void Maximise(QWidget& window);
 // How long a window system may take to answer before the window sizes itself.
 constexpr int MaximiseAnswerWait = 300;
 
-}  // namespace toolkit
+}  // namespace kit::toolkit

@@ -1,9 +1,11 @@
-#include "errors.h"
+#include "toolkit/errors.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <optional>
+
+namespace kit::toolkit {
 
 TEST(ErrorText, ClosingStopOnlyAfterCharactersThatSortAfterIt) {
   struct Case {
@@ -131,3 +133,5 @@ TEST(ErrorText, ErrnoNotesSayTheCause) {
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorFromErrno(c.error, c.folderMissing).Note(), c.note) << c.error;
 }
+
+}  // namespace kit::toolkit

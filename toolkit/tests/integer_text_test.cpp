@@ -1,11 +1,13 @@
-#include "integer_text.h"
+#include "toolkit/integer_text.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "errors.h"
+#include "toolkit/errors.h"
+
+namespace kit::toolkit {
 
 namespace {
 
@@ -58,3 +60,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Rejected>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace kit::toolkit

@@ -7,7 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "rounding.h"
+#include "toolkit/rounding.h"
+
+namespace kit::toolkit {
 
 namespace {
 
@@ -79,3 +81,5 @@ TEST(RoundToIntTest, HoldsTheResultWithinItsBounds) {
 }
 
 }  // namespace
+
+}  // namespace kit::toolkit

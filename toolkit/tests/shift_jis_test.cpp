@@ -1,6 +1,8 @@
-#include "shift_jis.h"
+#include "toolkit/shift_jis.h"
 
 #include <gtest/gtest.h>
+
+namespace kit::toolkit {
 
 TEST(ShiftJis, ConvertsAndReplacesWhatItCannotHold) {
   struct Case {
@@ -35,3 +37,4 @@ TEST(FirstCharacters, CountsCodePointsAndEachInvalidByteAsOne) {
   EXPECT_EQ(FirstCharacters("\xe3\x81", 1), "\xe3");  // a cut sequence: one byte at a time
 }
 
+}  // namespace kit::toolkit

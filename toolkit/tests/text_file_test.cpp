@@ -1,4 +1,4 @@
-#include "text_file.h"
+#include "toolkit/text_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,9 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "error_code.h"
-#include "errors.h"
-#include "test_files.h"
+#include "testing/error_code.h"
+#include "testing/test_files.h"
+#include "toolkit/errors.h"
+
+namespace kit::toolkit {
 
 namespace fs = std::filesystem;
 
@@ -43,7 +45,7 @@ class TextFileTest : public ::testing::Test {
   fs::path dir_;
 };
 
-using test_files::CodeOf;
+using test_support::CodeOf;
 
 }  // namespace
 
@@ -81,14 +83,14 @@ TEST_F(TextFileTest, OpenFailuresCarryTheirCodes) {
        },
        101},
   };
-  for (const Case& c : cases) EXPECT_EQ(CodeOf(c.action), c.code) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(test_support::CodeOf(c.action), c.code) << c.name;
 }
 
 TEST_F(TextFileTest, AccessDeniedForAnUnreadableFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   std::string path = Write("secret.txt", "x");
   fs::permissions(path, fs::perms::none);
-  EXPECT_EQ(CodeOf([&] { TextInput in(FileSpec::Named(path)); }), 5);
+  EXPECT_EQ(test_support::CodeOf([&] { TextInput in(FileSpec::Named(path)); }), 5);
 }
 
 TEST_F(TextFileTest, TheFileHeldOpenCannotBeReplacedByAnySpelling) {
@@ -100,7 +102,7 @@ TEST_F(TextFileTest, TheFileHeldOpenCannotBeReplacedByAnySpelling) {
   TextInput input(FileSpec::Named(path));
   for (std::string other : {path, PathOf("link.txt"), PathOf("hard.txt"), PathOf("sub/../data.txt"),
                             PathOf(".//data.txt")}) {
-    EXPECT_EQ(CodeOf([&] { TextOutput out(FileSpec::Named(other), &input); }), 32) << other;
+    EXPECT_EQ(test_support::CodeOf([&] { TextOutput out(FileSpec::Named(other), &input); }), 32) << other;
   }
   EXPECT_EQ(Read(path), content);
   EXPECT_EQ(input.ReadAll(), content);
@@ -162,7 +164,7 @@ TEST_F(TextFileTest, AnExclusiveOutputRefusesAFileLockedByAnotherWriterWithoutEm
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(CodeOf([&] { TextOutput out(FileSpec::Named(path), nullptr, {.exclusive = true}); }), 32);
+  EXPECT_EQ(test_support::CodeOf([&] { TextOutput out(FileSpec::Named(path), nullptr, {.exclusive = true}); }), 32);
   EXPECT_EQ(Read(path), theirs);
   close(fd);
 }
@@ -173,7 +175,7 @@ TEST_F(TextFileTest, AnExclusiveOutputKeepsWritersOutAndLetsReadersInUntilClosed
   TextOutput first(FileSpec::Named(path), nullptr, exclusive);
   first.Write("head");
   first.Flush();
-  EXPECT_EQ(CodeOf([&] { TextOutput second(FileSpec::Named(path), nullptr, exclusive); }), 32);
+  EXPECT_EQ(test_support::CodeOf([&] { TextOutput second(FileSpec::Named(path), nullptr, exclusive); }), 32);
   TextInput reader(FileSpec::Named(path));
   EXPECT_EQ(reader.ReadAll(), "head");
   first.Close();
@@ -198,9 +200,9 @@ TEST_F(TextFileTest, AFailedCloseDropsTheUnwrittenRestAndTheNextCloseCloses) {
   TextOutput out(FileSpec::Named("/dev/full"), nullptr, options);
   TextOutput other(FileSpec::Named("/dev/full"), nullptr, options);
   out.Write("rest");
-  EXPECT_EQ(CodeOf([&] { out.Close(); }), 101);
+  EXPECT_EQ(test_support::CodeOf([&] { out.Close(); }), 101);
   EXPECT_TRUE(out.IsOpen());
-  EXPECT_EQ(CodeOf([&] { out.Close(); }), 0);
+  EXPECT_EQ(test_support::CodeOf([&] { out.Close(); }), 0);
   EXPECT_FALSE(out.IsOpen());
 }
 
@@ -380,7 +382,7 @@ TEST_F(TextFileTest, WhenCompleteAFailedWriteLeavesTheOldFile) {
   std::string path = Write("r.txt", "old report");
   std::string said;
   {
-    test_files::FileSizeLimit limit(1000);
+    test_support::FileSizeLimit limit(1000);
     said = Said([&] {
       TextOutput out(FileSpec::Named(path).As("report file"), nullptr, Replacement::WhenComplete);
       out.Write(std::string(5000, 'n'));
@@ -409,7 +411,8 @@ TEST_F(TextFileTest, WhenCompleteRefusesWhatAPlainCreateRefuses) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes every file and folder";
   std::string readOnly = Write("read-only.txt", "keep");
   fs::permissions(readOnly, fs::perms(0444));
-  EXPECT_EQ(CodeOf([&] { TextOutput out(FileSpec::Named(readOnly), nullptr, Replacement::WhenComplete); }), 5);
+  EXPECT_EQ(
+      test_support::CodeOf([&] { TextOutput out(FileSpec::Named(readOnly), nullptr, Replacement::WhenComplete); }), 5);
   EXPECT_EQ(Read(readOnly), "keep");
 
   fs::create_directories(dir_ / "locked");
@@ -423,3 +426,5 @@ TEST_F(TextFileTest, WhenCompleteRefusesWhatAPlainCreateRefuses) {
   fs::permissions(dir_ / "locked", fs::perms(0755));
   EXPECT_EQ(Read(inLocked), "keep");
 }
+
+}  // namespace kit::toolkit

@@ -1,6 +1,8 @@
-#include "usage.h"
+#include "toolkit/usage.h"
 
 #include <gtest/gtest.h>
+
+namespace kit::toolkit {
 
 namespace {
 
@@ -28,3 +30,5 @@ TEST(UsageProblemText, GivesTheProblemTheSynopsisAndWhereTheOptionsAre) {
 }
 
 }  // namespace
+
+}  // namespace kit::toolkit

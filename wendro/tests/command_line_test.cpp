@@ -1,16 +1,18 @@
-#include "command_line.h"
+#include "wendro/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+namespace kit::wendro {
+
 namespace {
 
 struct Accepted {
   const char* name;
   std::vector<std::string> arguments;
-  Job job;
+  WendroJob job;
   StudyOptions study = {};
 };
 
@@ -19,30 +21,30 @@ void PrintTo(const Accepted& c, std::ostream* os) { *os << c.name; }
 class AcceptedCommandLine : public ::testing::TestWithParam<Accepted> {};
 
 TEST_P(AcceptedCommandLine, GivesItsJob) {
-  ParsedCommandLine parsed = ParseCommandLine(GetParam().arguments);
-  ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<UsageProblem>(parsed).message;
-  const CommandLine& line = std::get<CommandLine>(parsed);
+  ParsedWendroCommandLine parsed = ParseWendroCommandLine(GetParam().arguments);
+  ASSERT_TRUE(std::holds_alternative<WendroCommandLine>(parsed)) << std::get<UsageProblem>(parsed).message;
+  const WendroCommandLine& line = std::get<WendroCommandLine>(parsed);
   EXPECT_EQ(line.job, GetParam().job);
   EXPECT_EQ(line.study.stimuliFile, GetParam().study.stimuliFile);
   EXPECT_EQ(line.study.seed, GetParam().study.seed);
   EXPECT_EQ(line.study.logFile, GetParam().study.logFile);
 }
 
-INSTANTIATE_TEST_SUITE_P(Wendro, AcceptedCommandLine,
-                         ::testing::Values(Accepted{"NothingOpensTheWindow", {}, Job::Window},
-                                           Accepted{"Help", {"--help"}, Job::Help},
-                                           Accepted{"ShortHelp", {"-h"}, Job::Help},
-                                           Accepted{"Version", {"--version"}, Job::Version},
-                                           Accepted{"StimuliSeedAndLog",
-                                                    {"--stimuli", "s.txt", "--seed", "42", "--log", "rt.csv"},
-                                                    Job::Window,
-                                                    {"s.txt", 42, "rt.csv"}},
-                                           Accepted{"ValuesAfterEquals",
-                                                    {"--log=rt.csv", "--seed=18446744073709551615"},
-                                                    Job::Window,
-                                                    {"", 18446744073709551615ull, "rt.csv"}},
-                                           Accepted{"SeedAloneShufflesTheFruits", {"--seed", "0"}, Job::Window, {"", 0, ""}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Wendro, AcceptedCommandLine,
+    ::testing::Values(Accepted{"NothingOpensTheWindow", {}, WendroJob::Window},
+                      Accepted{"Help", {"--help"}, WendroJob::Help}, Accepted{"ShortHelp", {"-h"}, WendroJob::Help},
+                      Accepted{"Version", {"--version"}, WendroJob::Version},
+                      Accepted{"StimuliSeedAndLog",
+                               {"--stimuli", "s.txt", "--seed", "42", "--log", "rt.csv"},
+                               WendroJob::Window,
+                               {"s.txt", 42, "rt.csv"}},
+                      Accepted{"ValuesAfterEquals",
+                               {"--log=rt.csv", "--seed=18446744073709551615"},
+                               WendroJob::Window,
+                               {"", 18446744073709551615ull, "rt.csv"}},
+                      Accepted{"SeedAloneShufflesTheFruits", {"--seed", "0"}, WendroJob::Window, {"", 0, ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Rejected {
   const char* name;
@@ -55,7 +57,7 @@ void PrintTo(const Rejected& c, std::ostream* os) { *os << c.name; }
 class RejectedCommandLine : public ::testing::TestWithParam<Rejected> {};
 
 TEST_P(RejectedCommandLine, IsAUsageProblem) {
-  ParsedCommandLine parsed = ParseCommandLine(GetParam().arguments);
+  ParsedWendroCommandLine parsed = ParseWendroCommandLine(GetParam().arguments);
   ASSERT_TRUE(std::holds_alternative<UsageProblem>(parsed));
   EXPECT_EQ(std::get<UsageProblem>(parsed).message, GetParam().message);
 }
@@ -84,3 +86,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace kit::wendro

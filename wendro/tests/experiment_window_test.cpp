@@ -1,4 +1,4 @@
-#include "experiment_window.h"
+#include "wendro/experiment_window.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,27 +17,29 @@
 #include <string>
 #include <vector>
 
-#include "balanced_schedule.h"
-#include "golden.h"
-#include "response_file_reader.h"
-#include "shift_jis.h"
-#include "qt/fonts.h"
-#include "qt/scripted_dialogs.h"
-#include "qt/window_activation.h"
-#include "test_files.h"
+#include "experiment/balanced_schedule.h"
+#include "experiment/response_file_reader.h"
+#include "testing/golden.h"
+#include "testing/qt/scripted_dialogs.h"
+#include "testing/qt/window_activation.h"
+#include "testing/test_files.h"
+#include "toolkit/qt/fonts.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::wendro {
 
 namespace {
 
-using namespace test_files;
-using toolkit::test_support::ActivateAnotherWindowThenBack;
-using toolkit::test_support::ScriptedDialogs;
-using toolkit::test_support::ShowActive;
+using namespace test_support;
+using test_support::ActivateAnotherWindowThenBack;
+using test_support::ScriptedDialogs;
+using test_support::ShowActive;
 
 // The error boxes bear the name of the program that runs, this test.
 const QString ProgramTitle = QStringLiteral("experiment_window_tests");
 
 std::filesystem::path Golden(const std::string& name) {
-  return SourceDir() / "experiment/tests/golden" / (name + ".response");
+  return test_support::SourceDir() / "experiment/tests/golden" / (name + ".response");
 }
 
 // The first `count` lines (with their CR LF) of a text.
@@ -84,7 +86,7 @@ class ExperimentWindowTest : public ::testing::Test {
 
   void Show() {
     if (!form_) form_ = std::make_unique<TForm1>(run_);
-    ASSERT_NO_FATAL_FAILURE(ShowActive(*form_));
+    ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(*form_));
   }
 
   // GO, with the file dialog answering `file` and the name prompt `name`
@@ -116,8 +118,8 @@ class ExperimentWindowTest : public ::testing::Test {
   // its cell (top CentreY - h div 2, h pixels high) and centred on its third.
   void ExpectNamesOnTheirThirds(int trial) const {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    const TrialLayout& layout = form_->Layout();
-    const int h = NameFontHeight(form_->height());
+    const experiment::TrialLayout& layout = form_->Layout();
+    const int h = experiment::NameFontHeight(form_->height());
     const int cellTop = layout.CentreY - h / 2;
     const QImage picture = Picture();
     const int half = form_->width() / 2;
@@ -146,15 +148,15 @@ class ExperimentWindowTest : public ::testing::Test {
   void ExpectIdle() const {
     EXPECT_EQ(Shown(), (std::vector<std::string>{"GOButton", "ExitButton"}));
     EXPECT_TRUE(form_->isVisible());
-    EXPECT_EQ(run_.Phase(), RunPhase::Idle);
+    EXPECT_EQ(run_.Phase(), experiment::RunPhase::Idle);
   }
 
   std::string Path() const { return dir_ / "subject.txt"; }
   QString PathText() const { return QString::fromStdString(Path()); }
 
-  ScriptedDialogs dialogs_;
-  TempDir dir_;
-  ExperimentRun run_;
+  test_support::ScriptedDialogs dialogs_;
+  test_support::TempDir dir_;
+  experiment::ExperimentRun run_;
   std::unique_ptr<TForm1> form_;
 };
 
@@ -198,7 +200,7 @@ TEST_F(ExperimentWindowTest, StartsWithGoAndExitAndLaterActivationsChangeNothing
   Go(PathText());
   ASSERT_EQ(Shown(), (std::vector<std::string>{"LeftButton", "RightButton"}));
   // Another window takes the focus, then this one again.
-  ASSERT_NO_FATAL_FAILURE(ActivateAnotherWindowThenBack(*form_));
+  ASSERT_NO_FATAL_FAILURE(test_support::ActivateAnotherWindowThenBack(*form_));
   EXPECT_EQ(Shown(), (std::vector<std::string>{"LeftButton", "RightButton"}));
   EXPECT_TRUE(dialogs_.errors.empty());
 }
@@ -238,21 +240,21 @@ TEST_P(WholeRunTest, WritesTheExpectedResponseFileAndCloses) {
   EXPECT_EQ(form_->Layout().CentreY, form_->height() / 2);
 
   QPushButton* answer = c.allRight ? form_->RightButton : form_->LeftButton;
-  for (int t = 1; t <= TrialCount; ++t) {
+  for (int t = 1; t <= experiment::TrialCount; ++t) {
     ASSERT_EQ(Shown(), (std::vector<std::string>{"LeftButton", "RightButton"})) << "trial " << t;
     ASSERT_EQ(run_.CurrentTrial(), t);
     ExpectNamesOnTheirThirds(t);
     Click(answer);
-    if (t == TrialCount) break;
+    if (t == experiment::TrialCount) break;
     ASSERT_EQ(Shown(), (std::vector<std::string>{"NextButton"})) << "after trial " << t;
     ExpectBlank();
     Click(form_->NextButton);
   }
 
   EXPECT_FALSE(form_->isVisible()) << "the window stays open after the last trial";
-  EXPECT_EQ(run_.FileState(), ResponseFileState::NoFile);
+  EXPECT_EQ(run_.FileState(), experiment::ResponseFileState::NoFile);
   EXPECT_TRUE(dialogs_.errors.empty());
-  EXPECT_TRUE(MatchesGolden(Read(Path()), Golden(c.golden)));
+  EXPECT_TRUE(test_support::MatchesGolden(Read(Path()), Golden(c.golden)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,7 +271,7 @@ TEST_F(ExperimentWindowTest, An800By565ClientAreaGivesTheDesignedPlaces) {
   Show();
   Go(PathText());
   ASSERT_EQ(form_->size(), QSize(800, 565));
-  const TrialLayout& layout = form_->Layout();
+  const experiment::TrialLayout& layout = form_->Layout();
   EXPECT_EQ(layout.LeftX, 266);
   EXPECT_EQ(layout.RightX, 532);
   EXPECT_EQ(layout.CentreY, 282);
@@ -314,7 +316,7 @@ TEST_F(ExperimentWindowTest, ClosingInTheMiddleLeavesExactlyTheTwentyNineHeadLin
   }
   EXPECT_TRUE(form_->close());
   EXPECT_FALSE(form_->isVisible());
-  EXPECT_EQ(run_.FileState(), ResponseFileState::NoFile);
+  EXPECT_EQ(run_.FileState(), experiment::ResponseFileState::NoFile);
   EXPECT_EQ(Read(Path()), FirstLines(Read(Golden("all_left_question_mark")), 29));
   EXPECT_TRUE(dialogs_.errors.empty());
 }
@@ -333,7 +335,7 @@ TEST_F(ExperimentWindowTest, ACancelledFileDialogChangesNothingAndGoWorksAgain) 
   // The dialog starts at no name; then a run starts.
   Go(PathText());
   EXPECT_EQ(dialogs_.asked.at(1).startName, QString());
-  EXPECT_EQ(run_.Phase(), RunPhase::Trials);
+  EXPECT_EQ(run_.Phase(), experiment::RunPhase::Trials);
 }
 
 // A subject's responses cannot be taken again: a chosen file that holds
@@ -354,10 +356,10 @@ TEST_F(ExperimentWindowTest, AResponseFileThatHoldsSomethingIsReplacedOnlyWhenTh
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedDialogs dialogs;
-    ExperimentRun run;
+    test_support::ScriptedDialogs dialogs;
+    experiment::ExperimentRun run;
     TForm1 form(run);
-    ASSERT_NO_FATAL_FAILURE(ShowActive(form));
+    ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
     std::filesystem::remove(Path());
     if (c.content) Write(Path(), *c.content);
     dialogs.answers.push_back(PathText());
@@ -375,7 +377,7 @@ TEST_F(ExperimentWindowTest, AResponseFileThatHoldsSomethingIsReplacedOnlyWhenTh
     }
     EXPECT_TRUE(dialogs.errors.empty());
     const bool started = c.answer.value_or(true);
-    EXPECT_EQ(run.Phase(), started ? RunPhase::Trials : RunPhase::Idle);
+    EXPECT_EQ(run.Phase(), started ? experiment::RunPhase::Trials : experiment::RunPhase::Idle);
     EXPECT_EQ(dialogs.prompted.size(), started ? 1u : 0u);
     EXPECT_EQ(form.GOButton->isVisible(), !started);
     if (started) {
@@ -436,7 +438,7 @@ TEST_F(ExperimentWindowTest, ExitBeforeAnyRunEndsWithoutAMessageOrAFile) {
 
 struct CreateFailure {
   const char* name;
-  std::string (*path)(const TempDir&);
+  std::string (*path)(const test_support::TempDir&);
   const char* message;
 };
 
@@ -446,7 +448,7 @@ class CreateFailureTest : public ExperimentWindowTest, public ::testing::WithPar
 
 TEST_P(CreateFailureTest, ShowsItsMessageAndLeavesTheWindowIdle) {
   // Another run of the program holds subject.txt.
-  ExperimentRun other;
+  experiment::ExperimentRun other;
   other.CreateResponseFile(Path());
   Show();
   const QSize before = form_->size();
@@ -459,19 +461,21 @@ TEST_P(CreateFailureTest, ShowsItsMessageAndLeavesTheWindowIdle) {
   EXPECT_TRUE(dialogs_.prompted.empty());
   ExpectIdle();
   EXPECT_EQ(form_->size(), before);
-  EXPECT_EQ(run_.FileState(), ResponseFileState::NoFile);
+  EXPECT_EQ(run_.FileState(), experiment::ResponseFileState::NoFile);
 
   Go(QString::fromStdString(dir_ / "another.txt"));
-  EXPECT_EQ(run_.Phase(), RunPhase::Trials);
+  EXPECT_EQ(run_.Phase(), experiment::RunPhase::Trials);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, CreateFailureTest,
-    ::testing::Values(CreateFailure{"FolderThatDoesNotExist", [](const TempDir& d) { return d / "none/subject.txt"; },
+    ::testing::Values(CreateFailure{"FolderThatDoesNotExist",
+                                    [](const test_support::TempDir& d) { return d / "none/subject.txt"; },
                                     "不正なファイル名です."},
-                      CreateFailure{"AFolderItself", [](const TempDir& d) { return d.path().string(); },
+                      CreateFailure{"AFolderItself", [](const test_support::TempDir& d) { return d.path().string(); },
                                     "ファイルへのアクセスが拒否されました."},
-                      CreateFailure{"AFileAnotherRunWrites", [](const TempDir& d) { return d / "subject.txt"; },
+                      CreateFailure{"AFileAnotherRunWrites",
+                                    [](const test_support::TempDir& d) { return d / "subject.txt"; },
                                     "I/O エラー (32)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -487,7 +491,7 @@ TEST_F(ExperimentWindowTest, AFailedHeadShowsDiskFullAndTheWindowStaysIdle) {
   EXPECT_EQ(dialogs_.errors[0].text, QStringLiteral("ディスクがいっぱいです."));
   ExpectIdle();
   EXPECT_EQ(form_->size(), before);
-  EXPECT_EQ(run_.FileState(), ResponseFileState::Open);
+  EXPECT_EQ(run_.FileState(), experiment::ResponseFileState::Open);
 
   Click(form_->ExitButton);
   ASSERT_EQ(dialogs_.errors.size(), 2u);
@@ -496,7 +500,7 @@ TEST_F(ExperimentWindowTest, AFailedHeadShowsDiskFullAndTheWindowStaysIdle) {
   Click(form_->ExitButton);
   EXPECT_FALSE(form_->isVisible());
   EXPECT_EQ(dialogs_.errors.size(), 2u);
-  EXPECT_EQ(run_.FileState(), ResponseFileState::NoFile);
+  EXPECT_EQ(run_.FileState(), experiment::ResponseFileState::NoFile);
 }
 
 // The results cannot be written: the window stays, finished, without buttons;
@@ -512,7 +516,7 @@ TEST_F(ExperimentWindowTest, AFailedResultsBlockLeavesTheFinishedWindowOpenWitho
   limit.rlim_cur = FirstLines(golden, 29).size();
   auto previousHandler = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  for (int t = 1; t < TrialCount; ++t) {
+  for (int t = 1; t < experiment::TrialCount; ++t) {
     Click(form_->LeftButton);
     Click(form_->NextButton);
   }
@@ -524,11 +528,11 @@ TEST_F(ExperimentWindowTest, AFailedResultsBlockLeavesTheFinishedWindowOpenWitho
   EXPECT_EQ(dialogs_.errors[0].text, QStringLiteral("I/O エラー (27)"));  // EFBIG has no message of its own
   EXPECT_TRUE(form_->isVisible());
   EXPECT_TRUE(Shown().empty());
-  EXPECT_EQ(run_.Phase(), RunPhase::Finished);
+  EXPECT_EQ(run_.Phase(), experiment::RunPhase::Finished);
   EXPECT_EQ(Read(Path()), FirstLines(golden, 29));
 
   EXPECT_TRUE(form_->close());
-  EXPECT_EQ(run_.FileState(), ResponseFileState::NoFile);
+  EXPECT_EQ(run_.FileState(), experiment::ResponseFileState::NoFile);
   EXPECT_EQ(Read(Path()), golden);
 }
 
@@ -565,7 +569,7 @@ TEST_P(KeyedRunTest, GivesTheFileOfTheSameClicks) {
   Show();
   Go(PathText());
   const int other = c.answer == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
-  for (int t = 1; t <= TrialCount; ++t) {
+  for (int t = 1; t <= experiment::TrialCount; ++t) {
     SCOPED_TRACE("trial " + std::to_string(t));
     ASSERT_EQ(Shown(), (std::vector<std::string>{"LeftButton", "RightButton"}));
     // A focused response button does not take space as a click, nor does
@@ -578,7 +582,7 @@ TEST_P(KeyedRunTest, GivesTheFileOfTheSameClicks) {
     ASSERT_EQ(run_.CurrentTrial(), t);
     ASSERT_EQ(Shown(), (std::vector<std::string>{"LeftButton", "RightButton"}));
     Tap(c.answer);
-    if (t == TrialCount) break;
+    if (t == experiment::TrialCount) break;
     ASSERT_EQ(Shown(), (std::vector<std::string>{"NextButton"}));
     // Arrows do nothing while Next waits; one pressed now and held through
     // Next answers nothing with its repeats once the pair shows.
@@ -593,7 +597,7 @@ TEST_P(KeyedRunTest, GivesTheFileOfTheSameClicks) {
   }
   EXPECT_FALSE(form_->isVisible());
   EXPECT_TRUE(dialogs_.errors.empty());
-  EXPECT_TRUE(MatchesGolden(Read(Path()), Golden(c.golden)));
+  EXPECT_TRUE(test_support::MatchesGolden(Read(Path()), Golden(c.golden)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -607,11 +611,11 @@ INSTANTIATE_TEST_SUITE_P(
 // log is the trial the response file's head shows, with the answer the file
 // holds for that pair, and a time that is not negative.
 TEST_F(ExperimentWindowTest, TheLogOfAKeyedStudyAgreesWithItsResponseFile) {
-  StimulusSet stimuli;
+  experiment::StimulusSet stimuli;
   stimuli.Count = 5;
   const char* names[] = {"赤", "青", "緑", "黄", "白"};
-  for (int s = 1; s <= 5; ++s) stimuli.Names(s) = ToShiftJis(names[s - 1]);
-  run_.UseStudy(stimuli, BalancedSchedule(5, 77));
+  for (int s = 1; s <= 5; ++s) stimuli.Names(s) = toolkit::ToShiftJis(names[s - 1]);
+  run_.UseStudy(stimuli, experiment::BalancedSchedule(5, 77));
   run_.UseLog(dir_ / "rt.csv", 77);
   Make(ClientSizeOf({800, 565}));
   Show();
@@ -622,7 +626,7 @@ TEST_F(ExperimentWindowTest, TheLogOfAKeyedStudyAgreesWithItsResponseFile) {
   }
   ASSERT_FALSE(form_->isVisible());
 
-  const SubjectResponses file = ReadStudyResponseFile(Read(Path()));
+  const experiment::SubjectResponses file = experiment::ReadStudyResponseFile(Read(Path()));
   const std::string log = Read(dir_ / "rt.csv");
   std::vector<std::string> rows;
   for (std::size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -633,7 +637,7 @@ TEST_F(ExperimentWindowTest, TheLogOfAKeyedStudyAgreesWithItsResponseFile) {
     const auto [left, right] = file.Order.Entries(t);
     const bool rightChosen = t % 2 == 0;
     const int i = std::min(left, right), j = std::max(left, right);
-    EXPECT_EQ(file.Responses(CanonicalPairPosition(i, j, 5)), ((rightChosen ? right : left) == i) ? 1 : 2);
+    EXPECT_EQ(file.Responses(experiment::CanonicalPairPosition(i, j, 5)), ((rightChosen ? right : left) == i) ? 1 : 2);
     const std::string start = std::to_string(t) + "," + std::to_string(left) + "," + std::to_string(right) + "," +
                               names[left - 1] + "," + names[right - 1] + "," + (rightChosen ? "right" : "left") + ",";
     EXPECT_TRUE(rows[static_cast<std::size_t>(t)].starts_with(start)) << rows[static_cast<std::size_t>(t)] << "\nexpected to start with " << start;
@@ -653,7 +657,7 @@ TEST_F(ExperimentWindowTest, BeforeTheRunSpaceClicksTheFocusedButtonAsUsual) {
 
 // What the stimulus file's check is told about a picture, by its kind.
 TEST(PictureProblem, TakesPngJpegAndSvgAndSaysWhyNotForOtherBytes) {
-  TempDir dir;
+  test_support::TempDir dir;
   QImage image(8, 6, QImage::Format_RGB32);
   image.fill(Qt::red);
   ASSERT_TRUE(image.save(QString::fromStdString(dir / "a.png")));
@@ -685,22 +689,22 @@ class PictureRunTest : public ExperimentWindowTest {
     ASSERT_TRUE(tall.save(QString::fromStdString(dir_ / "tall.png")));
     stimuli_.Count = 3;
     const char* names[] = {"赤い箱", "青い柱", "みどり"};
-    for (int s = 1; s <= 3; ++s) stimuli_.Names(s) = ToShiftJis(names[s - 1]);
+    for (int s = 1; s <= 3; ++s) stimuli_.Names(s) = toolkit::ToShiftJis(names[s - 1]);
     stimuli_.Images(1) = dir_ / "wide.png";
     stimuli_.Images(2) = dir_ / "tall.png";
-    run_.UseStudy(stimuli_, BalancedSchedule(3, 5));
+    run_.UseStudy(stimuli_, experiment::BalancedSchedule(3, 5));
   }
-  StimulusSet stimuli_;
+  experiment::StimulusSet stimuli_;
 };
 
 TEST_F(PictureRunTest, ShowsEachPictureFittedToItsThirdWithItsLabelBeneath) {
   Make(ClientSizeOf({900, 600}));
   Show();
   Go(PathText());
-  const TrialLayout& layout = form_->Layout();
+  const experiment::TrialLayout& layout = form_->Layout();
   for (int t = 1; t <= 3; ++t) {
     SCOPED_TRACE("trial " + std::to_string(t));
-    const TTrial pair = run_.CurrentPair();
+    const experiment::TTrial pair = run_.CurrentPair();
     const QImage picture = Picture();
     const int numbers[] = {pair.First, pair.Second};
     const int centres[] = {layout.LeftX, layout.RightX};
@@ -725,16 +729,18 @@ TEST_F(PictureRunTest, ShowsEachPictureFittedToItsThirdWithItsLabelBeneath) {
       const QRect label = InkBox(picture, QRect(rect.left() - 100, rect.bottom() + 1, rect.width() + 200,
                                                 layout.ButtonTop - rect.bottom() - 1));
       ASSERT_FALSE(label.isEmpty()) << "no label under " << Describe(rect);
-      EXPECT_LT(label.height(), NameFontHeight(form_->height()) / 2) << Describe(label);
+      EXPECT_LT(label.height(), experiment::NameFontHeight(form_->height()) / 2) << Describe(label);
       EXPECT_NEAR(label.center().x(), centres[side], 3) << Describe(label);
     }
     Click(form_->LeftButton);
     if (t < 3) Click(form_->NextButton);
   }
   EXPECT_FALSE(form_->isVisible());
-  const SubjectResponses read = ReadStudyResponseFile(Read(Path()));
-  EXPECT_TRUE(SameStimuli(read.Stimuli, stimuli_));
-  EXPECT_TRUE(SameOrder(read.Order, BalancedSchedule(3, 5)));
+  const experiment::SubjectResponses read = experiment::ReadStudyResponseFile(Read(Path()));
+  EXPECT_TRUE(experiment::SameStimuli(read.Stimuli, stimuli_));
+  EXPECT_TRUE(experiment::SameOrder(read.Order, experiment::BalancedSchedule(3, 5)));
 }
 
 }  // namespace
+
+}  // namespace kit::wendro

@@ -14,23 +14,25 @@
 #include <QSvgGenerator>
 #include <QXmlStreamReader>
 
-#include "canvas_plot_surface.h"
-#include "draw_plot.h"
-#include "page_plot_surface.h"
-#include "study_workspace.h"
+#include "plot/draw_plot.h"
+#include "plot/qt/canvas_plot_surface.h"
+#include "plot/qt/page_plot_surface.h"
+#include "plot/tests/study_workspace.h"
+
+namespace kit::plot {
 
 namespace {
 
+using plot::CanvasPlotSurface;
+using plot::ImagePlotBitmap;
+using plot::PagePlotSurface;
 using toolkit::Canvas;
-using toolkit::CanvasPlotSurface;
-using toolkit::ImagePlotBitmap;
-using toolkit::PagePlotSurface;
 
 const QColor Background(0xC0, 0xC0, 0xC0);
 
 using plot_test::Label;
 
-std::unique_ptr<AnalysisWorkspace> StudyWorkspace() { return plot_test::StudyWorkspace("02"); }
+std::unique_ptr<analysis::AnalysisWorkspace> StudyWorkspace() { return plot_test::StudyWorkspace("02"); }
 
 struct InkBox {
   int left, top, right, bottom;  // inclusive
@@ -78,9 +80,9 @@ class ImagePlotTest : public ::testing::Test {
   }
 
   QImage image;
-  Canvas canvas;
+  toolkit::Canvas canvas;
   CanvasPlotSurface surface;
-  std::unique_ptr<AnalysisWorkspace> workspace;
+  std::unique_ptr<analysis::AnalysisWorkspace> workspace;
   PlotState state;
   PlotGeometry geometry;
   int flushes = 0;
@@ -126,7 +128,7 @@ TEST_F(ImagePlotTest, StimulusCirclesAreCentredOnTheirPointsWithRadiusU) {
   // The labels, seen as what changes when they are left out: within the cell
   // one "X" left of the point and 0.53 of its height above it.
   QImage withLabels = image;
-  for (int i = 1; i <= workspace->StimulusCount; ++i) workspace->StimulusLabels(i) = ShortLabel{};
+  for (int i = 1; i <= workspace->StimulusCount; ++i) workspace->StimulusLabels(i) = analysis::ShortLabel{};
   image.fill(Background);
   Draw();
   for (Point at : {Point{640, 280}, Point{360, 490}}) {
@@ -245,10 +247,10 @@ TEST_F(ImagePlotTest, TurnedCaptionIsAWhiteBlockLeftOfTheAxisReadingUpward) {
   // the text reads upward from the bottom row.
   QImage upright(w + 3, h + 3, QImage::Format_RGB32);
   upright.fill(Qt::white);
-  Canvas uprightCanvas(&upright);
+  toolkit::Canvas uprightCanvas(&upright);
   uprightCanvas.SetFontHeight(28);
   uprightCanvas.SetFontName(QStringLiteral("ＭＳ ゴシック"));
-  uprightCanvas.SetBrushStyle(Canvas::BrushStyle::Clear);
+  uprightCanvas.SetBrushStyle(toolkit::Canvas::BrushStyle::Clear);
   uprightCanvas.TextOut(1, 1, QStringLiteral("第 1 次元"));
   int inked = 0;
   for (int i = 0; i <= w; ++i)
@@ -275,7 +277,7 @@ TEST_F(ImagePlotTest, PenAndFontStayOnTheCanvasSoASecondPlotDrawsStimuliInBlack)
   EXPECT_EQ(image.pixelColor(626, 280), QColor(Qt::red));
   EXPECT_EQ(canvas.PenColor(), QColor(Qt::black));
   EXPECT_EQ(canvas.PenWidth(), 1);
-  EXPECT_EQ(canvas.Brush(), Canvas::BrushStyle::Clear);
+  EXPECT_EQ(canvas.Brush(), toolkit::Canvas::BrushStyle::Clear);
   EXPECT_EQ(canvas.FontHeight(), 28);
   EXPECT_EQ(canvas.FontName(), QStringLiteral("ＭＳ ゴシック"));
   EXPECT_EQ(canvas.FontColor(), QColor(Qt::black));
@@ -317,7 +319,7 @@ class PagePlotSurfaceTest : public ::testing::Test {
 TEST_F(PagePlotSurfaceTest, GatheredPixelsLandExactlyWhereWrittenAndOthersStay) {
   {
     QPainter painter(&image);
-    Canvas canvas(&painter);
+    toolkit::Canvas canvas(&painter);
     PagePlotSurface surface(canvas);
     // A block of 5 x 3 written whole, bottom row first as the turned
     // caption is, and two loose pixels.
@@ -341,7 +343,7 @@ TEST_F(PagePlotSurfaceTest, GatheredPixelsLandExactlyWhereWrittenAndOthersStay) 
 
 TEST_F(PagePlotSurfaceTest, PixelsGoDownBeforeTheNextDrawingSoItLiesOverThem) {
   QPainter painter(&image);
-  Canvas canvas(&painter);
+  toolkit::Canvas canvas(&painter);
   PagePlotSurface surface(canvas);
   for (int x = 10; x < 30; ++x) surface.SetPixel(x, 20, clBlue);
   surface.SetPenColor(clBlack);
@@ -367,7 +369,7 @@ TEST(PagePlotSvgTest, TheTurnedCaptionIsOneImageAndTheTextsStayText) {
   generator.setViewBox(QRect(0, 0, 1000, 700));
   {
     QPainter painter(&generator);
-    Canvas canvas(&painter);
+    toolkit::Canvas canvas(&painter);
     PagePlotSurface surface(canvas);
     PlotGeometry geometry = MakePlotGeometry(surface, 1000, 700, RadiusBasis::HalfHeight);
     DrawPlot(surface, geometry, state, *workspace, 1, nullptr);
@@ -389,3 +391,5 @@ TEST(PagePlotSvgTest, TheTurnedCaptionIsOneImageAndTheTextsStayText) {
 }
 
 }  // namespace
+
+}  // namespace kit::plot

@@ -20,20 +20,22 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "qt/application.h"
-#include "qt/dialogs.h"
-#include "qt/fonts.h"
-#include "qt/form.h"
-#include "qt/maximise.h"
-#include "qt/scripted_dialogs.h"
-#include "qt/window_activation.h"
+#include "testing/qt/scripted_dialogs.h"
+#include "testing/qt/window_activation.h"
+#include "toolkit/errors.h"
+#include "toolkit/qt/application.h"
+#include "toolkit/qt/dialogs.h"
+#include "toolkit/qt/fonts.h"
+#include "toolkit/qt/form.h"
+#include "toolkit/qt/maximise.h"
+
+namespace kit::toolkit {
 
 namespace {
 
 using toolkit::Canvas;
 
-using RecordingDialogs = toolkit::test_support::ScriptedDialogs;
+using RecordingDialogs = test_support::ScriptedDialogs;
 
 // Runs `answer` on the modal dialog that the next call opens.
 void AnswerNextModal(std::function<void(QWidget*)> answer) {
@@ -155,7 +157,7 @@ TEST(ErrorReportTest, ClicksAndActivationsReachTheErrorBoxAndTheWindowGoesOn) {
     throw InOutError(io_code::DiskFull);
   });
   form.SetBounds(100, 100, 200, 100);
-  ASSERT_NO_FATAL_FAILURE(toolkit::test_support::ShowActive(form));
+  ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
 
   QTest::mouseClick(button, Qt::LeftButton);
   QTest::mouseClick(button, Qt::LeftButton);
@@ -533,3 +535,5 @@ TEST(LabelTest, ACaptionLongerThanTheDesignedWidthIsShownWhole) {
 }
 
 }  // namespace
+
+}  // namespace kit::toolkit
