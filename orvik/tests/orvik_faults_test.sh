@@ -6,27 +6,43 @@
 # The messages are matched by their text for the code, so that a message that
 # also names the file still matches.
 #
-# orvik_faults_test.sh ORVIK SOURCE_DIR [sanitized]
+# orvik_faults_test.sh SCENARIO ORVIK SOURCE_DIR [sanitized]    runs one scenario
+# orvik_faults_test.sh [--list]                                 lists the scenarios
 # With "sanitized" the memory figures are shown but not bounded: the
 # sanitizers hold freed memory back on purpose.
 set -u
-orvik=$(realpath "$1")
-source_dir=$2
-sanitized=${3:-}
-golden=$source_dir/analysis/tests/golden
-data=$source_dir/analysis/tests/data
-responses=$source_dir/experiment/tests/golden
 source "$(dirname "$0")/../../testing/checks.sh"
-chmod 755 "$work"
-skips=0
 
 disk_full="ディスクがいっぱいです"
 access_denied="ファイルへのアクセスが拒否されました"
 no_slash_line='見出しの終わりを示す "/" で始まる行がありません'
 
-skip() {  # name, reason
-  skips=$((skips + 1))
-  printf 'SKIP %s: %s\n' "$1" "$2"
+setup() {  # orvik, source folder, [sanitized]
+  orvik=$(realpath "$1")
+  source_dir=$2
+  sanitized=${3:-}
+  golden=$source_dir/analysis/tests/golden
+  data=$source_dir/analysis/tests/data
+  responses=$source_dir/experiment/tests/golden
+  fruits=$source_dir/samples/fruits.txt
+  chmod 755 "$work"
+
+  mkdir "$work/responses"
+  cp "$responses/japanese_name.response" "$responses/empty_name.response" "$work/responses/"
+  inputs=("$work/responses/japanese_name.response" "$work/responses/empty_name.response")
+
+  # Mount namespaces: a read-only bind and a small file system exist only for
+  # the commands run inside, and vanish with them. Unprivileged users get one
+  # with a user namespace; root may also create one directly.
+  private_mounts=()
+  local candidate
+  for candidate in "unshare --user --map-root-user --mount" "unshare --mount"; do
+    # shellcheck disable=SC2086
+    if $candidate true 2>/dev/null; then
+      read -ra private_mounts <<<"$candidate"
+      break
+    fi
+  done
 }
 
 run() {  # runs orvik with the given arguments; sets status and err
@@ -58,17 +74,12 @@ same_file() {  # name, expected file, actual file
 # The report after its input line, which names the input as given.
 report_body() { tail -c +$(($(head -n 1 "$1" | wc -c) + 1)) "$1"; }
 
-# Mount namespaces: a read-only bind and a small file system exist only for
-# the commands run inside, and vanish with them. Unprivileged users get one
-# with a user namespace; root may also create one directly.
-private_mounts=()
-for candidate in "unshare --user --map-root-user --mount" "unshare --mount"; do
-  # shellcheck disable=SC2086
-  if $candidate true 2>/dev/null; then
-    read -ra private_mounts <<<"$candidate"
-    break
-  fi
-done
+# The sample study's complete report, in $work/fruits.report: a fault after
+# the report must leave this report.
+complete_sample_report() {
+  run --batch "$fruits" "$work/fruits.report"
+  check "the sample study, the complete report the faults are compared with" "0 " "$status $err"
+}
 
 # Runs orvik inside a private mount namespace after the mount commands in
 # $1 and before the commands in $2 (shell texts; $work is set, $status is
@@ -85,74 +96,66 @@ run_mounted() {  # mounts, after, orvik arguments...
   err=$(cat "$work/err")
 }
 
-mkdir "$work/responses"
-cp "$responses/japanese_name.response" "$responses/empty_name.response" "$work/responses/"
-inputs=("$work/responses/japanese_name.response" "$work/responses/empty_name.response")
-
 # --- A full disk ------------------------------------------------------------
-fruits=$source_dir/samples/fruits.txt
-run --batch "$fruits" "$work/fruits.report"
-check "the sample study, the complete report the faults are compared with" "0 " "$status $err"
+scenario_a_full_disk_fails_the_report_the_scores_and_the_merge_with_its_message() {
+  complete_sample_report
 
-run --batch "$data/example_3x2.txt" /dev/full
-check_failure "report to a full disk" "$disk_full"
+  run --batch "$data/example_3x2.txt" /dev/full
+  check_failure "report to a full disk" "$disk_full"
 
-run --batch "$fruits" "$work/csv_full.report" --scores-csv /dev/full
-check_failure "scores CSV to a full disk" "$disk_full"
-same_file "the report before the CSV on a full disk is complete" "$work/fruits.report" "$work/csv_full.report"
+  run --batch "$fruits" "$work/csv_full.report" --scores-csv /dev/full
+  check_failure "scores CSV to a full disk" "$disk_full"
+  same_file "the report before the CSV on a full disk is complete" "$work/fruits.report" "$work/csv_full.report"
 
-run --merge "${inputs[@]}" --output /dev/full
-check_failure "merged data file to a full disk" "$disk_full"
+  run --merge "${inputs[@]}" --output /dev/full
+  check_failure "merged data file to a full disk" "$disk_full"
+}
 
 # A disk that fills up while the report is written (16 KiB for 59 KiB of
 # report) over an old report: the old report stays as it was and nothing is
 # left beside it. The small file system vanishes with the namespace; what is
 # on it is copied out.
-if ((${#private_mounts[@]})); then
-  mkdir "$work/small"
-  run_mounted 'mount -t tmpfs -o size=16k tmpfs "$work/small" && printf "old report\r\n" >"$work/small/max.report"' \
-    'cp "$work/small/max.report" "$work/max_kept.report"; ls -A "$work/small" >"$work/small_listing"' \
-    --batch "$data/max_20x50.txt" "$work/small/max.report"
-  if [[ $status -eq 99 ]]; then
-    skip "report on a disk that fills up" "no small file system can be mounted here"
+scenario_a_disk_that_fills_up_keeps_the_old_file_and_nothing_beside_it() {
+  if ((${#private_mounts[@]})); then
+    mkdir "$work/small"
+    run_mounted 'mount -t tmpfs -o size=16k tmpfs "$work/small" && printf "old report\r\n" >"$work/small/max.report"' \
+      'cp "$work/small/max.report" "$work/max_kept.report"; ls -A "$work/small" >"$work/small_listing"' \
+      --batch "$data/max_20x50.txt" "$work/small/max.report"
+    if [[ $status -eq 99 ]]; then
+      skip "report on a disk that fills up" "no small file system can be mounted here"
+    else
+      check_failure "report on a disk that fills up" "$disk_full"
+      check "a report on a disk that fills up leaves the old report as it was" "old report" \
+        "$(tr -d '\r' <"$work/max_kept.report")"
+      check "a report on a disk that fills up leaves nothing beside the old report" "max.report" \
+        "$(cat "$work/small_listing")"
+    fi
   else
-    check_failure "report on a disk that fills up" "$disk_full"
-    check "a report on a disk that fills up leaves the old report as it was" "old report" \
-      "$(tr -d '\r' <"$work/max_kept.report")"
-    check "a report on a disk that fills up leaves nothing beside the old report" "max.report" \
-      "$(cat "$work/small_listing")"
+    skip "report on a disk that fills up" "mount namespaces are not available (unshare failed)"
   fi
-else
-  skip "report on a disk that fills up" "mount namespaces are not available (unshare failed)"
-fi
 
-# A merge onto a full disk over an old data file: the old file stays as it was.
-if ((${#private_mounts[@]})); then
-  mkdir -p "$work/small"
-  run_mounted 'mount -t tmpfs -o size=16k tmpfs "$work/small" && printf "old data\r\n" >"$work/small/merged.txt" &&
-      { dd if=/dev/zero of="$work/small/fill" bs=1024 2>/dev/null; true; }' \
-    'cp "$work/small/merged.txt" "$work/merged_kept.txt"; ls -A "$work/small" >"$work/small_listing"' \
-    --merge "${inputs[@]}" --output "$work/small/merged.txt"
-  if [[ $status -eq 99 ]]; then
-    skip "merge on a full disk" "no small file system can be mounted here"
+  # A merge onto a full disk over an old data file: the old file stays as it was.
+  if ((${#private_mounts[@]})); then
+    mkdir -p "$work/small"
+    run_mounted 'mount -t tmpfs -o size=16k tmpfs "$work/small" && printf "old data\r\n" >"$work/small/merged.txt" &&
+        { dd if=/dev/zero of="$work/small/fill" bs=1024 2>/dev/null; true; }' \
+      'cp "$work/small/merged.txt" "$work/merged_kept.txt"; ls -A "$work/small" >"$work/small_listing"' \
+      --merge "${inputs[@]}" --output "$work/small/merged.txt"
+    if [[ $status -eq 99 ]]; then
+      skip "merge on a full disk" "no small file system can be mounted here"
+    else
+      check_failure "merge on a full disk" "$disk_full"
+      check "a merge on a full disk leaves the old data file as it was" "old data" \
+        "$(tr -d '\r' <"$work/merged_kept.txt")"
+      check "a merge on a full disk leaves nothing beside the old data file" "fill merged.txt" \
+        "$(tr '\n' ' ' <"$work/small_listing" | sed 's/ $//')"
+    fi
   else
-    check_failure "merge on a full disk" "$disk_full"
-    check "a merge on a full disk leaves the old data file as it was" "old data" \
-      "$(tr -d '\r' <"$work/merged_kept.txt")"
-    check "a merge on a full disk leaves nothing beside the old data file" "fill merged.txt" \
-      "$(tr '\n' ' ' <"$work/small_listing" | sed 's/ $//')"
+    skip "merge on a full disk" "mount namespaces are not available (unshare failed)"
   fi
-fi
+}
 
 # --- A read-only folder -------------------------------------------------------
-mkdir "$work/readonly"
-readonly_how=
-if ((${#private_mounts[@]})); then
-  readonly_how=mount
-elif [[ $(id -u) -ne 0 ]]; then
-  chmod a-w "$work/readonly"
-  readonly_how=permissions
-fi
 run_readonly() {  # orvik arguments...
   if [[ $readonly_how == mount ]]; then
     run_mounted 'mount --bind "$work/readonly" "$work/readonly" && mount -o remount,bind,ro "$work/readonly"' : "$@"
@@ -160,10 +163,23 @@ run_readonly() {  # orvik arguments...
     run "$@"
   fi
 }
-if [[ -z $readonly_how ]]; then
-  skip "read-only folder" "root writes into any folder, and mount namespaces are not available (unshare failed)"
-else
+
+scenario_a_read_only_folder_refuses_every_file_and_stays_empty() {
+  mkdir "$work/readonly"
+  readonly_how=
+  if ((${#private_mounts[@]})); then
+    readonly_how=mount
+  elif [[ $(id -u) -ne 0 ]]; then
+    chmod a-w "$work/readonly"
+    readonly_how=permissions
+  fi
+  if [[ -z $readonly_how ]]; then
+    skip "read-only folder" "root writes into any folder, and mount namespaces are not available (unshare failed)"
+    return
+  fi
   echo "read-only folder: made read-only by $([[ $readonly_how == mount ]] && echo "a read-only bind mount in a private mount namespace" || echo "its permissions")"
+  complete_sample_report
+
   run_readonly --batch "$data/example_3x2.txt" "$work/readonly/r.report"
   check_failure "report into a read-only folder" "$access_denied"
   check "no report in the read-only folder" "" "$(ls -A "$work/readonly")"
@@ -176,31 +192,34 @@ else
   run_readonly --merge "${inputs[@]}" --output "$work/readonly/merged.txt"
   check_failure "merged data file into a read-only folder" "$access_denied"
   check "no data file in the read-only folder" "" "$(ls -A "$work/readonly")"
-fi
+}
 
 # --- A folder where a file is expected ----------------------------------------
-mkdir -p "$work/folder.txt" "$work/folder.report" "$work/folder.csv"
-run --batch "$work/folder.txt" "$work/from_folder.report"
-check_failure "a folder as the data file" "$access_denied"
-check "a folder as the data file creates no report" "absent" \
-  "$([[ -e $work/from_folder.report ]] && echo present || echo absent)"
+scenario_a_folder_where_a_file_is_expected_is_refused_and_nothing_is_written() {
+  complete_sample_report
+  mkdir -p "$work/folder.txt" "$work/folder.report" "$work/folder.csv"
+  run --batch "$work/folder.txt" "$work/from_folder.report"
+  check_failure "a folder as the data file" "$access_denied"
+  check "a folder as the data file creates no report" "absent" \
+    "$([[ -e $work/from_folder.report ]] && echo present || echo absent)"
 
-run --batch "$data/example_3x2.txt" "$work/folder.report"
-check_failure "a folder as the report" "$access_denied"
-check "a folder as the report stays an empty folder" "folder " \
-  "$([[ -d $work/folder.report ]] && echo folder) $(ls -A "$work/folder.report")"
+  run --batch "$data/example_3x2.txt" "$work/folder.report"
+  check_failure "a folder as the report" "$access_denied"
+  check "a folder as the report stays an empty folder" "folder " \
+    "$([[ -d $work/folder.report ]] && echo folder) $(ls -A "$work/folder.report")"
 
-run --batch "$fruits" "$work/csv_folder.report" --scores-csv "$work/folder.csv"
-check_failure "a folder as the scores CSV" "$access_denied"
-same_file "the report before a folder as the CSV is complete" "$work/fruits.report" "$work/csv_folder.report"
+  run --batch "$fruits" "$work/csv_folder.report" --scores-csv "$work/folder.csv"
+  check_failure "a folder as the scores CSV" "$access_denied"
+  same_file "the report before a folder as the CSV is complete" "$work/fruits.report" "$work/csv_folder.report"
 
-run --merge "${inputs[0]}" "$work/folder.txt" --output "$work/merged_from_folder.txt"
-check_failure "a folder as a response file" "$access_denied"
-check "a folder as a response file writes no data file" "absent" \
-  "$([[ -e $work/merged_from_folder.txt ]] && echo present || echo absent)"
+  run --merge "${inputs[0]}" "$work/folder.txt" --output "$work/merged_from_folder.txt"
+  check_failure "a folder as a response file" "$access_denied"
+  check "a folder as a response file writes no data file" "absent" \
+    "$([[ -e $work/merged_from_folder.txt ]] && echo present || echo absent)"
 
-run --merge "${inputs[@]}" --output "$work/folder.report"
-check_failure "a folder as the merged data file" "$access_denied"
+  run --merge "${inputs[@]}" --output "$work/folder.report"
+  check_failure "a folder as the merged data file" "$access_denied"
+}
 
 # --- Huge inputs: bounded time and memory ---------------------------------------
 # Runs orvik under GNU time; sets status, err, seconds and kilobytes (peak
@@ -223,59 +242,74 @@ check_memory() {  # name, input file
   fi
 }
 
+# A head line of a million bytes before the slash line, in $work/long_line.txt.
+write_long_line_file() {
+  { head -c 1000000 /dev/zero | tr '\0' x; printf '\r\n'; cat "$data/example_3x2.txt"; } >"$work/long_line.txt"
+}
+
 # 100 MB of random bytes without any "/" or Ctrl-Z: no line can end the head,
 # and the reader has to go through all of it.
-head -c 110000000 /dev/urandom | tr -d '/\032' | head -c 100000000 >"$work/garbage.txt"
-run_measured --batch "$work/garbage.txt" "$work/garbage.report"
-check_failure "100 MB of garbage" "$no_slash_line"
-check_memory "100 MB of garbage" "$work/garbage.txt"
+scenario_a_hundred_megabytes_of_garbage_is_read_through_in_bounded_memory() {
+  head -c 110000000 /dev/urandom | tr -d '/\032' | head -c 100000000 >"$work/garbage.txt"
+  run_measured --batch "$work/garbage.txt" "$work/garbage.report"
+  check_failure "100 MB of garbage" "$no_slash_line"
+  check_memory "100 MB of garbage" "$work/garbage.txt"
 
-# The same 100 MB as head lines of a valid file: read through to the data.
-{ cat "$work/garbage.txt"; printf '\r\n'; cat "$data/example_3x2.txt"; } >"$work/garbage_head.txt"
-rm "$work/garbage.txt"
-run_measured --batch "$work/garbage_head.txt" "$work/garbage_head.report"
-check "100 MB of garbage head lines, then the data" "0 " "$status $err"
-check_memory "100 MB of garbage head lines, then the data" "$work/garbage_head.txt"
-same_file "the report after 100 MB of head lines" <(report_body "$golden/example_3x2.report") \
-  <(report_body "$work/garbage_head.report")
-rm "$work/garbage_head.txt"
+  # The same 100 MB as head lines of a valid file: read through to the data.
+  { cat "$work/garbage.txt"; printf '\r\n'; cat "$data/example_3x2.txt"; } >"$work/garbage_head.txt"
+  rm "$work/garbage.txt"
+  run_measured --batch "$work/garbage_head.txt" "$work/garbage_head.report"
+  check "100 MB of garbage head lines, then the data" "0 " "$status $err"
+  check_memory "100 MB of garbage head lines, then the data" "$work/garbage_head.txt"
+  same_file "the report after 100 MB of head lines" <(report_body "$golden/example_3x2.report") \
+    <(report_body "$work/garbage_head.report")
+  rm "$work/garbage_head.txt"
+}
 
-# A head line of a million bytes before the slash line.
-{ head -c 1000000 /dev/zero | tr '\0' x; printf '\r\n'; cat "$data/example_3x2.txt"; } >"$work/long_line.txt"
-run_measured --batch "$work/long_line.txt" "$work/long_line.report"
-check "a line of a million bytes before the slash line" "0 " "$status $err"
-check_memory "a line of a million bytes before the slash line" "$work/long_line.txt"
-same_file "the report after a line of a million bytes" <(report_body "$golden/example_3x2.report") \
-  <(report_body "$work/long_line.report")
+scenario_a_line_of_a_million_bytes_before_the_slash_line_is_read_in_bounded_memory() {
+  write_long_line_file
+  run_measured --batch "$work/long_line.txt" "$work/long_line.report"
+  check "a line of a million bytes before the slash line" "0 " "$status $err"
+  check_memory "a line of a million bytes before the slash line" "$work/long_line.txt"
+  same_file "the report after a line of a million bytes" <(report_body "$golden/example_3x2.report") \
+    <(report_body "$work/long_line.report")
+}
 
 # --- Data on a pipe -----------------------------------------------------------
 # More than a pipe holds at once, so the reader waits for the writer.
-run --batch <(cat "$work/long_line.txt") "$work/pipe.report"
-check "a data file on a pipe" "0 " "$status $err"
-same_file "the report of a data file on a pipe" <(report_body "$golden/example_3x2.report") \
-  <(report_body "$work/pipe.report")
+scenario_a_data_file_on_a_pipe_or_a_named_pipe_gives_the_report_of_its_file() {
+  write_long_line_file
+  run --batch <(cat "$work/long_line.txt") "$work/pipe.report"
+  check "a data file on a pipe" "0 " "$status $err"
+  same_file "the report of a data file on a pipe" <(report_body "$golden/example_3x2.report") \
+    <(report_body "$work/pipe.report")
 
-# A pipe's other end waits at most a minute for orvik to open it.
-mkfifo "$work/data.fifo"
-timeout 60 sh -c 'cat "$0" >"$1"' "$work/long_line.txt" "$work/data.fifo" &
-run --batch "$work/data.fifo" "$work/fifo.report"
-wait
-check "a data file on a named pipe" "0 " "$status $err"
-same_file "the report of a data file on a named pipe" <(report_body "$golden/example_3x2.report") \
-  <(report_body "$work/fifo.report")
+  # A pipe's other end waits at most a minute for orvik to open it.
+  mkfifo "$work/data.fifo"
+  timeout 60 sh -c 'cat "$0" >"$1"' "$work/long_line.txt" "$work/data.fifo" &
+  run --batch "$work/data.fifo" "$work/fifo.report"
+  wait
+  check "a data file on a named pipe" "0 " "$status $err"
+  same_file "the report of a data file on a named pipe" <(report_body "$golden/example_3x2.report") \
+    <(report_body "$work/fifo.report")
+}
 
-mkfifo "$work/report.fifo"
-timeout 60 cat "$work/report.fifo" >"$work/from_fifo.report" &
-run --batch "$data/example_3x2.txt" "$work/report.fifo"
-wait
-check "a report into a named pipe" "0 " "$status $err"
-same_file "the report through a named pipe" <(report_body "$golden/example_3x2.report") \
-  <(report_body "$work/from_fifo.report")
+scenario_a_report_into_a_named_pipe_arrives_whole() {
+  mkfifo "$work/report.fifo"
+  timeout 60 cat "$work/report.fifo" >"$work/from_fifo.report" &
+  run --batch "$data/example_3x2.txt" "$work/report.fifo"
+  wait
+  check "a report into a named pipe" "0 " "$status $err"
+  same_file "the report through a named pipe" <(report_body "$golden/example_3x2.report") \
+    <(report_body "$work/from_fifo.report")
+}
 
-run --merge <(cat "${inputs[0]}") "${inputs[1]}" --output "$work/merged_from_pipe.txt"
-check "a response file on a pipe" "0 " "$status $err"
-run --merge "${inputs[@]}" --output "$work/merged_from_files.txt"
-check "a response file on a pipe merges as from its file" \
-  "$(tail -n +2 "$work/merged_from_files.txt" | od -c)" "$(tail -n +2 "$work/merged_from_pipe.txt" | od -c)"
+scenario_a_response_file_on_a_pipe_merges_as_from_its_file() {
+  run --merge <(cat "${inputs[0]}") "${inputs[1]}" --output "$work/merged_from_pipe.txt"
+  check "a response file on a pipe" "0 " "$status $err"
+  run --merge "${inputs[@]}" --output "$work/merged_from_files.txt"
+  check "a response file on a pipe merges as from its file" \
+    "$(tail -n +2 "$work/merged_from_files.txt" | od -c)" "$(tail -n +2 "$work/merged_from_pipe.txt" | od -c)"
+}
 
-finish "faults" "$skips skipped"
+run_scenario "faults" "$@"

@@ -2,10 +2,16 @@
 # wendro's command line as a user runs it, with no display of any kind: help
 # and version print and exit 0, anything else is a usage error (exit 2, the
 # usage on standard error). None of them may start the window system.
+#
+# wendro_cli_test.sh SCENARIO WENDRO VERSION    runs one scenario
+# wendro_cli_test.sh [--list]                   lists the scenarios
 set -u
-wendro=$(realpath "$1")
-version=$2
 source "$(dirname "$0")/../../testing/checks.sh"
+
+setup() {  # wendro, its version
+  wendro=$(realpath "$1")
+  version=$2
+}
 
 run() {  # runs wendro without a display; sets status, out, err
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$wendro" "$@" >"$work/out" 2>"$work/err" </dev/null
@@ -14,16 +20,18 @@ run() {  # runs wendro without a display; sets status, out, err
   err=$(cat "$work/err")
 }
 
-for help in --help -h; do
-  run "$help"
-  check "$help exits 0" 0 "$status"
-  check "$help shows the usage first" "Usage: wendro [--stimuli FILE] [--seed S] [--log FILE.csv]" "$(head -n 1 <<<"$out")"
-  check "$help writes nothing to standard error" "" "$err"
-done
+scenario_help_and_version_print_on_standard_output_and_exit_0() {
+  for help in --help -h; do
+    run "$help"
+    check "$help exits 0" 0 "$status"
+    check "$help shows the usage first" "Usage: wendro [--stimuli FILE] [--seed S] [--log FILE.csv]" "$(head -n 1 <<<"$out")"
+    check "$help writes nothing to standard error" "" "$err"
+  done
 
-run --version
-check "version exits 0" 0 "$status"
-check "version prints the name and version" "wendro $version" "$out"
+  run --version
+  check "version exits 0" 0 "$status"
+  check "version prints the name and version" "wendro $version" "$out"
+}
 
 usage_error() {  # expected message, arguments...
   local expected=$1
@@ -36,12 +44,15 @@ usage_error() {  # expected message, arguments...
     "Run 'wendro --help' for the options. 0" "$(tail -n 1 <<<"$err") $(grep -c -e '--seed S ' <<<"$err")"
   check "usage error prints nothing on standard output: $*" "" "$out"
 }
-usage_error "unknown option '--bogus'" --bogus
-usage_error "unknown option '-platform'" -platform offscreen
-usage_error "no arguments are taken: 'subject.txt'" subject.txt
-usage_error "--help takes no other arguments" --help extra
-usage_error "--version takes no other arguments" --version --help
-usage_error "--seed takes a whole number from 0 to 18446744073709551615: 'x'" --seed x
+
+scenario_usage_errors_say_what_was_wrong() {
+  usage_error "unknown option '--bogus'" --bogus
+  usage_error "unknown option '-platform'" -platform offscreen
+  usage_error "no arguments are taken: 'subject.txt'" subject.txt
+  usage_error "--help takes no other arguments" --help extra
+  usage_error "--version takes no other arguments" --version --help
+  usage_error "--seed takes a whole number from 0 to 18446744073709551615: 'x'" --seed x
+}
 
 # A stimulus file that cannot be used is refused before any window opens:
 # exit 1, the file, the line and the reason on standard error.
@@ -52,28 +63,33 @@ refused() {  # name, expected message, file content
   check "$1 says why" "wendro: $2" "${err//$work\//}"
   check "$1 prints nothing on standard output" "" "$out"
 }
-printf 'not a picture' >"$work/broken.png"
-refused "one stimulus" 'only 1 stimulus; a study needs 2 to 20. (stimulus file "stimuli.txt", line 2)' '# x\nりんご\n'
-refused "duplicate label" 'the label "なし" is already that of line 2. (stimulus file "stimuli.txt", line 3)' 'りんご\nなし\nなし\n'
-refused "missing picture" 'the picture "none.png" does not exist. (stimulus file "stimuli.txt", line 1)' 'りんご\tnone.png\nなし\n'
-refused "broken picture" 'the picture "broken.png" cannot be read: Unsupported image format. (stimulus file "stimuli.txt", line 2)' 'りんご\nなし\tbroken.png\n'
-run --stimuli "$work/none.txt"
-check "a missing stimulus file exits 1" 1 "$status"
-check "a missing stimulus file is named" 1 "$(grep -c 'stimulus file' <<<"$err")"
+
+scenario_a_stimulus_file_that_cannot_be_used_is_refused_before_any_window_opens() {
+  printf 'not a picture' >"$work/broken.png"
+  refused "one stimulus" 'only 1 stimulus; a study needs 2 to 20. (stimulus file "stimuli.txt", line 2)' '# x\nりんご\n'
+  refused "duplicate label" 'the label "なし" is already that of line 2. (stimulus file "stimuli.txt", line 3)' 'りんご\nなし\nなし\n'
+  refused "missing picture" 'the picture "none.png" does not exist. (stimulus file "stimuli.txt", line 1)' 'りんご\tnone.png\nなし\n'
+  refused "broken picture" 'the picture "broken.png" cannot be read: Unsupported image format. (stimulus file "stimuli.txt", line 2)' 'りんご\nなし\tbroken.png\n'
+  run --stimuli "$work/none.txt"
+  check "a missing stimulus file exits 1" 1 "$status"
+  check "a missing stimulus file is named" 1 "$(grep -c 'stimulus file' <<<"$err")"
+}
 
 # A log that already holds something (the last subject's, the same command
 # line run again), the stimulus file itself for one, is refused before the
 # window opens and kept.
-printf 'りんご\nなし\n' >"$work/stimuli.txt"
-printf 'trial,left\r\n1,1\r\n' >"$work/rt.csv"
-for log in ./stimuli.txt rt.csv; do
-  before=$(od -c <"$work/$log")
-  run --stimuli "$work/stimuli.txt" --log "$work/$log"
-  check "a filled log $log exits 1" 1 "$status"
-  check "a filled log $log says why" \
-    "wendro: the response-time log already holds something. (response-time log \"$log\": it would be emptied; name a new log, or remove this one first)" \
-    "${err//$work\//}"
-  check "a filled log $log is kept" "$before" "$(od -c <"$work/$log")"
-done
+scenario_a_log_that_already_holds_something_is_refused_and_kept() {
+  printf 'りんご\nなし\n' >"$work/stimuli.txt"
+  printf 'trial,left\r\n1,1\r\n' >"$work/rt.csv"
+  for log in ./stimuli.txt rt.csv; do
+    before=$(od -c <"$work/$log")
+    run --stimuli "$work/stimuli.txt" --log "$work/$log"
+    check "a filled log $log exits 1" 1 "$status"
+    check "a filled log $log says why" \
+      "wendro: the response-time log already holds something. (response-time log \"$log\": it would be emptied; name a new log, or remove this one first)" \
+      "${err//$work\//}"
+    check "a filled log $log is kept" "$before" "$(od -c <"$work/$log")"
+  done
+}
 
-finish "wendro command line"
+run_scenario "wendro command line" "$@"
