@@ -23,6 +23,15 @@ check() {  # name, expected, actual
   fi
 }
 
+# The program under test and the analysis test data of the source tree, for
+# the scripts that run orvik: sets orvik, source_dir, golden and data.
+use_orvik() {  # orvik program, source folder
+  orvik=$(realpath "$1")
+  source_dir=$2
+  golden=$source_dir/analysis/tests/golden
+  data=$source_dir/analysis/tests/data
+}
+
 skip() {  # name, reason
   skips=$((skips + 1))
   printf 'SKIP %s: %s\n' "$1" "$2"

@@ -9,10 +9,7 @@ set -u
 source "$(dirname "$0")/../../testing/checks.sh"
 
 setup() {  # orvik, source folder
-  orvik=$(realpath "$1")
-  source_dir=$2
-  golden=$source_dir/analysis/tests/golden
-  data=$source_dir/analysis/tests/data
+  use_orvik "$1" "$2"
   # Two small data files: one that stops at a letter where a response belongs,
   # and one with a response left over after the first subject's.
   printf '/\r\n3 2\r\nx\r\ny\r\ns\r\n1 2 x\r\n' >"$work/letter.txt"

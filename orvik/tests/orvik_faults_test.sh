@@ -18,11 +18,8 @@ access_denied="ファイルへのアクセスが拒否されました"
 no_slash_line='見出しの終わりを示す "/" で始まる行がありません'
 
 setup() {  # orvik, source folder, [sanitized]
-  orvik=$(realpath "$1")
-  source_dir=$2
+  use_orvik "$1" "$2"
   sanitized=${3:-}
-  golden=$source_dir/analysis/tests/golden
-  data=$source_dir/analysis/tests/data
   responses=$source_dir/experiment/tests/golden
   fruits=$source_dir/samples/fruits.txt
   chmod 755 "$work"
@@ -111,47 +108,50 @@ scenario_a_full_disk_fails_the_report_the_scores_and_the_merge_with_its_message(
   check_failure "merged data file to a full disk" "$disk_full"
 }
 
+# Runs orvik with the given arguments on a private 16 KiB file system at
+# $work/small, prepared by the commands `prepare` and copied out by `after`
+# before it vanishes with the namespace. Returns 1, with a skip line for
+# `name`, where no such file system can be had.
+run_on_small_disk() {  # name, prepare, after, orvik arguments...
+  local name=$1 prepare=$2 after=$3
+  shift 3
+  if ((${#private_mounts[@]} == 0)); then
+    skip "$name" "mount namespaces are not available (unshare failed)"
+    return 1
+  fi
+  mkdir -p "$work/small"
+  run_mounted 'mount -t tmpfs -o size=16k tmpfs "$work/small" && '"$prepare" "$after" "$@"
+  if [[ $status -eq 99 ]]; then
+    skip "$name" "no small file system can be mounted here"
+    return 1
+  fi
+}
+
 # A disk that fills up while the report is written (16 KiB for 59 KiB of
 # report) over an old report: the old report stays as it was and nothing is
 # left beside it. The small file system vanishes with the namespace; what is
 # on it is copied out.
 scenario_a_disk_that_fills_up_keeps_the_old_file_and_nothing_beside_it() {
-  if ((${#private_mounts[@]})); then
-    mkdir "$work/small"
-    run_mounted 'mount -t tmpfs -o size=16k tmpfs "$work/small" && printf "old report\r\n" >"$work/small/max.report"' \
-      'cp "$work/small/max.report" "$work/max_kept.report"; ls -A "$work/small" >"$work/small_listing"' \
-      --batch "$data/max_20x50.txt" "$work/small/max.report"
-    if [[ $status -eq 99 ]]; then
-      skip "report on a disk that fills up" "no small file system can be mounted here"
-    else
-      check_failure "report on a disk that fills up" "$disk_full"
-      check "a report on a disk that fills up leaves the old report as it was" "old report" \
-        "$(tr -d '\r' <"$work/max_kept.report")"
-      check "a report on a disk that fills up leaves nothing beside the old report" "max.report" \
-        "$(cat "$work/small_listing")"
-    fi
-  else
-    skip "report on a disk that fills up" "mount namespaces are not available (unshare failed)"
+  if run_on_small_disk "report on a disk that fills up" 'printf "old report\r\n" >"$work/small/max.report"' \
+    'cp "$work/small/max.report" "$work/max_kept.report"; ls -A "$work/small" >"$work/small_listing"' \
+    --batch "$data/max_20x50.txt" "$work/small/max.report"; then
+    check_failure "report on a disk that fills up" "$disk_full"
+    check "a report on a disk that fills up leaves the old report as it was" "old report" \
+      "$(tr -d '\r' <"$work/max_kept.report")"
+    check "a report on a disk that fills up leaves nothing beside the old report" "max.report" \
+      "$(cat "$work/small_listing")"
   fi
 
   # A merge onto a full disk over an old data file: the old file stays as it was.
-  if ((${#private_mounts[@]})); then
-    mkdir -p "$work/small"
-    run_mounted 'mount -t tmpfs -o size=16k tmpfs "$work/small" && printf "old data\r\n" >"$work/small/merged.txt" &&
-        { dd if=/dev/zero of="$work/small/fill" bs=1024 2>/dev/null; true; }' \
-      'cp "$work/small/merged.txt" "$work/merged_kept.txt"; ls -A "$work/small" >"$work/small_listing"' \
-      --merge "${inputs[@]}" --output "$work/small/merged.txt"
-    if [[ $status -eq 99 ]]; then
-      skip "merge on a full disk" "no small file system can be mounted here"
-    else
-      check_failure "merge on a full disk" "$disk_full"
-      check "a merge on a full disk leaves the old data file as it was" "old data" \
-        "$(tr -d '\r' <"$work/merged_kept.txt")"
-      check "a merge on a full disk leaves nothing beside the old data file" "fill merged.txt" \
-        "$(tr '\n' ' ' <"$work/small_listing" | sed 's/ $//')"
-    fi
-  else
-    skip "merge on a full disk" "mount namespaces are not available (unshare failed)"
+  if run_on_small_disk "merge on a full disk" 'printf "old data\r\n" >"$work/small/merged.txt" &&
+      { dd if=/dev/zero of="$work/small/fill" bs=1024 2>/dev/null; true; }' \
+    'cp "$work/small/merged.txt" "$work/merged_kept.txt"; ls -A "$work/small" >"$work/small_listing"' \
+    --merge "${inputs[@]}" --output "$work/small/merged.txt"; then
+    check_failure "merge on a full disk" "$disk_full"
+    check "a merge on a full disk leaves the old data file as it was" "old data" \
+      "$(tr -d '\r' <"$work/merged_kept.txt")"
+    check "a merge on a full disk leaves nothing beside the old data file" "fill merged.txt" \
+      "$(tr '\n' ' ' <"$work/small_listing" | sed 's/ $//')"
   fi
 }
 

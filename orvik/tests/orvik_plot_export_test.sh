@@ -10,10 +10,7 @@ set -u
 source "$(dirname "$0")/../../testing/checks.sh"
 
 setup() {  # orvik, source folder
-  orvik=$(realpath "$1")
-  source_dir=$2
-  golden=$source_dir/analysis/tests/golden
-  data=$source_dir/analysis/tests/data
+  use_orvik "$1" "$2"
   local tool
   for tool in pdfinfo pdftotext pdffonts; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed: run scripts/setup.sh"; exit 77; }
