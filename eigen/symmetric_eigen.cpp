@@ -39,6 +39,11 @@ void SortDiagonalByMagnitude(RealMatrix& w, int n) {
 
 void SymmetricEigenSolve(RealMatrix& matrix, int order, int maxCount, int& count, RealVector& eigenvalues,
                          RealMatrix& eigenvectors) {
+  // An order the arrays cannot hold is the caller's fault: refused in every
+  // build before anything is read, never read or written past the arrays.
+  if (order < 1 || order > MaxOrder)
+    throw std::out_of_range("SymmetricEigenSolve: order " + std::to_string(order) + " is outside 1.." +
+                            std::to_string(MaxOrder) + ", the capacity of its arrays");
   const int n = order;
   RealMatrix& a = matrix;
 

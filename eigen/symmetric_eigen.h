@@ -6,7 +6,7 @@
 namespace kit::eigen {
 
 // Eigenvalues and unit eigenvectors of a real symmetric matrix A of order n
-// (n <= MaxOrder), in 80-bit extended precision: Householder tridiagonal
+// (1 <= n <= MaxOrder), in 80-bit extended precision: Householder tridiagonal
 // reduction and shifted QL iteration for the eigenvalues (Wilkinson & Reinsch,
 // Handbook for Automatic Computation II, tred1 and tql1; Golub & Van Loan,
 // Matrix Computations), and each eigenvector as a null vector of A - lambda I
@@ -17,7 +17,7 @@ namespace kit::eigen {
 //
 // Reads rows and columns 1..n of matrix (both triangles; symmetry is assumed,
 // not checked). Returns in count the number of eigenpairs, at most maxCount:
-//   - count = 0 and nothing else written when max |A(i, j)| < 1e-10 or n <= 0;
+//   - count = 0 and nothing else written when max |A(i, j)| < 1e-10;
 //   - otherwise eigenvalues(1..n) holds the eigenvalues with
 //     |lambda| > 1e-10 * max |A(i, j)|, in order of non-increasing magnitude,
 //     followed by zeros (all of them, also beyond count; only element 1 when
@@ -29,6 +29,9 @@ namespace kit::eigen {
 // deflated out of it in turn, A <- A - (lambda x) x^T, so that a repeated
 // eigenvalue yields orthogonal eigenvectors.
 //
+// Throws std::out_of_range, naming n and MaxOrder, when n is outside
+// 1..MaxOrder, before anything is read or written: the caller's fault, not a
+// failure to show the user.
 // Throws EigenSolverFailure("calculation accuracy error occurred.") when
 // A - lambda I has full rank for a returned lambda, and
 // EigenSolverFailure("QL3 is called too many times") when the QL iteration

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/.
+# Configures and builds everything into build/. In the environment,
+# KIT_WARNINGS_AS_ERRORS=ON makes any compiler warning fail the build, and
+# KIT_SHOW_FEATURE_SUMMARY=1 prints what was found and what is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKIT_WARNINGS_AS_ERRORS="${KIT_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
+if [[ -n ${KIT_SHOW_FEATURE_SUMMARY:-} ]]; then cat build/feature-summary.txt; fi
 cmake --build build

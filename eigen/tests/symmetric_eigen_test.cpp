@@ -68,7 +68,6 @@ TEST(SymmetricEigenSolveTest, SolvesSmallCases) {
       {"arrow", 3, 3, {{1, 3, 4}, {3, 1, 0}, {4, 0, 1}}, 3, {6, -4, 1}, {}, 4e-18L},
       {"all_ones_drops_zero_eigenvalue", 2, 2, {{1, 1}, {1, 1}}, 1, {2, 0}, {{r, r}}, 1e-19L},
       {"order_1", 1, 1, {{5}}, 1, {5}, {{1}}, 0},
-      {"order_0", 0, 0, {}, 0, {}, {}, 0},
       {"all_entries_below_zero_limit", 3, 3, {{9e-11L, -5e-11L, 0}, {-5e-11L, 1e-12L, 0}, {0, 0, -9.9e-11L}}, 0, {}, {}, 0},
       {"largest_entry_just_below_zero_limit", 2, 2, {{std::nextafter(limit, 0.0L), 0}, {0, 0}}, 0, {}, {}, 0},
       {"largest_entry_equal_to_zero_limit", 2, 2, {{limit, 0}, {0, 0}}, 1, {limit, 0}, {{1, 0}}, 0},
@@ -193,6 +192,55 @@ TEST(SymmetricEigenSolveTest, InaccurateEigenvalueIsAccuracyFailure) {
     FAIL() << "no failure";
   } catch (const EigenSolverFailure& failure) {
     EXPECT_STREQ(failure.what(), "calculation accuracy error occurred.");
+  }
+}
+
+// The order must fit the arrays, 1..MaxOrder. Outside that the call is
+// refused before anything is written, with the order and the capacity in the
+// message; at both ends it is solved. The matrix is diag(1, ..., 50), so an
+// order n has the n eigenvalues n, ..., 1.
+TEST(SymmetricEigenSolveTest, OrderOutsideTheArraysIsRefused) {
+  struct Case {
+    std::string name;
+    int order;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"order_0_refused", 0, true},
+      {"order_minus_1_refused", -1, true},
+      {"order_51_refused", MaxOrder + 1, true},
+      {"order_1_solved", 1, false},
+      {"order_50_solved", MaxOrder, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RealMatrix a;
+    for (int i = 1; i <= MaxOrder; ++i) a(i, i) = i;
+    const RealMatrix original = a;
+    Solution s;
+    const Solution untouched;
+    try {
+      SymmetricEigenSolve(a, c.order, c.order, s.count, s.eigenvalues, s.eigenvectors);
+      if (c.refused) {
+        ADD_FAILURE() << "order " << c.order << " was not refused; count " << s.count;
+        continue;
+      }
+      EXPECT_EQ(s.count, c.order);
+      EXPECT_EQ(s.eigenvalues(1), c.order);
+      EXPECT_EQ(s.eigenvalues(c.order), 1);
+    } catch (const std::out_of_range& refusal) {
+      if (!c.refused) {
+        ADD_FAILURE() << "order " << c.order << " was refused: " << refusal.what();
+        continue;
+      }
+      const std::string message = refusal.what();
+      EXPECT_NE(message.find("order " + std::to_string(c.order) + " "), std::string::npos) << message;
+      EXPECT_NE(message.find("1.." + std::to_string(MaxOrder)), std::string::npos) << message;
+      EXPECT_EQ(s.count, untouched.count);
+      EXPECT_EQ(s.eigenvalues.element, untouched.eigenvalues.element);
+      EXPECT_EQ(s.eigenvectors.element, untouched.eigenvectors.element);
+      EXPECT_EQ(a.element, original.element);
+    }
   }
 }
 
