@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "analysis/number_format.h"
+#include "toolkit/integer_text.h"
 #include "toolkit/shift_jis.h"
 
 namespace kit::analysis {
@@ -54,7 +55,7 @@ void WriteScoreBlock(toolkit::TextOutput& report, AnalysisWorkspace& w, eigen::R
   Line line;
   for (int row = 1; row <= rows; ++row) {
     std::string& text = line.Start();
-    AppendInteger(text, row, 3);
+    toolkit::AppendInteger(text, row, 3);
     text += "  ";
     for (int k = 1; k <= w.SolutionCount; ++k) {
       scores(row, k) = scores(row, k) * std::sqrt(w.Eigenvalues(k));
@@ -87,9 +88,9 @@ void WriteResponseBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w)
   Line line;
   for (int s = 1; s <= w.SubjectCount; ++s) {
     std::string& text = line.Start();
-    AppendInteger(text, s, 5);
+    toolkit::AppendInteger(text, s, 5);
     text += "  ";
-    for (int k = 1; k <= w.PairCount; ++k) AppendInteger(text, w.Responses(s, k), 3);
+    for (int k = 1; k <= w.PairCount; ++k) toolkit::AppendInteger(text, w.Responses(s, k), 3);
     line.WriteTo(report);
   }
 }
@@ -100,7 +101,7 @@ void WriteDesignBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w) {
   Line line;
   for (int k = 1; k <= w.PairCount; ++k) {
     std::string& text = line.Start();
-    for (int i = 1; i <= w.StimulusCount; ++i) AppendInteger(text, w.Design(k, i), 3);
+    for (int i = 1; i <= w.StimulusCount; ++i) toolkit::AppendInteger(text, w.Design(k, i), 3);
     line.WriteTo(report);
   }
 }
@@ -111,9 +112,9 @@ void WriteDominanceBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w
   Line line;
   for (int s = 1; s <= w.SubjectCount; ++s) {
     std::string& text = line.Start();
-    AppendInteger(text, s, 5);
+    toolkit::AppendInteger(text, s, 5);
     text += "  ";
-    for (int i = 1; i <= w.StimulusCount; ++i) AppendInteger(text, w.Dominance(s, i), 5);
+    for (int i = 1; i <= w.StimulusCount; ++i) toolkit::AppendInteger(text, w.Dominance(s, i), 5);
     line.WriteTo(report);
   }
 }
@@ -124,7 +125,7 @@ void WriteEigenvalueBlock(toolkit::TextOutput& report, const AnalysisWorkspace& 
   Line line;
   for (int k = 1; k <= w.SolutionCount; ++k) {
     std::string& text = line.Start();
-    AppendInteger(text, k, 2);
+    toolkit::AppendInteger(text, k, 2);
     text += "   ";
     AppendGeneral9(text, w.Eigenvalues(k), style.decimalSeparator);
     line.WriteTo(report);

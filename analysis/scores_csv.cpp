@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "toolkit/integer_text.h"
 #include "toolkit/shift_jis.h"
 
 namespace kit::analysis {
@@ -11,12 +12,6 @@ namespace {
 
 void AppendNumber(std::string& out, double value) {
   char digits[32];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, error == std::errc() ? end : digits);
-}
-
-void AppendWhole(std::string& out, std::int64_t value) {
-  char digits[24];
   auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
   out.append(digits, error == std::errc() ? end : digits);
 }
@@ -43,7 +38,7 @@ std::string LabelText(const ShortLabel& label) {
 void BeginRow(std::string& out, const char* kind, int number, const std::string& label) {
   out += kind;
   out += ',';
-  AppendWhole(out, number);
+  toolkit::AppendInteger(out, number);
   out += ',';
   AppendText(out, label);
   out += ',';
@@ -84,7 +79,7 @@ std::string ScoresCsv(const AnalysisWorkspace& w) {
   std::string out = "kind,number,label,eta2,percent,cumulative_percent,circular_triads,kendall_zeta";
   for (int k = 1; k <= m; ++k) {
     out += ",dim";
-    AppendWhole(out, k);
+    toolkit::AppendInteger(out, k);
   }
   out += '\n';
 
@@ -114,7 +109,7 @@ std::string ScoresCsv(const AnalysisWorkspace& w) {
     BeginRow(out, "subject", s, LabelText(w.SubjectLabels(s)));
     out += ",,,";
     const int triads = CircularTriads(w, s);
-    AppendWhole(out, triads);
+    toolkit::AppendInteger(out, triads);
     out += ',';
     if (HasKendallZeta(w.StimulusCount)) AppendNumber(out, KendallZeta(triads, w.StimulusCount));
     AppendScores(out, w.SubjectScores, s, m);

@@ -1,22 +1,14 @@
 #include "experiment/response_file.h"
 
 #include <cassert>
-#include <charconv>
+
+#include "toolkit/integer_text.h"
 
 namespace kit::experiment {
 
 namespace {
 
 constexpr std::string_view NameLabel = "Subject Name = ";
-
-// Right-aligned in `width`, spaces on the left; a wider number in full.
-void AppendField(std::string& line, std::int32_t value, int width) {
-  char digits[16];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  std::size_t length = static_cast<std::size_t>(end - digits);
-  if (length < static_cast<std::size_t>(width)) line.append(static_cast<std::size_t>(width) - length, ' ');
-  line.append(digits, length);
-}
 
 void WriteLine(toolkit::TextOutput& out, std::string_view text) {
   out.Write(text);
@@ -38,8 +30,8 @@ void WriteResponseHead(ResponseFile& file, const TrialRecords& trials, std::stri
   toolkit::TextOutput& out = *file.Output;
   for (int t = 1; t <= trialCount; ++t) {
     std::string line;
-    AppendField(line, trials(t).First, 5);
-    AppendField(line, trials(t).Second, 10);
+    toolkit::AppendInteger(line, trials(t).First, 5);
+    toolkit::AppendInteger(line, trials(t).Second, 10);
     WriteLine(out, line);
   }
   WriteLine(out, std::string(NameLabel).append(subjectName));
@@ -53,9 +45,9 @@ void WriteResponseResults(ResponseFile& file, const TrialRecords& trials, std::s
   toolkit::TextOutput& out = *file.Output;
   std::string firsts, seconds, responses;
   for (int k = 1; k <= TrialCountFor(stimuli.Count); ++k) {
-    AppendField(firsts, trials(k).First, 3);
-    AppendField(seconds, trials(k).Second, 3);
-    AppendField(responses, trials(k).SecondChosen ? 2 : 1, 3);
+    toolkit::AppendInteger(firsts, trials(k).First, 3);
+    toolkit::AppendInteger(seconds, trials(k).Second, 3);
+    toolkit::AppendInteger(responses, trials(k).SecondChosen ? 2 : 1, 3);
   }
   WriteLine(out, "");
   WriteLine(out, firsts);

@@ -2,27 +2,19 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <string_view>
 #include <cstdio>
 
 #include "analysis/workspace.h"
 #include "experiment/stimulus_set.h"
 #include "toolkit/errors.h"
+#include "toolkit/integer_text.h"
 #include "toolkit/shift_jis.h"
 #include "toolkit/text_file.h"
 
 namespace kit::orvik {
 
 namespace {
-
-void AppendWhole(std::string& out, int value, int width) {
-  char digits[16];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  const auto length = static_cast<int>(end - digits);
-  if (length < width) out.append(static_cast<std::size_t>(width - length), '0');
-  out.append(digits, end);
-}
 
 
 // True when `path` is a regular file that reads as a complete response file.
@@ -82,20 +74,20 @@ std::string MergedDataFile(const std::vector<experiment::SubjectResponses>& subj
   std::string out = "Merged by orvik --merge from " + std::to_string(sources.size()) + " response files:";
   for (const std::string& source : sources) out += " " + OnOneLine(toolkit::ToShiftJis(source));
   out += "\r\n/\r\n";
-  AppendWhole(out, stimuli.Count, 0);
+  toolkit::AppendInteger(out, stimuli.Count);
   out += ' ';
-  AppendWhole(out, static_cast<int>(subjects.size()), 0);
+  toolkit::AppendInteger(out, subjects.size());
   out += "\r\nSubject lines: a two-digit number, a space, the subject's name.\r\n"
          "Responses: pairs " +
          PairsText(stimuli.Count) + "; 1 = the first stimulus of the pair preferred, 2 = the second.\r\n";
   for (std::size_t s = 0; s < subjects.size(); ++s) {
-    AppendWhole(out, static_cast<int>(s + 1), 2);
+    toolkit::AppendInteger(out, s + 1, 2, '0');
     out += ' ';
     out += OnOneLine(subjects[s].SubjectName);
     out += "\r\n";
     for (int k = 1; k <= pairs; ++k) {
       if (k > 1) out += ' ';
-      AppendWhole(out, subjects[s].Responses(k), 0);
+      toolkit::AppendInteger(out, subjects[s].Responses(k));
     }
     out += "\r\n";
   }

@@ -1,9 +1,9 @@
 #include "plot/draw_plot.h"
 
-#include <charconv>
 #include <memory>
 #include <string_view>
 
+#include "toolkit/integer_text.h"
 #include "toolkit/shift_jis.h"
 
 namespace kit::plot {
@@ -58,9 +58,7 @@ void DrawTurnedCaption(PlotSurface& surface, const PlotGeometry& geometry, long 
 }  // namespace
 
 std::string AxisCaption(std::int32_t dimension) {
-  char digits[16];
-  char* end = std::to_chars(digits, digits + sizeof digits, dimension).ptr;
-  return "第 " + std::string(digits, end) + " 次元";
+  return "第 " + toolkit::IntegerText(dimension) + " 次元";
 }
 
 void DrawPlot(PlotSurface& surface, const PlotGeometry& geometry, const PlotState& state,
