@@ -27,11 +27,6 @@ const ReportTitles& Titles() {
   return titles;
 }
 
-void WriteLine(toolkit::TextOutput& report, std::string_view text) {
-  report.Write(text);
-  report.EndLine();
-}
-
 // Each line is formatted into one string and written whole.
 class Line {
  public:
@@ -40,7 +35,7 @@ class Line {
     text_.clear();
     return text_;
   }
-  void WriteTo(toolkit::TextOutput& report) { WriteLine(report, text_); }
+  void WriteTo(toolkit::TextOutput& report) { report.WriteLine(text_); }
 
  private:
   std::string text_;
@@ -51,7 +46,7 @@ class Line {
 void WriteScoreBlock(toolkit::TextOutput& report, AnalysisWorkspace& w, eigen::RealMatrix& scores, int rows,
                      const std::string& title) {
   report.EndLine();
-  WriteLine(report, title);
+  report.WriteLine(title);
   Line line;
   for (int row = 1; row <= rows; ++row) {
     std::string& text = line.Start();
@@ -79,12 +74,12 @@ ReportStyle UserReportStyle() {
 
 void WriteInputLine(toolkit::TextOutput& report, const std::string& inputName) {
   report.Write(Titles().input);
-  WriteLine(report, toolkit::ToShiftJis(inputName));
+  report.WriteLine(toolkit::ToShiftJis(inputName));
 }
 
 void WriteResponseBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w) {
   report.EndLine();
-  WriteLine(report, "F =");
+  report.WriteLine("F =");
   Line line;
   for (int s = 1; s <= w.SubjectCount; ++s) {
     std::string& text = line.Start();
@@ -108,7 +103,7 @@ void WriteDesignBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w) {
 
 void WriteDominanceBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w) {
   report.EndLine();
-  WriteLine(report, "E =");
+  report.WriteLine("E =");
   Line line;
   for (int s = 1; s <= w.SubjectCount; ++s) {
     std::string& text = line.Start();
@@ -121,7 +116,7 @@ void WriteDominanceBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w
 
 void WriteEigenvalueBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w, const ReportStyle& style) {
   report.EndLine();
-  WriteLine(report, Titles().eigenvalues);
+  report.WriteLine(Titles().eigenvalues);
   Line line;
   for (int k = 1; k <= w.SolutionCount; ++k) {
     std::string& text = line.Start();

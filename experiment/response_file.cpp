@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::string_view NameLabel = "Subject Name = ";
 
-void WriteLine(toolkit::TextOutput& out, std::string_view text) {
-  out.Write(text);
-  out.EndLine();
-}
-
 }  // namespace
 
 void CreateResponseFile(ResponseFile& file, const std::string& path) {
@@ -32,9 +27,9 @@ void WriteResponseHead(ResponseFile& file, const TrialRecords& trials, std::stri
     std::string line;
     toolkit::AppendInteger(line, trials(t).First, 5);
     toolkit::AppendInteger(line, trials(t).Second, 10);
-    WriteLine(out, line);
+    out.WriteLine(line);
   }
-  WriteLine(out, std::string(NameLabel).append(subjectName));
+  out.WriteLine(std::string(NameLabel).append(subjectName));
   out.Flush();
   file.State = ResponseFileState::HeadWritten;
 }
@@ -49,14 +44,14 @@ void WriteResponseResults(ResponseFile& file, const TrialRecords& trials, std::s
     toolkit::AppendInteger(seconds, trials(k).Second, 3);
     toolkit::AppendInteger(responses, trials(k).SecondChosen ? 2 : 1, 3);
   }
-  WriteLine(out, "");
-  WriteLine(out, firsts);
-  WriteLine(out, seconds);
-  WriteLine(out, subjectName);
-  WriteLine(out, responses);
-  WriteLine(out, "");
-  for (int s = 1; s <= stimuli.Count; ++s) WriteLine(out, stimuli.Names(s));
-  WriteLine(out, "");
+  out.WriteLine("");
+  out.WriteLine(firsts);
+  out.WriteLine(seconds);
+  out.WriteLine(subjectName);
+  out.WriteLine(responses);
+  out.WriteLine("");
+  for (int s = 1; s <= stimuli.Count; ++s) out.WriteLine(stimuli.Names(s));
+  out.WriteLine("");
   out.Flush();
   file.State = ResponseFileState::Complete;
 }
