@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "toolkit/csv.h"
 #include "toolkit/integer_text.h"
 #include "toolkit/shift_jis.h"
 
@@ -16,20 +17,6 @@ void AppendNumber(std::string& out, double value) {
   out.append(digits, error == std::errc() ? end : digits);
 }
 
-// A field quoted when it holds a comma, a quote or a line end (RFC 4180).
-void AppendText(std::string& out, const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
 std::string LabelText(const ShortLabel& label) {
   return toolkit::FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
 }
@@ -40,7 +27,7 @@ void BeginRow(std::string& out, const char* kind, int number, const std::string&
   out += ',';
   toolkit::AppendInteger(out, number);
   out += ',';
-  AppendText(out, label);
+  toolkit::AppendCsvField(out, label);
   out += ',';
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "toolkit/csv.h"
 #include "toolkit/errors.h"
 #include "toolkit/integer_text.h"
 
@@ -29,33 +30,20 @@ std::string Milliseconds(std::chrono::nanoseconds time) {
   return toolkit::IntegerText(micro / 1000) + "." + toolkit::IntegerText(micro % 1000, 3, '0');
 }
 
-std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string field = "\"";
-  for (char c : text) {
-    if (c == '"') field += '"';
-    field += c;
-  }
-  return field + "\"";
-}
-
 ResponseTimeLog::ResponseTimeLog(const std::string& path, std::optional<std::uint64_t> seed)
     : out_(std::make_unique<toolkit::TextOutput>(toolkit::FileSpec::Named(UnfilledLog(path)).As("response-time log"),
                                                  nullptr, toolkit::OutputOptions{.exclusive = true, .durable = true})),
       seed_(seed ? toolkit::IntegerText(*seed) : std::string()) {
-  out_->Write("trial,left,right,left_label,right_label,choice,rt_ms,seed");
-  out_->EndLine();
+  out_->WriteLine("trial,left,right,left_label,right_label,choice,rt_ms,seed");
   out_->Flush();
 }
 
 void ResponseTimeLog::WriteTrial(int trial, int left, int right, std::string_view leftLabelUtf8,
                                  std::string_view rightLabelUtf8, bool rightChosen,
                                  std::chrono::nanoseconds responseTime) {
-  out_->Write(toolkit::IntegerText(trial) + "," + toolkit::IntegerText(left) + "," +
-              toolkit::IntegerText(right) + "," + CsvField(leftLabelUtf8) + "," +
-              CsvField(rightLabelUtf8) + "," + (rightChosen ? "right" : "left") + "," + Milliseconds(responseTime) +
-              "," + seed_);
-  out_->EndLine();
+  out_->WriteLine(toolkit::IntegerText(trial) + "," + toolkit::IntegerText(left) + "," + toolkit::IntegerText(right) +
+                  "," + toolkit::CsvField(leftLabelUtf8) + "," + toolkit::CsvField(rightLabelUtf8) + "," +
+                  (rightChosen ? "right" : "left") + "," + Milliseconds(responseTime) + "," + seed_);
   out_->Flush();
 }
 
