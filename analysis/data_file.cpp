@@ -212,8 +212,7 @@ std::string Plural(int count, const char* one, const char* many) {
 bool IsSlashLine(std::string_view text) { return !text.empty() && text[0] == '/'; }
 
 std::string LabelForPerson(const ShortLabel& label) {
-  std::string text =
-      toolkit::FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
+  std::string text = toolkit::FromShiftJis(label.Bytes());
   std::string shown;
   for (char c : text) {
     if (static_cast<unsigned char>(c) < 32) {

@@ -17,10 +17,6 @@ void AppendNumber(std::string& out, double value) {
   out.append(digits, error == std::errc() ? end : digits);
 }
 
-std::string LabelText(const ShortLabel& label) {
-  return toolkit::FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
-}
-
 // kind, number, label, then the five cells between label and scores.
 void BeginRow(std::string& out, const char* kind, int number, const std::string& label) {
   out += kind;
@@ -87,13 +83,13 @@ std::string ScoresCsv(const AnalysisWorkspace& w) {
   }
 
   for (int i = 1; i <= w.StimulusCount; ++i) {
-    BeginRow(out, "stimulus", i, LabelText(w.StimulusLabels(i)));
+    BeginRow(out, "stimulus", i, toolkit::FromShiftJis(w.StimulusLabels(i).Bytes()));
     out += ",,,,";
     AppendScores(out, w.StimulusScores, i, m);
   }
 
   for (int s = 1; s <= w.SubjectCount; ++s) {
-    BeginRow(out, "subject", s, LabelText(w.SubjectLabels(s)));
+    BeginRow(out, "subject", s, toolkit::FromShiftJis(w.SubjectLabels(s).Bytes()));
     out += ",,,";
     const int triads = CircularTriads(w, s);
     toolkit::AppendInteger(out, triads);

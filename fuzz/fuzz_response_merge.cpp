@@ -33,10 +33,6 @@
 
 namespace {
 
-std::string LabelText(const kit::analysis::ShortLabel& label) {
-  return std::string(label.bytes.data(), static_cast<std::size_t>(label.length));
-}
-
 void CheckMergeReadsBack(const kit::experiment::SubjectResponses& subject) {
   kit::experiment::SubjectResponses turned = subject;
   for (int k = 1; k <= kit::experiment::TrialCount; ++k) turned.Responses(k) = 3 - subject.Responses(k);
@@ -58,9 +54,9 @@ void CheckMergeReadsBack(const kit::experiment::SubjectResponses& subject) {
             std::to_string(workspace->SubjectCount) + "\n" + Shown(merged));
   for (int s = 1; s <= 2; ++s) {
     const std::string expectedLabel = s == 1 ? "01" : "02";
-    if (LabelText(workspace->SubjectLabels(s)) != expectedLabel)
+    if (workspace->SubjectLabels(s).Bytes() != expectedLabel)
       Finding("subject " + std::to_string(s) + " reads with the label " +
-              Shown(LabelText(workspace->SubjectLabels(s))) + "\n" + Shown(merged));
+              Shown(workspace->SubjectLabels(s).Bytes()) + "\n" + Shown(merged));
     const kit::experiment::SubjectResponses& expected = subjects[static_cast<std::size_t>(s - 1)];
     for (int k = 1; k <= kit::experiment::TrialCount; ++k)
       if (workspace->Responses(s, k) != expected.Responses(k))
@@ -69,9 +65,9 @@ void CheckMergeReadsBack(const kit::experiment::SubjectResponses& subject) {
                 std::to_string(workspace->Responses(s, k)) + "\n" + Shown(merged));
   }
   for (int i = 1; i <= kit::experiment::StimulusCount; ++i)
-    if (LabelText(workspace->StimulusLabels(i)) != kit::experiment::StimulusNames(i).substr(0, 2))
+    if (workspace->StimulusLabels(i).Bytes() != kit::experiment::StimulusNames(i).substr(0, 2))
       Finding("stimulus " + std::to_string(i) + " reads with the label " +
-              Shown(LabelText(workspace->StimulusLabels(i))) + "\n" + Shown(merged));
+              Shown(workspace->StimulusLabels(i).Bytes()) + "\n" + Shown(merged));
 }
 
 // A file in memory that the experiment can create by name.

@@ -21,7 +21,6 @@ std::string Crlf(std::initializer_list<std::string> lines) {
   return content;
 }
 
-std::string LabelText(const ShortLabel& label) { return std::string(label.bytes.data(), label.length); }
 
 // The file's bytes as a failure message shows them: printable ASCII as it is,
 // line ends and tabs as \r, \n and \t, every other byte as \xHH.
@@ -132,9 +131,9 @@ TEST_P(DataFileAccepts, StoresWhatTheFileSays) {
     for (std::size_t k = 0; k < c.responses[s].size(); ++k)
       EXPECT_EQ(workspace->Responses(s + 1, k + 1), c.responses[s][k]) << "subject " << s + 1 << " pair " << k + 1;
   for (std::size_t s = 0; s < c.subjectLabels.size(); ++s)
-    EXPECT_EQ(LabelText(workspace->SubjectLabels(s + 1)), c.subjectLabels[s]) << "subject " << s + 1;
+    EXPECT_EQ(workspace->SubjectLabels(s + 1).Bytes(), c.subjectLabels[s]) << "subject " << s + 1;
   for (std::size_t i = 0; i < c.stimulusLabels.size(); ++i)
-    EXPECT_EQ(LabelText(workspace->StimulusLabels(i + 1)), c.stimulusLabels[i]) << "stimulus " << i + 1;
+    EXPECT_EQ(workspace->StimulusLabels(i + 1).Bytes(), c.stimulusLabels[i]) << "stimulus " << i + 1;
 }
 
 TEST_P(DataFileAccepts, WarnsOnlyAboutSignsOfMisalignment) {
@@ -380,7 +379,7 @@ TEST(DataFile, ValuesReadBeforeABadTokenStay) {
                toolkit::InOutError);
   EXPECT_EQ(workspace->Responses(1, 3), 1);
   EXPECT_EQ(workspace->Responses(2, 1), 2);
-  EXPECT_EQ(LabelText(workspace->SubjectLabels(2)), "t");
+  EXPECT_EQ(workspace->SubjectLabels(2).Bytes(), "t");
 }
 
 TEST(DataFile, SlashLine) {
