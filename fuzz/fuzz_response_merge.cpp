@@ -14,7 +14,7 @@
 #include "experiment/response_file_reader.h"
 #include "experiment/stimulus_set.h"
 #include "fuzz/finding.h"
-#include "orvik/merge_job.h"
+#include "study/merge.h"
 #include "toolkit/errors.h"
 
 // Arbitrary bytes, twice:
@@ -37,7 +37,8 @@ void CheckMergeReadsBack(const kit::experiment::SubjectResponses& subject) {
   kit::experiment::SubjectResponses turned = subject;
   for (int k = 1; k <= kit::experiment::TrialCount; ++k) turned.Responses(k) = 3 - subject.Responses(k);
   const std::vector<kit::experiment::SubjectResponses> subjects = {subject, turned};
-  const std::string merged = kit::orvik::MergedDataFile(subjects, {subject.SubjectName, "turned round.txt"});
+  const std::string merged =
+      kit::analysis::DataContent(kit::study::MergedDataFile(subjects, {subject.SubjectName, "turned round.txt"}));
 
   static const auto zero = std::make_unique<const kit::analysis::AnalysisWorkspace>();
   static const auto workspace = std::make_unique<kit::analysis::AnalysisWorkspace>();

@@ -10,7 +10,7 @@
 #include "analysis/report.h"
 #include "analysis/scores_csv.h"
 #include "analysis/workspace.h"
-#include "orvik/merge_job.h"
+#include "study/merge.h"
 #include "toolkit/text_file.h"
 
 namespace kit::orvik {
@@ -40,7 +40,7 @@ int RunBatch(const OrvikCommandLine& command, const PlotWriter& writePlot) {
     if (command.plot) writePlot(analysis::TheWorkspace(), *command.plot);
     return 0;
   } catch (toolkit::KitError& error) {
-    NoteAResponseFileGivenAsData(error, command.names[0]);
+    study::NoteAResponseFileGivenAsData(error, command.names[0]);
     PrintWarnings(reading);
     PrintError(error);
     return 1;
@@ -65,7 +65,7 @@ int RunCheck(const std::string& dataFile) {
     analysis::ReadDataFile(data, workspace, &reading);
     data.Close();
   } catch (toolkit::KitError& error) {
-    NoteAResponseFileGivenAsData(error, dataFile);
+    study::NoteAResponseFileGivenAsData(error, dataFile);
     if (!reading.file.empty()) printReading();
     std::fflush(stdout);
     PrintError(error);
@@ -178,7 +178,7 @@ int RunCommandJob(const OrvikCommandLine& command, const PlotWriter& writePlot) 
       return RunBatch(command, writePlot);
     case OrvikJob::Merge:
       try {
-        MergeResponseFiles(command.names, command.output);
+        study::MergeResponseFiles(command.names, command.output);
         return 0;
       } catch (const toolkit::KitError& error) {
         PrintError(error);

@@ -1,4 +1,4 @@
-#include "orvik/merge_job.h"
+#include "study/merge.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "toolkit/errors.h"
 #include "toolkit/shift_jis.h"
 
-namespace kit::orvik {
+namespace kit::study {
 
 namespace {
 
@@ -377,4 +377,4 @@ INSTANTIATE_TEST_SUITE_P(Inputs, MergeRefuses, ::testing::ValuesIn(RejectedCases
 
 }  // namespace
 
-}  // namespace kit::orvik
+}  // namespace kit::study
