@@ -1,11 +1,13 @@
 #include "analysis/data_file.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "toolkit/integer_text.h"
 #include "toolkit/shift_jis.h"
 
 namespace kit::analysis {
@@ -212,8 +214,7 @@ std::string Plural(int count, const char* one, const char* many) {
 bool IsSlashLine(std::string_view text) { return !text.empty() && text[0] == '/'; }
 
 std::string LabelForPerson(const ShortLabel& label) {
-  std::string text =
-      toolkit::FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
+  std::string text = toolkit::FromShiftJis(label.Bytes());
   std::string shown;
   for (char c : text) {
     if (static_cast<unsigned char>(c) < 32) {
@@ -341,6 +342,42 @@ void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, Dat
   if (auto [line, text] = cursor.NextNonBlankLine(); line != 0)
     r.warnings.push_back({line, "text after the last stimulus label: \"" + Shown(text) + "\" " + counts});
 }
+
+std::string DataContent(const DataFileParts& parts) {
+  const auto n = static_cast<std::int32_t>(parts.stimulusLabelLines.size());
+  std::string out;
+  auto line = [&out](std::string_view text) {
+    out += text;
+    out += "\r\n";
+  };
+  auto textLine = [&out](std::string_view text) {
+    for (char byte : text) out += byte == CarriageReturn || byte == EndOfContent ? '?' : byte;
+    out += "\r\n";
+  };
+  for (const std::string& text : parts.head) {
+    assert(!IsSlashLine(text));
+    textLine(text);
+  }
+  line("/");
+  toolkit::AppendInteger(out, n);
+  out += ' ';
+  toolkit::AppendInteger(out, parts.subjects.size());
+  line("");
+  for (const std::string& note : parts.notes) textLine(note);
+  for (const DataFileParts::Subject& subject : parts.subjects) {
+    assert(subject.responses.size() == static_cast<std::size_t>(n * (n - 1) / 2));
+    textLine(subject.labelLine);
+    for (std::size_t k = 0; k < subject.responses.size(); ++k) {
+      if (k > 0) out += ' ';
+      toolkit::AppendInteger(out, subject.responses[k]);
+    }
+    line("");
+  }
+  for (const std::string& label : parts.stimulusLabelLines) line(label);
+  return out;
+}
+
+void WriteDataFile(toolkit::TextOutput& out, const DataFileParts& parts) { out.Write(DataContent(parts)); }
 
 std::string DescribeWarning(const DataFileWarning& warning) {
   return "line " + std::to_string(warning.line) + ": " + warning.text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +12,10 @@
 
 namespace kit::analysis {
 
-// The paired-comparison data file: a head ended by a line that starts with "/",
-// the counts n and N, two ignored lines, N subject records (a label line and
-// n(n-1)/2 responses) and n stimulus label lines. Bytes are not converted.
+// The paired-comparison data file, read and written: a head ended by a line
+// that starts with "/", the counts n and N, two ignored lines, N subject
+// records (a label line and n(n-1)/2 responses) and n stimulus label lines.
+// Bytes are not converted.
 //
 // Line ends: a carriage return, with a line feed right after it belonging to it;
 // a file without any carriage return uses line feeds instead. The content ends
@@ -70,6 +73,35 @@ void ReadDataFile(toolkit::TextInput& input, AnalysisWorkspace& workspace, DataF
 
 // The same, on content already in memory.
 void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, DataFileReading* reading = nullptr);
+
+// What a data file holds, for writing one: the head lines (before the slash
+// line), the two lines after the counts that the reader passes over, each
+// subject's label line and responses, and each stimulus's label line. The
+// reader takes a label line's first two bytes as the label; the rest of the
+// line is for a person.
+struct DataFileParts {
+  struct Subject {
+    std::string labelLine;
+    std::vector<std::int32_t> responses;  // n(n - 1)/2, in the order of the pairs
+  };
+  std::vector<std::string> head;  // none may start with "/"
+  std::array<std::string, 2> notes;
+  std::vector<Subject> subjects;
+  std::vector<std::string> stimulusLabelLines;  // n of them
+};
+
+// The file as ReadDataContent reads it back: the head lines, "/", the counts n
+// and N, the two notes, per subject its label line and its responses on one
+// line, separated by spaces, then the stimulus label lines; CR LF after every
+// line. In the head, the notes and the subjects' label lines each carriage
+// return and Ctrl-Z is written as "?": either would end the line early (a
+// carriage return ends a line, Ctrl-Z the content), and what follows would be
+// read as other data. Neither is a byte of a double-byte Shift-JIS character.
+// A stimulus label line is written as it is given.
+std::string DataContent(const DataFileParts& parts);
+
+// The same, written to `out`.
+void WriteDataFile(toolkit::TextOutput& out, const DataFileParts& parts);
 
 // "line 9: TEXT".
 std::string DescribeWarning(const DataFileWarning& warning);

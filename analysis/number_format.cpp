@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 
+#include "toolkit/integer_text.h"
+
 namespace kit::analysis {
 
 namespace {
@@ -99,11 +101,6 @@ void AppendNonFinite(std::string& out, long double value) {
   out += std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
 }
 
-void AppendPadded(std::string& out, std::string_view text, int width) {
-  if (static_cast<int>(text.size()) < width) out.append(width - text.size(), ' ');
-  out += text;
-}
-
 }  // namespace
 
 Decimal18 ToDecimal18(long double magnitude) {
@@ -122,12 +119,6 @@ Decimal18 ToDecimal18(long double magnitude) {
   std::from_chars(power, result.ptr, exponent);
   decimal.exponent = exponent + 1;
   return decimal;
-}
-
-void AppendInteger(std::string& out, std::int64_t value, int width) {
-  char text[24];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  AppendPadded(out, std::string_view(text, result.ptr - text), width);
 }
 
 void AppendGeneral9(std::string& out, long double value, char decimalSeparator) {
@@ -183,7 +174,7 @@ void AppendFixed10_5(std::string& out, long double value) {
   if (!std::isfinite(value)) {
     std::string text;
     AppendNonFinite(text, value);
-    return AppendPadded(out, text, Width);
+    return toolkit::AppendRightAligned(out, text, Width);
   }
 
   // The value x 10^5 as a whole number: its digits, most significant first.
@@ -221,7 +212,7 @@ void AppendFixed10_5(std::string& out, long double value) {
   for (int i = integerDigits; i < 0; ++i) text[size++] = '0';
   for (int i = integerDigits > 0 ? integerDigits : 0; i < static_cast<int>(significant.size()); ++i)
     text[size++] = significant[i];
-  AppendPadded(out, std::string_view(text, size), Width);
+  toolkit::AppendRightAligned(out, std::string_view(text, size), Width);
 }
 
 }  // namespace kit::analysis

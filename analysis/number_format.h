@@ -5,13 +5,10 @@
 
 namespace kit::analysis {
 
-// The number formats of the report. None of them depends on the C library's
-// locale; the general format's decimal separator is a parameter. The Append
-// forms add to a line being built; the Format forms return the text alone.
-
-// Decimal, "-" for negative values, padded on the left with spaces to `width`;
-// a wider number is written in full.
-void AppendInteger(std::string& out, std::int64_t value, int width);
+// The number formats of the report, beside the whole numbers of
+// toolkit/integer_text.h. None of them depends on the C library's locale; the
+// general format's decimal separator is a parameter. The Append forms add to a
+// line being built; the Format forms return the text alone.
 
 // General format with 9 significant digits: the value's digits are taken to 18
 // significant digits (rounded to nearest), then cut to 9, rounding up on a first
@@ -33,11 +30,6 @@ struct Decimal18 {
 };
 Decimal18 ToDecimal18(long double magnitude);
 
-inline std::string FormatInteger(std::int64_t value, int width) {
-  std::string text;
-  AppendInteger(text, value, width);
-  return text;
-}
 inline std::string FormatGeneral9(long double value, char decimalSeparator = '.') {
   std::string text;
   AppendGeneral9(text, value, decimalSeparator);

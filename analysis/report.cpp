@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "analysis/number_format.h"
+#include "toolkit/integer_text.h"
 #include "toolkit/shift_jis.h"
 
 namespace kit::analysis {
@@ -26,11 +27,6 @@ const ReportTitles& Titles() {
   return titles;
 }
 
-void WriteLine(toolkit::TextOutput& report, std::string_view text) {
-  report.Write(text);
-  report.EndLine();
-}
-
 // Each line is formatted into one string and written whole.
 class Line {
  public:
@@ -39,7 +35,7 @@ class Line {
     text_.clear();
     return text_;
   }
-  void WriteTo(toolkit::TextOutput& report) { WriteLine(report, text_); }
+  void WriteTo(toolkit::TextOutput& report) { report.WriteLine(text_); }
 
  private:
   std::string text_;
@@ -50,11 +46,11 @@ class Line {
 void WriteScoreBlock(toolkit::TextOutput& report, AnalysisWorkspace& w, eigen::RealMatrix& scores, int rows,
                      const std::string& title) {
   report.EndLine();
-  WriteLine(report, title);
+  report.WriteLine(title);
   Line line;
   for (int row = 1; row <= rows; ++row) {
     std::string& text = line.Start();
-    AppendInteger(text, row, 3);
+    toolkit::AppendInteger(text, row, 3);
     text += "  ";
     for (int k = 1; k <= w.SolutionCount; ++k) {
       scores(row, k) = scores(row, k) * std::sqrt(w.Eigenvalues(k));
@@ -78,18 +74,18 @@ ReportStyle UserReportStyle() {
 
 void WriteInputLine(toolkit::TextOutput& report, const std::string& inputName) {
   report.Write(Titles().input);
-  WriteLine(report, toolkit::ToShiftJis(inputName));
+  report.WriteLine(toolkit::ToShiftJis(inputName));
 }
 
 void WriteResponseBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w) {
   report.EndLine();
-  WriteLine(report, "F =");
+  report.WriteLine("F =");
   Line line;
   for (int s = 1; s <= w.SubjectCount; ++s) {
     std::string& text = line.Start();
-    AppendInteger(text, s, 5);
+    toolkit::AppendInteger(text, s, 5);
     text += "  ";
-    for (int k = 1; k <= w.PairCount; ++k) AppendInteger(text, w.Responses(s, k), 3);
+    for (int k = 1; k <= w.PairCount; ++k) toolkit::AppendInteger(text, w.Responses(s, k), 3);
     line.WriteTo(report);
   }
 }
@@ -100,31 +96,31 @@ void WriteDesignBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w) {
   Line line;
   for (int k = 1; k <= w.PairCount; ++k) {
     std::string& text = line.Start();
-    for (int i = 1; i <= w.StimulusCount; ++i) AppendInteger(text, w.Design(k, i), 3);
+    for (int i = 1; i <= w.StimulusCount; ++i) toolkit::AppendInteger(text, w.Design(k, i), 3);
     line.WriteTo(report);
   }
 }
 
 void WriteDominanceBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w) {
   report.EndLine();
-  WriteLine(report, "E =");
+  report.WriteLine("E =");
   Line line;
   for (int s = 1; s <= w.SubjectCount; ++s) {
     std::string& text = line.Start();
-    AppendInteger(text, s, 5);
+    toolkit::AppendInteger(text, s, 5);
     text += "  ";
-    for (int i = 1; i <= w.StimulusCount; ++i) AppendInteger(text, w.Dominance(s, i), 5);
+    for (int i = 1; i <= w.StimulusCount; ++i) toolkit::AppendInteger(text, w.Dominance(s, i), 5);
     line.WriteTo(report);
   }
 }
 
 void WriteEigenvalueBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w, const ReportStyle& style) {
   report.EndLine();
-  WriteLine(report, Titles().eigenvalues);
+  report.WriteLine(Titles().eigenvalues);
   Line line;
   for (int k = 1; k <= w.SolutionCount; ++k) {
     std::string& text = line.Start();
-    AppendInteger(text, k, 2);
+    toolkit::AppendInteger(text, k, 2);
     text += "   ";
     AppendGeneral9(text, w.Eigenvalues(k), style.decimalSeparator);
     line.WriteTo(report);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "toolkit/csv.h"
+#include "toolkit/integer_text.h"
 #include "toolkit/shift_jis.h"
 
 namespace kit::analysis {
@@ -15,37 +17,13 @@ void AppendNumber(std::string& out, double value) {
   out.append(digits, error == std::errc() ? end : digits);
 }
 
-void AppendWhole(std::string& out, std::int64_t value) {
-  char digits[24];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, error == std::errc() ? end : digits);
-}
-
-// A field quoted when it holds a comma, a quote or a line end (RFC 4180).
-void AppendText(std::string& out, const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
-std::string LabelText(const ShortLabel& label) {
-  return toolkit::FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
-}
-
 // kind, number, label, then the five cells between label and scores.
 void BeginRow(std::string& out, const char* kind, int number, const std::string& label) {
   out += kind;
   out += ',';
-  AppendWhole(out, number);
+  toolkit::AppendInteger(out, number);
   out += ',';
-  AppendText(out, label);
+  toolkit::AppendCsvField(out, label);
   out += ',';
 }
 
@@ -84,7 +62,7 @@ std::string ScoresCsv(const AnalysisWorkspace& w) {
   std::string out = "kind,number,label,eta2,percent,cumulative_percent,circular_triads,kendall_zeta";
   for (int k = 1; k <= m; ++k) {
     out += ",dim";
-    AppendWhole(out, k);
+    toolkit::AppendInteger(out, k);
   }
   out += '\n';
 
@@ -105,16 +83,16 @@ std::string ScoresCsv(const AnalysisWorkspace& w) {
   }
 
   for (int i = 1; i <= w.StimulusCount; ++i) {
-    BeginRow(out, "stimulus", i, LabelText(w.StimulusLabels(i)));
+    BeginRow(out, "stimulus", i, toolkit::FromShiftJis(w.StimulusLabels(i).Bytes()));
     out += ",,,,";
     AppendScores(out, w.StimulusScores, i, m);
   }
 
   for (int s = 1; s <= w.SubjectCount; ++s) {
-    BeginRow(out, "subject", s, LabelText(w.SubjectLabels(s)));
+    BeginRow(out, "subject", s, toolkit::FromShiftJis(w.SubjectLabels(s).Bytes()));
     out += ",,,";
     const int triads = CircularTriads(w, s);
-    AppendWhole(out, triads);
+    toolkit::AppendInteger(out, triads);
     out += ',';
     if (HasKendallZeta(w.StimulusCount)) AppendNumber(out, KendallZeta(triads, w.StimulusCount));
     AppendScores(out, w.SubjectScores, s, m);

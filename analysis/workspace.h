@@ -3,6 +3,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <string_view>
 
 #include "eigen/real_matrix.h"
 
@@ -21,6 +22,9 @@ static_assert(MaxStimuli <= eigen::MaxOrder && MaxSubjects <= eigen::MaxOrder);
 struct ShortLabel {
   std::int32_t length = 0;
   std::array<char, 2> bytes{};
+
+  // The bytes in use, the first `length` of `bytes`.
+  std::string_view Bytes() const { return {bytes.data(), static_cast<std::size_t>(length)}; }
 };
 
 // The two stimuli of one paired comparison; First is the smaller.

@@ -1,27 +1,14 @@
 #include "experiment/response_file.h"
 
 #include <cassert>
-#include <charconv>
+
+#include "toolkit/integer_text.h"
 
 namespace kit::experiment {
 
 namespace {
 
 constexpr std::string_view NameLabel = "Subject Name = ";
-
-// Right-aligned in `width`, spaces on the left; a wider number in full.
-void AppendField(std::string& line, std::int32_t value, int width) {
-  char digits[16];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  std::size_t length = static_cast<std::size_t>(end - digits);
-  if (length < static_cast<std::size_t>(width)) line.append(static_cast<std::size_t>(width) - length, ' ');
-  line.append(digits, length);
-}
-
-void WriteLine(toolkit::TextOutput& out, std::string_view text) {
-  out.Write(text);
-  out.EndLine();
-}
 
 }  // namespace
 
@@ -38,11 +25,11 @@ void WriteResponseHead(ResponseFile& file, const TrialRecords& trials, std::stri
   toolkit::TextOutput& out = *file.Output;
   for (int t = 1; t <= trialCount; ++t) {
     std::string line;
-    AppendField(line, trials(t).First, 5);
-    AppendField(line, trials(t).Second, 10);
-    WriteLine(out, line);
+    toolkit::AppendInteger(line, trials(t).First, 5);
+    toolkit::AppendInteger(line, trials(t).Second, 10);
+    out.WriteLine(line);
   }
-  WriteLine(out, std::string(NameLabel).append(subjectName));
+  out.WriteLine(std::string(NameLabel).append(subjectName));
   out.Flush();
   file.State = ResponseFileState::HeadWritten;
 }
@@ -53,18 +40,18 @@ void WriteResponseResults(ResponseFile& file, const TrialRecords& trials, std::s
   toolkit::TextOutput& out = *file.Output;
   std::string firsts, seconds, responses;
   for (int k = 1; k <= TrialCountFor(stimuli.Count); ++k) {
-    AppendField(firsts, trials(k).First, 3);
-    AppendField(seconds, trials(k).Second, 3);
-    AppendField(responses, trials(k).SecondChosen ? 2 : 1, 3);
+    toolkit::AppendInteger(firsts, trials(k).First, 3);
+    toolkit::AppendInteger(seconds, trials(k).Second, 3);
+    toolkit::AppendInteger(responses, trials(k).SecondChosen ? 2 : 1, 3);
   }
-  WriteLine(out, "");
-  WriteLine(out, firsts);
-  WriteLine(out, seconds);
-  WriteLine(out, subjectName);
-  WriteLine(out, responses);
-  WriteLine(out, "");
-  for (int s = 1; s <= stimuli.Count; ++s) WriteLine(out, stimuli.Names(s));
-  WriteLine(out, "");
+  out.WriteLine("");
+  out.WriteLine(firsts);
+  out.WriteLine(seconds);
+  out.WriteLine(subjectName);
+  out.WriteLine(responses);
+  out.WriteLine("");
+  for (int s = 1; s <= stimuli.Count; ++s) out.WriteLine(stimuli.Names(s));
+  out.WriteLine("");
   out.Flush();
   file.State = ResponseFileState::Complete;
 }

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "toolkit/integer_text.h"
+
 namespace kit::experiment {
 
 namespace {
@@ -35,12 +37,6 @@ int NumberOf(std::string_view field) {
   for (char c : field)
     if (c != ' ') value = std::min(value * 10 + (c - '0'), 1000000);
   return value;
-}
-
-std::string Field(std::int32_t value, int width) {
-  std::string text = std::to_string(value);
-  if (text.size() < static_cast<std::size_t>(width)) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-  return text;
 }
 
 bool IsScheduleLine(std::string_view line) {
@@ -75,7 +71,7 @@ class Layout {
 
   // Line n for the subject `name`, except the responses.
   std::string Expected(int n, std::string_view name) const {
-    if (n <= Trials()) return Field(order_.Entries(n).Left, 5) + Field(order_.Entries(n).Right, 10);
+    if (n <= Trials()) return toolkit::IntegerText(order_.Entries(n).Left, 5) + toolkit::IntegerText(order_.Entries(n).Right, 10);
     if (n == NameLine()) return std::string(NameLabel).append(name);
     if (n == FirstsLine() || n == SecondsLine()) return CanonicalPairLine(n == SecondsLine());
     if (n == SecondNameLine()) return std::string(name);
@@ -99,7 +95,7 @@ class Layout {
   std::string CanonicalPairLine(bool seconds) const {
     std::string line;
     for (int i = 1; i < stimuli_.Count; ++i)
-      for (int j = i + 1; j <= stimuli_.Count; ++j) line += Field(seconds ? j : i, 3);
+      for (int j = i + 1; j <= stimuli_.Count; ++j) toolkit::AppendInteger(line, seconds ? j : i, 3);
     return line;
   }
 

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
-
+#include "toolkit/csv.h"
 #include "toolkit/errors.h"
+#include "toolkit/integer_text.h"
 
 namespace kit::experiment {
 
@@ -23,48 +23,27 @@ const std::string& UnfilledLog(const std::string& path) {
   return path;
 }
 
-std::string Whole(std::uint64_t value) {
-  char digits[24];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, end);
-}
-
 }  // namespace
 
 std::string Milliseconds(std::chrono::nanoseconds time) {
   const std::uint64_t micro = time.count() < 0 ? 0 : static_cast<std::uint64_t>(time.count()) / 1000;
-  std::string fraction = Whole(micro % 1000);
-  fraction.insert(0, 3 - fraction.size(), '0');
-  return Whole(micro / 1000) + "." + fraction;
-}
-
-std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string field = "\"";
-  for (char c : text) {
-    if (c == '"') field += '"';
-    field += c;
-  }
-  return field + "\"";
+  return toolkit::IntegerText(micro / 1000) + "." + toolkit::IntegerText(micro % 1000, 3, '0');
 }
 
 ResponseTimeLog::ResponseTimeLog(const std::string& path, std::optional<std::uint64_t> seed)
     : out_(std::make_unique<toolkit::TextOutput>(toolkit::FileSpec::Named(UnfilledLog(path)).As("response-time log"),
                                                  nullptr, toolkit::OutputOptions{.exclusive = true, .durable = true})),
-      seed_(seed ? Whole(*seed) : std::string()) {
-  out_->Write("trial,left,right,left_label,right_label,choice,rt_ms,seed");
-  out_->EndLine();
+      seed_(seed ? toolkit::IntegerText(*seed) : std::string()) {
+  out_->WriteLine("trial,left,right,left_label,right_label,choice,rt_ms,seed");
   out_->Flush();
 }
 
 void ResponseTimeLog::WriteTrial(int trial, int left, int right, std::string_view leftLabelUtf8,
                                  std::string_view rightLabelUtf8, bool rightChosen,
                                  std::chrono::nanoseconds responseTime) {
-  out_->Write(Whole(static_cast<std::uint64_t>(trial)) + "," + Whole(static_cast<std::uint64_t>(left)) + "," +
-              Whole(static_cast<std::uint64_t>(right)) + "," + CsvField(leftLabelUtf8) + "," +
-              CsvField(rightLabelUtf8) + "," + (rightChosen ? "right" : "left") + "," + Milliseconds(responseTime) +
-              "," + seed_);
-  out_->EndLine();
+  out_->WriteLine(toolkit::IntegerText(trial) + "," + toolkit::IntegerText(left) + "," + toolkit::IntegerText(right) +
+                  "," + toolkit::CsvField(leftLabelUtf8) + "," + toolkit::CsvField(rightLabelUtf8) + "," +
+                  (rightChosen ? "right" : "left") + "," + Milliseconds(responseTime) + "," + seed_);
   out_->Flush();
 }
 

@@ -42,7 +42,4 @@ class ResponseTimeLog {
 // zero; a negative time is written as 0.000. No locale is involved.
 std::string Milliseconds(std::chrono::nanoseconds time);
 
-// `text` as one CSV field.
-std::string CsvField(std::string_view text);
-
 }  // namespace kit::experiment

@@ -14,7 +14,7 @@
 #include "experiment/response_file_reader.h"
 #include "experiment/stimulus_set.h"
 #include "fuzz/finding.h"
-#include "orvik/merge_job.h"
+#include "study/merge.h"
 #include "toolkit/errors.h"
 
 // Arbitrary bytes, twice:
@@ -33,15 +33,12 @@
 
 namespace {
 
-std::string LabelText(const kit::analysis::ShortLabel& label) {
-  return std::string(label.bytes.data(), static_cast<std::size_t>(label.length));
-}
-
 void CheckMergeReadsBack(const kit::experiment::SubjectResponses& subject) {
   kit::experiment::SubjectResponses turned = subject;
   for (int k = 1; k <= kit::experiment::TrialCount; ++k) turned.Responses(k) = 3 - subject.Responses(k);
   const std::vector<kit::experiment::SubjectResponses> subjects = {subject, turned};
-  const std::string merged = kit::orvik::MergedDataFile(subjects, {subject.SubjectName, "turned round.txt"});
+  const std::string merged =
+      kit::analysis::DataContent(kit::study::MergedDataFile(subjects, {subject.SubjectName, "turned round.txt"}));
 
   static const auto zero = std::make_unique<const kit::analysis::AnalysisWorkspace>();
   static const auto workspace = std::make_unique<kit::analysis::AnalysisWorkspace>();
@@ -58,9 +55,9 @@ void CheckMergeReadsBack(const kit::experiment::SubjectResponses& subject) {
             std::to_string(workspace->SubjectCount) + "\n" + Shown(merged));
   for (int s = 1; s <= 2; ++s) {
     const std::string expectedLabel = s == 1 ? "01" : "02";
-    if (LabelText(workspace->SubjectLabels(s)) != expectedLabel)
+    if (workspace->SubjectLabels(s).Bytes() != expectedLabel)
       Finding("subject " + std::to_string(s) + " reads with the label " +
-              Shown(LabelText(workspace->SubjectLabels(s))) + "\n" + Shown(merged));
+              Shown(workspace->SubjectLabels(s).Bytes()) + "\n" + Shown(merged));
     const kit::experiment::SubjectResponses& expected = subjects[static_cast<std::size_t>(s - 1)];
     for (int k = 1; k <= kit::experiment::TrialCount; ++k)
       if (workspace->Responses(s, k) != expected.Responses(k))
@@ -69,9 +66,9 @@ void CheckMergeReadsBack(const kit::experiment::SubjectResponses& subject) {
                 std::to_string(workspace->Responses(s, k)) + "\n" + Shown(merged));
   }
   for (int i = 1; i <= kit::experiment::StimulusCount; ++i)
-    if (LabelText(workspace->StimulusLabels(i)) != kit::experiment::StimulusNames(i).substr(0, 2))
+    if (workspace->StimulusLabels(i).Bytes() != kit::experiment::StimulusNames(i).substr(0, 2))
       Finding("stimulus " + std::to_string(i) + " reads with the label " +
-              Shown(LabelText(workspace->StimulusLabels(i))) + "\n" + Shown(merged));
+              Shown(workspace->StimulusLabels(i).Bytes()) + "\n" + Shown(merged));
 }
 
 // A file in memory that the experiment can create by name.

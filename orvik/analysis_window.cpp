@@ -3,8 +3,8 @@
 #include "analysis/analysis_run.h"
 #include "analysis/report.h"
 #include "orvik/jobs.h"
-#include "orvik/merge_job.h"
 #include "orvik/plot_window.h"
+#include "study/merge.h"
 #include "toolkit/qt/application.h"
 #include "toolkit/qt/fonts.h"
 #include "toolkit/text_file.h"
@@ -88,7 +88,7 @@ void TForm1::OKButtonClick() {
     analysis::RunAnalysis(workspace_, NamedInEdit(InFlNmEdit), NamedInEdit(OutFlNmEdit), analysis::UserReportStyle(),
                           &reading);
   } catch (toolkit::KitError& error) {
-    NoteAResponseFileGivenAsData(error, NamedInEdit(InFlNmEdit).name);
+    study::NoteAResponseFileGivenAsData(error, NamedInEdit(InFlNmEdit).name);
     PrintWarnings(reading);
     throw;
   }

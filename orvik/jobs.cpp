@@ -10,7 +10,7 @@
 #include "analysis/report.h"
 #include "analysis/scores_csv.h"
 #include "analysis/workspace.h"
-#include "orvik/merge_job.h"
+#include "study/merge.h"
 #include "toolkit/text_file.h"
 
 namespace kit::orvik {
@@ -23,33 +23,10 @@ toolkit::FileSpec FileFor(const std::string& name) {
 
 void PrintError(const toolkit::KitError& error) { std::fprintf(stderr, "orvik: %s\n", DescribeError(error).c_str()); }
 
-// The scores file and the plot file of a run may name neither the data file
-// nor the report nor each other: the later file would silently replace the
-// earlier. Thrown as the report over the data file is.
-void ThrowOnSharedOutputs(const OrvikCommandLine& command) {
-  struct Named {
-    const char* role;
-    std::string name;
-  };
-  std::vector<Named> files = {{"data file", command.names[0]}, {"report file", command.names[1]}};
-  if (command.scoresCsv) files.push_back({"scores file", *command.scoresCsv});
-  if (command.plot) files.push_back({"plot file", command.plot->file});
-  for (std::size_t later = 2; later < files.size(); ++later) {
-    if (files[later].name == "-") continue;
-    for (std::size_t earlier = 0; earlier < later; ++earlier) {
-      if (files[earlier].name == "-" || !toolkit::SameFile(files[later].name, files[earlier].name)) continue;
-      toolkit::InOutError error(toolkit::io_code::SharingViolation);
-      error.NameFile(toolkit::DescribedFile(files[later].role, files[later].name));
-      error.SetNote(std::string("it is the ") + files[earlier].role);
-      throw error;
-    }
-  }
-}
-
 int RunBatch(const OrvikCommandLine& command, const PlotWriter& writePlot) {
+  if (const int status = RefuseSharedOutputs(command); status != 0) return status;
   analysis::DataFileReading reading;
   try {
-    ThrowOnSharedOutputs(command);
     analysis::RunAnalysis(analysis::TheWorkspace(), FileFor(command.names[0]), FileFor(command.names[1]),
                           analysis::UserReportStyle(), &reading);
     PrintWarnings(reading);
@@ -63,7 +40,7 @@ int RunBatch(const OrvikCommandLine& command, const PlotWriter& writePlot) {
     if (command.plot) writePlot(analysis::TheWorkspace(), *command.plot);
     return 0;
   } catch (toolkit::KitError& error) {
-    NoteAResponseFileGivenAsData(error, command.names[0]);
+    study::NoteAResponseFileGivenAsData(error, command.names[0]);
     PrintWarnings(reading);
     PrintError(error);
     return 1;
@@ -88,7 +65,7 @@ int RunCheck(const std::string& dataFile) {
     analysis::ReadDataFile(data, workspace, &reading);
     data.Close();
   } catch (toolkit::KitError& error) {
-    NoteAResponseFileGivenAsData(error, dataFile);
+    study::NoteAResponseFileGivenAsData(error, dataFile);
     if (!reading.file.empty()) printReading();
     std::fflush(stdout);
     PrintError(error);
@@ -121,15 +98,30 @@ std::string Quoted(const std::string& name) {
 
 }  // namespace
 
+// The scores file and the plot file of a run may name neither the data file
+// nor the report nor each other: the later file would silently replace the
+// earlier. Refused as the report over the data file is.
 int RefuseSharedOutputs(const OrvikCommandLine& command) {
   if (command.job != OrvikJob::Batch) return 0;
-  try {
-    ThrowOnSharedOutputs(command);
-    return 0;
-  } catch (const toolkit::KitError& error) {
-    PrintError(error);
-    return 1;
+  struct Named {
+    const char* role;
+    std::string name;
+  };
+  std::vector<Named> files = {{"data file", command.names[0]}, {"report file", command.names[1]}};
+  if (command.scoresCsv) files.push_back({"scores file", *command.scoresCsv});
+  if (command.plot) files.push_back({"plot file", command.plot->file});
+  for (std::size_t later = 2; later < files.size(); ++later) {
+    if (files[later].name == "-") continue;
+    for (std::size_t earlier = 0; earlier < later; ++earlier) {
+      if (files[earlier].name == "-" || !toolkit::SameFile(files[later].name, files[earlier].name)) continue;
+      toolkit::InOutError error(toolkit::io_code::SharingViolation);
+      error.NameFile(toolkit::DescribedFile(files[later].role, files[later].name));
+      error.SetNote(std::string("it is the ") + files[earlier].role);
+      PrintError(error);
+      return 1;
+    }
   }
+  return 0;
 }
 
 std::string DescribeError(const toolkit::KitError& error) {
@@ -186,7 +178,7 @@ int RunCommandJob(const OrvikCommandLine& command, const PlotWriter& writePlot) 
       return RunBatch(command, writePlot);
     case OrvikJob::Merge:
       try {
-        MergeResponseFiles(command.names, command.output);
+        study::MergeResponseFiles(command.names, command.output);
         return 0;
       } catch (const toolkit::KitError& error) {
         PrintError(error);

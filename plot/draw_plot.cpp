@@ -1,9 +1,8 @@
 #include "plot/draw_plot.h"
 
-#include <charconv>
 #include <memory>
-#include <string_view>
 
+#include "toolkit/integer_text.h"
 #include "toolkit/shift_jis.h"
 
 namespace kit::plot {
@@ -14,10 +13,6 @@ namespace {
 // turned one sized for three, so that every dimension number fits.
 constexpr const char* TwoDigitCaption = "第 XX 次元";
 constexpr const char* ThreeDigitCaption = "第 XXX 次元";
-
-std::string LabelText(const analysis::ShortLabel& label) {
-  return toolkit::FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length)));
-}
 
 struct Marker {
   std::int32_t x;
@@ -58,9 +53,7 @@ void DrawTurnedCaption(PlotSurface& surface, const PlotGeometry& geometry, long 
 }  // namespace
 
 std::string AxisCaption(std::int32_t dimension) {
-  char digits[16];
-  char* end = std::to_chars(digits, digits + sizeof digits, dimension).ptr;
-  return "第 " + std::string(digits, end) + " 次元";
+  return "第 " + toolkit::IntegerText(dimension) + " 次元";
 }
 
 void DrawPlot(PlotSurface& surface, const PlotGeometry& geometry, const PlotState& state,
@@ -75,7 +68,8 @@ void DrawPlot(PlotSurface& surface, const PlotGeometry& geometry, const PlotStat
     surface.SetPenWidth(2);
     surface.SetBrushStyle(PlotBrushStyle::Clear);
     surface.Ellipse(at.x - unit, at.y - unit, at.x + unit, at.y + unit);
-    surface.TextOut(at.x - geometry.LabelDX, at.y - geometry.LabelDY, LabelText(workspace.StimulusLabels(i)));
+    surface.TextOut(at.x - geometry.LabelDX, at.y - geometry.LabelDY,
+                    toolkit::FromShiftJis(workspace.StimulusLabels(i).Bytes()));
   }
 
   surface.SetPenColor(clBlue);
@@ -86,7 +80,8 @@ void DrawPlot(PlotSurface& surface, const PlotGeometry& geometry, const PlotStat
     surface.SetPenWidth(1);
     surface.SetBrushStyle(PlotBrushStyle::Clear);
     surface.Rectangle(at.x - half, at.y - half, at.x + half, at.y + half);
-    surface.TextOut(at.x - geometry.LabelDX, at.y - geometry.LabelDY, LabelText(workspace.SubjectLabels(s)));
+    surface.TextOut(at.x - geometry.LabelDX, at.y - geometry.LabelDY,
+                    toolkit::FromShiftJis(workspace.SubjectLabels(s).Bytes()));
   }
 
   surface.SetPenColor(clBlack);

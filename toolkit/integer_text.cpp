@@ -24,4 +24,10 @@ std::int32_t StrToInt(std::string_view text) {
   return negative ? static_cast<std::int32_t>(0 - magnitude) : static_cast<std::int32_t>(magnitude);
 }
 
+void AppendRightAligned(std::string& out, std::string_view text, int width, char fill) {
+  if (width > 0 && text.size() < static_cast<std::size_t>(width))
+    out.append(static_cast<std::size_t>(width) - text.size(), fill);
+  out += text;
+}
+
 }  // namespace kit::toolkit

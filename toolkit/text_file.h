@@ -111,7 +111,12 @@ class TextOutput {
   TextOutput& operator=(const TextOutput&) = delete;
 
   void Write(std::string_view bytes);
+  // The line end of the kit's files, CR LF.
   void EndLine() { Write("\r\n"); }
+  void WriteLine(std::string_view line) {
+    Write(line);
+    EndLine();
+  }
   // Hands the buffered text to the file now (and to the device when durable).
   // On a failure the part not written stays buffered.
   void Flush();

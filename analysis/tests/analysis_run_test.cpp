@@ -12,6 +12,7 @@
 #include "analysis/report.h"
 #include "testing/test_files.h"
 #include "toolkit/errors.h"
+#include "toolkit/integer_text.h"
 #include "toolkit/shift_jis.h"
 
 namespace kit::analysis {
@@ -177,13 +178,13 @@ TEST_F(AnalysisRunTest, WorkspaceHoldsTheReportedScores) {
   std::string report = Read(dir_ / "r.txt");
   std::string stimulusBlock = report.substr(report.find(toolkit::ToShiftJis("刺激得点 =")));
   for (int i = 1; i <= w.StimulusCount; ++i) {
-    std::string line = FormatInteger(i, 3) + "  ";
+    std::string line = toolkit::IntegerText(i, 3) + "  ";
     for (int k = 1; k <= w.SolutionCount; ++k) line += FormatFixed10_5(w.StimulusScores(i, k));
     EXPECT_NE(stimulusBlock.find("\r\n" + line + "\r\n"), std::string::npos) << line;
   }
   std::string subjectBlock = report.substr(report.find(toolkit::ToShiftJis("個人得点 =")));
   for (int s = 1; s <= w.SubjectCount; ++s) {
-    std::string line = FormatInteger(s, 3) + "  ";
+    std::string line = toolkit::IntegerText(s, 3) + "  ";
     for (int k = 1; k <= w.SolutionCount; ++k) line += FormatFixed10_5(w.SubjectScores(s, k));
     EXPECT_NE(subjectBlock.find("\r\n" + line + "\r\n"), std::string::npos) << line;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -21,7 +22,6 @@ std::string Crlf(std::initializer_list<std::string> lines) {
   return content;
 }
 
-std::string LabelText(const ShortLabel& label) { return std::string(label.bytes.data(), label.length); }
 
 // The file's bytes as a failure message shows them: printable ASCII as it is,
 // line ends and tabs as \r, \n and \t, every other byte as \xHH.
@@ -132,9 +132,9 @@ TEST_P(DataFileAccepts, StoresWhatTheFileSays) {
     for (std::size_t k = 0; k < c.responses[s].size(); ++k)
       EXPECT_EQ(workspace->Responses(s + 1, k + 1), c.responses[s][k]) << "subject " << s + 1 << " pair " << k + 1;
   for (std::size_t s = 0; s < c.subjectLabels.size(); ++s)
-    EXPECT_EQ(LabelText(workspace->SubjectLabels(s + 1)), c.subjectLabels[s]) << "subject " << s + 1;
+    EXPECT_EQ(workspace->SubjectLabels(s + 1).Bytes(), c.subjectLabels[s]) << "subject " << s + 1;
   for (std::size_t i = 0; i < c.stimulusLabels.size(); ++i)
-    EXPECT_EQ(LabelText(workspace->StimulusLabels(i + 1)), c.stimulusLabels[i]) << "stimulus " << i + 1;
+    EXPECT_EQ(workspace->StimulusLabels(i + 1).Bytes(), c.stimulusLabels[i]) << "stimulus " << i + 1;
 }
 
 TEST_P(DataFileAccepts, WarnsOnlyAboutSignsOfMisalignment) {
@@ -380,7 +380,7 @@ TEST(DataFile, ValuesReadBeforeABadTokenStay) {
                toolkit::InOutError);
   EXPECT_EQ(workspace->Responses(1, 3), 1);
   EXPECT_EQ(workspace->Responses(2, 1), 2);
-  EXPECT_EQ(LabelText(workspace->SubjectLabels(2)), "t");
+  EXPECT_EQ(workspace->SubjectLabels(2).Bytes(), "t");
 }
 
 TEST(DataFile, SlashLine) {
@@ -389,6 +389,117 @@ TEST(DataFile, SlashLine) {
   EXPECT_FALSE(IsSlashLine(""));
   EXPECT_FALSE(IsSlashLine(" /"));
 }
+
+TEST(DataFileWriter, WritesTheLayoutLineByLine) {
+  DataFileParts parts;
+  parts.head = {"two studies", "of fruit"};
+  parts.notes = {"labels: two bytes", "responses: 1 or 2"};
+  parts.subjects = {{"01 Taro", {1, 2, 1}}, {"02 Hanako", {2, -1, 2147483647}}};
+  parts.stimulusLabelLines = {"AA apple", "BB", "CC"};
+  EXPECT_EQ(Escaped(DataContent(parts)),
+            Escaped(Crlf({"two studies", "of fruit", "/", "3 2", "labels: two bytes", "responses: 1 or 2", "01 Taro",
+                          "1 2 1", "02 Hanako", "2 -1 2147483647", "AA apple", "BB", "CC"})));
+}
+
+TEST(DataFileWriter, WritesToTheOutputWhatItGivesInMemory) {
+  DataFileParts parts;
+  parts.subjects = {{"01", {2}}};
+  parts.stimulusLabelLines = {"a", "b"};
+  test_support::TempDir dir;
+  toolkit::TextOutput out(toolkit::FileSpec::Named(dir / "d.txt"), nullptr);
+  WriteDataFile(out, parts);
+  out.Close();
+  EXPECT_EQ(Escaped(test_support::Read(dir / "d.txt")), Escaped(DataContent(parts)));
+  EXPECT_EQ(Escaped(DataContent(parts)), Escaped(Crlf({"/", "2 1", "", "", "01", "2", "a", "b"})));
+}
+
+// What the writer is given, and the labels the reader then finds: the first
+// two bytes of each label line as written.
+struct WrittenFile {
+  const char* name;
+  DataFileParts parts;
+  std::vector<std::string> subjectLabels;
+  std::vector<std::string> stimulusLabels;
+};
+
+void PrintTo(const WrittenFile& c, std::ostream* os) { *os << c.name; }
+
+DataFileParts Parts(std::vector<std::string> head, std::array<std::string, 2> notes,
+                    std::vector<DataFileParts::Subject> subjects, std::vector<std::string> stimulusLabelLines) {
+  return {std::move(head), std::move(notes), std::move(subjects), std::move(stimulusLabelLines)};
+}
+
+// The largest study: 20 stimuli, 50 subjects, each response the subject's
+// number times the pair's, signed by the pair.
+WrittenFile LargestStudy() {
+  WrittenFile c{"largest_study", {}, {}, {}};
+  for (int s = 1; s <= MaxSubjects; ++s) {
+    DataFileParts::Subject& subject = c.parts.subjects.emplace_back();
+    subject.labelLine = std::to_string(s + 10) + " subject";
+    for (int k = 1; k <= MaxPairs; ++k) subject.responses.push_back(k % 2 == 0 ? s * k : -s * k);
+    c.subjectLabels.push_back(std::to_string(s + 10));
+  }
+  for (int i = 1; i <= MaxStimuli; ++i) {
+    c.parts.stimulusLabelLines.push_back(std::to_string(i + 10) + " stimulus");
+    c.stimulusLabels.push_back(std::to_string(i + 10));
+  }
+  return c;
+}
+
+std::vector<WrittenFile> WrittenFiles() {
+  return {
+      {"plain", Parts({"head"}, {"x", "y"}, {{"01 a", {1, 2, 1}}, {"02 b", {2, 2, 2}}}, {"AA", "BB", "CC"}),
+       {"01", "02"}, {"AA", "BB", "CC"}},
+      {"no_head_lines", Parts({}, {"", ""}, {{"s", {1}}}, {"a", "b"}), {"s"}, {"a", "b"}},
+      {"extreme_responses", Parts({}, {"", ""}, {{"s", {-2147483647 - 1, 0, 2147483647}}}, {"a", "b", "c"}), {"s"},
+       {"a", "b", "c"}},
+      {"carriage_return_before_a_number_in_a_label_line",
+       Parts({}, {"", ""}, {{"\r1", {1, 2, 1}}, {"t", {2, 1, 2}}}, {"a", "b", "c"}), {"?1", "t"}, {"a", "b", "c"}},
+      {"carriage_return_and_slash_in_a_label_line", Parts({}, {"", ""}, {{"x\r/", {2}}}, {"a", "b"}), {"x?"},
+       {"a", "b"}},
+      {"ctrl_z_in_a_label_line", Parts({}, {"", ""}, {{"a\x1a", {2}}, {"t", {1}}}, {"a", "b"}), {"a?", "t"},
+       {"a", "b"}},
+      {"line_feed_in_a_label_line_after_its_label", Parts({}, {"", ""}, {{"01 a\nb", {2}}}, {"a", "b"}), {"01"},
+       {"a", "b"}},
+      {"empty_label_line", Parts({}, {"", ""}, {{"", {1}}, {"t", {2}}}, {"a", "b"}), {"", "t"}, {"a", "b"}},
+      {"carriage_return_and_slash_in_the_head", Parts({"from x\r/", "y"}, {"", ""}, {{"s", {1}}}, {"a", "b"}),
+       {"s"}, {"a", "b"}},
+      {"ctrl_z_in_the_head", Parts({"from \x1a.txt"}, {"", ""}, {{"s", {1}}}, {"a", "b"}), {"s"}, {"a", "b"}},
+      {"carriage_returns_in_the_notes", Parts({}, {"a\rb", "\r\r"}, {{"s", {1}}}, {"a", "b"}), {"s"}, {"a", "b"}},
+      {"double_byte_labels", Parts({}, {"", ""}, {{"\x8e\x71\x8e\x71", {1}}}, {"\x97\xd1\x8c\xe7", "\x93\x8d"}),
+       {"\x8e\x71"}, {"\x97\xd1", "\x93\x8d"}},
+      LargestStudy(),
+  };
+}
+
+class DataFileWriterReadsBack : public ::testing::TestWithParam<WrittenFile> {};
+
+TEST_P(DataFileWriterReadsBack, EveryResponseAndLabelWithoutAWarning) {
+  const WrittenFile& c = GetParam();
+  const std::string content = DataContent(c.parts);
+  SCOPED_TRACE("the file: \"" + Escaped(content.substr(0, 400)) + "\"");
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  DataFileReading reading;
+  ASSERT_NO_THROW(ReadDataContent(content, *workspace, &reading));
+  std::vector<std::string> warnings;
+  for (const DataFileWarning& warning : reading.warnings) warnings.push_back(DescribeWarning(warning));
+  EXPECT_EQ(warnings, std::vector<std::string>{});
+  ASSERT_EQ(workspace->StimulusCount, static_cast<int>(c.parts.stimulusLabelLines.size()));
+  ASSERT_EQ(workspace->SubjectCount, static_cast<int>(c.parts.subjects.size()));
+  for (std::size_t s = 0; s < c.parts.subjects.size(); ++s) {
+    EXPECT_EQ(Escaped(std::string(workspace->SubjectLabels(s + 1).Bytes())), Escaped(c.subjectLabels[s]))
+        << "subject " << s + 1;
+    for (std::size_t k = 0; k < c.parts.subjects[s].responses.size(); ++k)
+      EXPECT_EQ(workspace->Responses(s + 1, k + 1), c.parts.subjects[s].responses[k])
+          << "subject " << s + 1 << " pair " << k + 1;
+  }
+  for (std::size_t i = 0; i < c.stimulusLabels.size(); ++i)
+    EXPECT_EQ(Escaped(std::string(workspace->StimulusLabels(i + 1).Bytes())), Escaped(c.stimulusLabels[i]))
+        << "stimulus " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DataFileWriterReadsBack, ::testing::ValuesIn(WrittenFiles()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -8,18 +8,9 @@
 #include <cmath>
 #include <limits>
 
-namespace kit::analysis {
+#include "toolkit/integer_text.h"
 
-TEST(NumberFormat, Integer) {
-  EXPECT_EQ(FormatInteger(1, 5), "    1");
-  EXPECT_EQ(FormatInteger(-2, 5), "   -2");
-  EXPECT_EQ(FormatInteger(-1, 3), " -1");
-  EXPECT_EQ(FormatInteger(0, 3), "  0");
-  EXPECT_EQ(FormatInteger(1000, 3), "1000");
-  EXPECT_EQ(FormatInteger(-100, 3), "-100");
-  EXPECT_EQ(FormatInteger(12, 2), "12");
-  EXPECT_EQ(FormatInteger(-2147483648LL, 5), "-2147483648");
-}
+namespace kit::analysis {
 
 TEST(NumberFormat, General9) {
   const long double inf = std::numeric_limits<long double>::infinity();
@@ -107,7 +98,7 @@ TEST(NumberFormat, IndependentOfTheCLocale) {
   EXPECT_EQ(FormatFixed10_5(-1.5L), "  -1.50000");
   EXPECT_EQ(FormatGeneral9(0.5L), "0.5");
   EXPECT_EQ(FormatGeneral9(1.5e-10L), "1.5E-10");
-  EXPECT_EQ(FormatInteger(-1000, 5), "-1000");
+  EXPECT_EQ(toolkit::IntegerText(-1000, 5), "-1000");
   std::setlocale(LC_ALL, "C");
 }
 

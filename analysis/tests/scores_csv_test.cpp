@@ -10,6 +10,7 @@
 #include "analysis/analysis_run.h"
 #include "analysis/report.h"
 #include "testing/test_files.h"
+#include "toolkit/csv.h"
 
 namespace kit::analysis {
 
@@ -65,35 +66,6 @@ TEST(KendallZeta, HasNoValueBelowThreeStimuli) {
   EXPECT_TRUE(HasKendallZeta(3));
 }
 
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-  std::string cell;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') cell += text[++i];
-      else if (c == '"') quoted = false;
-      else cell += c;
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      row.push_back(cell);
-      cell.clear();
-    } else if (c == '\n') {
-      row.push_back(cell);
-      rows.push_back(row);
-      row.clear();
-      cell.clear();
-    } else {
-      cell += c;
-    }
-  }
-  EXPECT_TRUE(cell.empty() && row.empty()) << "the last line has no line end";
-  return rows;
-}
-
 TEST(ScoresCsv, TheSampleStudyReadsBackAsOneTable) {
   auto w = std::make_unique<AnalysisWorkspace>();
   test_support::TempDir out;
@@ -103,19 +75,25 @@ TEST(ScoresCsv, TheSampleStudyReadsBackAsOneTable) {
   }
   const std::string csv = ScoresCsv(*w);
   ASSERT_EQ(csv.find('\r'), std::string::npos) << "LF line ends only";
-  const auto rows = ParseCsv(csv);
+  ASSERT_TRUE(csv.ends_with('\n')) << "the last line has a line end";
+  const toolkit::CsvTable table = toolkit::ReadCsv(csv);
   const int m = w->SolutionCount;
   ASSERT_GT(m, 1);
-  ASSERT_EQ(rows.size(), 1u + m + w->StimulusCount + w->SubjectCount);
+  ASSERT_EQ(table.rows.size(), static_cast<std::size_t>(m + w->StimulusCount + w->SubjectCount));
 
   std::string header = "kind,number,label,eta2,percent,cumulative_percent,circular_triads,kendall_zeta";
   for (int k = 1; k <= m; ++k) header += ",dim" + std::to_string(k);
   EXPECT_EQ(csv.substr(0, csv.find('\n')), header);
-  for (const auto& row : rows) ASSERT_EQ(row.size(), 8u + m) << "every row has every column";
+  ASSERT_EQ(table.header.fields.size(), 8u + m);
+  for (const auto& row : table.rows) ASSERT_EQ(row.fields.size(), 8u + m) << "every row has every column";
+  // Row r after the header, on line r + 1.
+  auto rows = [&](int r) -> const std::vector<std::string>& {
+    return table.rows[static_cast<std::size_t>(r - 1)].fields;
+  };
 
   double cumulative = 0;
   for (int k = 1; k <= m; ++k) {
-    const auto& row = rows[k];
+    const auto& row = rows(k);
     EXPECT_EQ(row[0], "solution");
     EXPECT_EQ(row[1], std::to_string(k));
     EXPECT_EQ(std::stod(row[3]), static_cast<double>(w->Eigenvalues(k))) << "eta2 round-trips";
@@ -127,7 +105,7 @@ TEST(ScoresCsv, TheSampleStudyReadsBackAsOneTable) {
 
   const std::vector<std::string> fruits = {"林", "蜜", "葡", "苺", "桃", "梨", "柿", "瓜"};
   for (int i = 1; i <= w->StimulusCount; ++i) {
-    const auto& row = rows[m + i];
+    const auto& row = rows(m + i);
     EXPECT_EQ(row[0], "stimulus");
     EXPECT_EQ(row[1], std::to_string(i));
     EXPECT_EQ(row[2], fruits[i - 1]);
@@ -135,7 +113,7 @@ TEST(ScoresCsv, TheSampleStudyReadsBackAsOneTable) {
       EXPECT_EQ(std::stod(row[7 + k]), static_cast<double>(w->StimulusScores(i, k))) << "stimulus " << i;
   }
   for (int s = 1; s <= w->SubjectCount; ++s) {
-    const auto& row = rows[m + w->StimulusCount + s];
+    const auto& row = rows(m + w->StimulusCount + s);
     EXPECT_EQ(row[0], "subject");
     EXPECT_EQ(row[6], std::to_string(CircularTriads(*w, s)));
     EXPECT_FALSE(row[7].empty());

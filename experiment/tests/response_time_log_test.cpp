@@ -9,6 +9,7 @@
 #include "experiment/experiment_run.h"
 #include "experiment/response_file_reader.h"
 #include "testing/test_files.h"
+#include "toolkit/csv.h"
 #include "toolkit/shift_jis.h"
 
 namespace kit::experiment {
@@ -27,37 +28,12 @@ TEST(ResponseTimeLogFormat, MillisecondsWithThreeDecimalsTruncated) {
   EXPECT_EQ(Milliseconds(-5ms), "0.000");
 }
 
-TEST(ResponseTimeLogFormat, FieldsAreQuotedOnlyWhenTheyMustBe) {
-  EXPECT_EQ(CsvField("りんご"), "りんご");
-  EXPECT_EQ(CsvField(""), "");
-  EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
-  EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
-  EXPECT_EQ(CsvField("two\nlines"), "\"two\nlines\"");
-}
-
-// RFC 4180 rows without quoted line breaks: fields split at commas outside
-// quotes, quotes undone.
-std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    const std::string line = text.substr(start, end - start);
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '"') {
-        if (quoted && i + 1 < line.size() && line[i + 1] == '"') fields.back() += line[++i];
-        else quoted = !quoted;
-      } else if (line[i] == ',' && !quoted) {
-        fields.emplace_back();
-      } else {
-        fields.back() += line[i];
-      }
-    }
-    rows.push_back(fields);
-  }
-  EXPECT_EQ(start, text.size()) << "the log does not end with CR LF";
-  return rows;
+// The log as a table; every line of it ends with CR LF.
+toolkit::CsvTable ReadLog(const std::string& text) {
+  EXPECT_TRUE(text.ends_with("\r\n")) << "the log does not end with CR LF";
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at)
+    EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "a line feed without a carriage return at byte " << at;
+  return toolkit::ReadCsv(text);
 }
 
 StimulusSet Labels(const std::vector<std::string>& utf8) {
@@ -97,13 +73,13 @@ TEST_F(ResponseTimeLogRun, EveryRowAgreesWithTheResponseFileTrialByTrial) {
   run_.CloseResponseFile();
 
   const SubjectResponses file = ReadStudyResponseFile(Read(dir_ / "s.txt"));
-  const auto rows = CsvRows(Read(dir_ / "rt.csv"));
-  ASSERT_EQ(rows.size(), 11u);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"trial", "left", "right", "left_label", "right_label", "choice", "rt_ms",
-                                               "seed"}));
+  const toolkit::CsvTable log = ReadLog(Read(dir_ / "rt.csv"));
+  ASSERT_EQ(log.rows.size(), 10u);
+  EXPECT_EQ(log.header.fields, (std::vector<std::string>{"trial", "left", "right", "left_label", "right_label",
+                                                         "choice", "rt_ms", "seed"}));
   for (int t = 1; t <= 10; ++t) {
     SCOPED_TRACE("trial " + std::to_string(t));
-    const std::vector<std::string>& row = rows[static_cast<std::size_t>(t)];
+    const std::vector<std::string>& row = log.rows[static_cast<std::size_t>(t - 1)].fields;
     ASSERT_EQ(row.size(), 8u);
     const int left = std::stoi(row[1]), right = std::stoi(row[2]);
     EXPECT_EQ(row[0], std::to_string(t));
@@ -127,11 +103,11 @@ TEST_F(ResponseTimeLogRun, ARunClosedEarlyKeepsEveryFinishedTrialAndNoSeedIsEmpt
   StartRun(Labels({"a", "b", "c", "d", "e", "f"}), std::nullopt);
   for (int t = 1; t <= 4; ++t) Answer(false);
   // What is on the disk before the window closes already holds the four rows.
-  EXPECT_EQ(CsvRows(Read(dir_ / "rt.csv")).size(), 5u);
+  EXPECT_EQ(ReadLog(Read(dir_ / "rt.csv")).rows.size(), 4u);
   run_.CloseResponseFile();
-  const auto rows = CsvRows(Read(dir_ / "rt.csv"));
-  ASSERT_EQ(rows.size(), 5u);
-  for (int t = 1; t <= 4; ++t) EXPECT_EQ(rows[static_cast<std::size_t>(t)][7], "") << "trial " << t;
+  const toolkit::CsvTable log = ReadLog(Read(dir_ / "rt.csv"));
+  ASSERT_EQ(log.rows.size(), 4u);
+  for (int t = 1; t <= 4; ++t) EXPECT_EQ(log.rows[static_cast<std::size_t>(t - 1)].fields[7], "") << "trial " << t;
 }
 
 TEST(ResponseTimeLog, AFolderThatDoesNotExistIsNamedInTheError) {

@@ -29,8 +29,7 @@ namespace {
 using namespace test_support;
 
 QString LabelText(const analysis::ShortLabel& label) {
-  return QString::fromStdString(
-      toolkit::FromShiftJis(std::string_view(label.bytes.data(), static_cast<std::size_t>(label.length))));
+  return QString::fromStdString(toolkit::FromShiftJis(label.Bytes()));
 }
 
 // The sample study analysed, as the batch command has it when it draws.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -58,6 +60,52 @@ INSTANTIATE_TEST_SUITE_P(
                       Rejected{"AboveLargest", "2147483648"}, Rejected{"BelowSmallest", "-2147483649"},
                       Rejected{"FarTooLarge", "99999999999999999999"}),
     [](const ::testing::TestParamInfo<Rejected>& info) { return std::string(info.param.name); });
+
+struct Formatted {
+  const char* name;
+  std::int64_t value;
+  int width;
+  char fill;
+  const char* text;
+};
+
+std::ostream& operator<<(std::ostream& out, const Formatted& c) {
+  return out << c.value << " in a field of " << c.width << " filled with '" << c.fill << "'";
+}
+
+class IntegerTextTest : public ::testing::TestWithParam<Formatted> {};
+
+TEST_P(IntegerTextTest, RightAlignsInTheFieldAndNeverCuts) {
+  const Formatted& c = GetParam();
+  EXPECT_EQ(IntegerText(c.value, c.width, c.fill), c.text);
+  std::string line = "x";
+  AppendInteger(line, c.value, c.width, c.fill);
+  EXPECT_EQ(line, std::string("x") + c.text) << "appended after what the line holds";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, IntegerTextTest,
+    ::testing::Values(Formatted{"OneInFive", 1, 5, ' ', "    1"}, Formatted{"NegativeInFive", -2, 5, ' ', "   -2"},
+                      Formatted{"NegativeInThree", -1, 3, ' ', " -1"}, Formatted{"ZeroInThree", 0, 3, ' ', "  0"},
+                      Formatted{"WiderThanTheField", 1000, 3, ' ', "1000"},
+                      Formatted{"NegativeFillingTheField", -100, 3, ' ', "-100"},
+                      Formatted{"ExactlyTheField", 12, 2, ' ', "12"},
+                      Formatted{"NoField", 734, 0, ' ', "734"}, Formatted{"NegativeField", 5, -3, ' ', "5"},
+                      Formatted{"ZeroFilled", 1, 2, '0', "01"}, Formatted{"ZeroFilledFraction", 25, 3, '0', "025"},
+                      Formatted{"ZeroFilledWider", 123, 2, '0', "123"},
+                      Formatted{"Smallest32Bit", -2147483648LL, 5, ' ', "-2147483648"},
+                      Formatted{"Smallest64Bit", std::numeric_limits<std::int64_t>::min(), 0, ' ',
+                                "-9223372036854775808"},
+                      Formatted{"Largest64BitInAWideField", std::numeric_limits<std::int64_t>::max(), 21, ' ',
+                                "  9223372036854775807"}),
+    [](const ::testing::TestParamInfo<Formatted>& info) { return std::string(info.param.name); });
+
+TEST(IntegerText, TakesEveryIntegerTypeAtItsLimits) {
+  EXPECT_EQ(IntegerText(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
+  EXPECT_EQ(IntegerText(std::numeric_limits<std::int32_t>::min(), 12), " -2147483648");
+  EXPECT_EQ(IntegerText(std::numeric_limits<std::uint8_t>::max(), 4, '0'), "0255");
+  EXPECT_EQ(IntegerText(static_cast<short>(-7), 3), " -7");
+}
 
 }  // namespace
 

@@ -1,29 +1,17 @@
-#include "orvik/merge_job.h"
+#include "study/merge.h"
 
 #include <sys/stat.h>
-
-#include <charconv>
-#include <string_view>
-#include <cstdio>
 
 #include "analysis/workspace.h"
 #include "experiment/stimulus_set.h"
 #include "toolkit/errors.h"
+#include "toolkit/integer_text.h"
 #include "toolkit/shift_jis.h"
 #include "toolkit/text_file.h"
 
-namespace kit::orvik {
+namespace kit::study {
 
 namespace {
-
-void AppendWhole(std::string& out, int value, int width) {
-  char digits[16];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  const auto length = static_cast<int>(end - digits);
-  if (length < width) out.append(static_cast<std::size_t>(width - length), '0');
-  out.append(digits, end);
-}
-
 
 // True when `path` is a regular file that reads as a complete response file.
 bool IsResponseFile(const std::string& path) {
@@ -62,48 +50,26 @@ std::string SetDifference(const experiment::StimulusSet& set, const experiment::
   return {};
 }
 
-// The bytes with each carriage return and Ctrl-Z as "?". Either would cut the
-// data file's line there (a carriage return ends a line, Ctrl-Z the content),
-// and what follows would be read as other data. Neither is a byte of a
-// double-byte Shift-JIS character.
-std::string OnOneLine(std::string_view bytes) {
-  std::string line(bytes);
-  for (char& byte : line)
-    if (byte == '\r' || byte == '\x1a') byte = '?';
-  return line;
-}
-
 }  // namespace
 
-std::string MergedDataFile(const std::vector<experiment::SubjectResponses>& subjects,
-                           const std::vector<std::string>& sources) {
+analysis::DataFileParts MergedDataFile(const std::vector<experiment::SubjectResponses>& subjects,
+                                       const std::vector<std::string>& sources) {
   const experiment::StimulusSet stimuli = subjects.empty() ? experiment::DesignedStimuli() : subjects.front().Stimuli;
   const int pairs = experiment::TrialCountFor(stimuli.Count);
-  std::string out = "Merged by orvik --merge from " + std::to_string(sources.size()) + " response files:";
-  for (const std::string& source : sources) out += " " + OnOneLine(toolkit::ToShiftJis(source));
-  out += "\r\n/\r\n";
-  AppendWhole(out, stimuli.Count, 0);
-  out += ' ';
-  AppendWhole(out, static_cast<int>(subjects.size()), 0);
-  out += "\r\nSubject lines: a two-digit number, a space, the subject's name.\r\n"
-         "Responses: pairs " +
-         PairsText(stimuli.Count) + "; 1 = the first stimulus of the pair preferred, 2 = the second.\r\n";
+  analysis::DataFileParts parts;
+  std::string head = "Merged by orvik --merge from " + std::to_string(sources.size()) + " response files:";
+  for (const std::string& source : sources) head += " " + toolkit::ToShiftJis(source);
+  parts.head.push_back(std::move(head));
+  parts.notes = {"Subject lines: a two-digit number, a space, the subject's name.",
+                 "Responses: pairs " + PairsText(stimuli.Count) +
+                     "; 1 = the first stimulus of the pair preferred, 2 = the second."};
   for (std::size_t s = 0; s < subjects.size(); ++s) {
-    AppendWhole(out, static_cast<int>(s + 1), 2);
-    out += ' ';
-    out += OnOneLine(subjects[s].SubjectName);
-    out += "\r\n";
-    for (int k = 1; k <= pairs; ++k) {
-      if (k > 1) out += ' ';
-      AppendWhole(out, subjects[s].Responses(k), 0);
-    }
-    out += "\r\n";
+    analysis::DataFileParts::Subject& subject = parts.subjects.emplace_back();
+    subject.labelLine = toolkit::IntegerText(s + 1, 2, '0') + " " + subjects[s].SubjectName;
+    for (int k = 1; k <= pairs; ++k) subject.responses.push_back(subjects[s].Responses(k));
   }
-  for (int i = 1; i <= stimuli.Count; ++i) {
-    out += stimuli.Names(i);
-    out += "\r\n";
-  }
-  return out;
+  for (int i = 1; i <= stimuli.Count; ++i) parts.stimulusLabelLines.push_back(stimuli.Names(i));
+  return parts;
 }
 
 void MergeResponseFiles(const std::vector<std::string>& inputs, const std::string& output) {
@@ -161,7 +127,7 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
 
   toolkit::TextOutput out(toolkit::FileSpec::Named(output).As("data file"), nullptr,
                           toolkit::TextOutput::Replacement::WhenComplete);
-  out.Write(MergedDataFile(subjects, inputs));
+  analysis::WriteDataFile(out, MergedDataFile(subjects, inputs));
   out.Close();
 }
 
@@ -173,4 +139,4 @@ void NoteAResponseFileGivenAsData(toolkit::KitError& error, const std::string& d
   error.SetNote(error.Note().empty() ? hint : error.Note() + "; " + hint);
 }
 
-}  // namespace kit::orvik
+}  // namespace kit::study

@@ -3,23 +3,23 @@
 #include <string>
 #include <vector>
 
+#include "analysis/data_file.h"
 #include "experiment/response_file_reader.h"
 #include "toolkit/errors.h"
 
-namespace kit::orvik {
+namespace kit::study {
 
 // Joining the experiment to the analysis: complete response files, one per
 // subject, become one paired-comparison data file.
 
 // The data file for these subjects, in this order: a head line naming the
-// sources, the slash line, the counts, two lines for the reader, then per
-// subject a label line ("01 " and the subject's name, so the two label bytes
-// never split a double-byte character) and the n(n - 1)/2 responses in
-// canonical pair order, then the n stimulus names of the first subject's file
-// (all share them). Shift-JIS, CR LF. A carriage return or Ctrl-Z in a name is
-// written as "?", so that no name can end a line early.
-std::string MergedDataFile(const std::vector<experiment::SubjectResponses>& subjects,
-                           const std::vector<std::string>& sources);
+// sources, two notes on the layout, then per subject a label line ("01 " and
+// the subject's name, so the two label bytes never split a double-byte
+// character) and the n(n - 1)/2 responses in canonical pair order, then the n
+// stimulus names of the first subject's file (all share them). Shift-JIS, as
+// the names are.
+analysis::DataFileParts MergedDataFile(const std::vector<experiment::SubjectResponses>& subjects,
+                                       const std::vector<std::string>& sources);
 
 // Reads and checks every input before anything is written, then writes the
 // data file; an existing `output` is replaced only when all is well. Throws a
@@ -36,4 +36,4 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
 // input ("-"), is left as it is.
 void NoteAResponseFileGivenAsData(toolkit::KitError& error, const std::string& dataFile);
 
-}  // namespace kit::orvik
+}  // namespace kit::study

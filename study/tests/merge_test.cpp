@@ -1,4 +1,4 @@
-#include "orvik/merge_job.h"
+#include "study/merge.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "toolkit/errors.h"
 #include "toolkit/shift_jis.h"
 
-namespace kit::orvik {
+namespace kit::study {
 
 namespace {
 
@@ -75,10 +75,6 @@ std::vector<int> RunStudySubject(const std::string& path, const experiment::Stim
   return expected;
 }
 
-std::string LabelOf(const analysis::ShortLabel& label) {
-  return std::string(label.bytes.data(), static_cast<std::size_t>(label.length));
-}
-
 TEST(MergeResponseFiles, TheAnalysisReadsEveryResponseOfEverySubject) {
   test_support::TempDir dir;
   const std::vector<std::string> names = {"山田 花子", "", "3rd subject", "Café 🍎"};
@@ -95,12 +91,12 @@ TEST(MergeResponseFiles, TheAnalysisReadsEveryResponseOfEverySubject) {
   ASSERT_EQ(workspace->StimulusCount, 8);
   ASSERT_EQ(workspace->SubjectCount, 4);
   for (int s = 1; s <= 4; ++s) {
-    EXPECT_EQ(LabelOf(workspace->SubjectLabels(s)), (s < 10 ? "0" : "") + std::to_string(s));
+    EXPECT_EQ(workspace->SubjectLabels(s).Bytes(), (s < 10 ? "0" : "") + std::to_string(s));
     for (int k = 1; k <= experiment::TrialCount; ++k)
       EXPECT_EQ(workspace->Responses(s, k), expected[s - 1][k]) << "subject " << s << " pair " << k;
   }
   for (int i = 1; i <= 8; ++i)
-    EXPECT_EQ(LabelOf(workspace->StimulusLabels(i)), experiment::StimulusNames(i).substr(0, 2));
+    EXPECT_EQ(workspace->StimulusLabels(i).Bytes(), experiment::StimulusNames(i).substr(0, 2));
 
   const std::string merged = toolkit::FromShiftJis(Read(dir / "merged.txt"));
   EXPECT_NE(merged.find("\r\n01 山田 花子\r\n"), std::string::npos);
@@ -139,7 +135,7 @@ TEST(MergeResponseFiles, FiveStimulusFilesInDifferentOrdersGiveEachSubjectsWinsA
     for (int k = 1; k <= 10; ++k)
       EXPECT_EQ(workspace->Responses(s, k), expected[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(k)])
           << "subject " << s << " pair " << k;
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(LabelOf(workspace->StimulusLabels(i)), FiveColours().Names(i));
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(workspace->StimulusLabels(i).Bytes(), FiveColours().Names(i));
   analysis::RecodeAndDesign(*workspace);
   analysis::ComputeDominance(*workspace);
   for (int s = 1; s <= 4; ++s)
@@ -251,7 +247,7 @@ TEST_P(MergeOfAnUnusualName, ReadsBackEveryResponse) {
   ASSERT_NO_THROW(analysis::ReadDataContent(Read(dir / "merged.txt"), *workspace))
       << ::testing::PrintToString(Read(dir / "merged.txt"));
   ASSERT_EQ(workspace->SubjectCount, 1);
-  EXPECT_EQ(LabelOf(workspace->SubjectLabels(1)), "01");
+  EXPECT_EQ(workspace->SubjectLabels(1).Bytes(), "01");
   for (int k = 1; k <= experiment::TrialCount; ++k)
     EXPECT_EQ(workspace->Responses(1, k), expected.Responses(k)) << "pair " << k;
 }
@@ -381,4 +377,4 @@ INSTANTIATE_TEST_SUITE_P(Inputs, MergeRefuses, ::testing::ValuesIn(RejectedCases
 
 }  // namespace
 
-}  // namespace kit::orvik
+}  // namespace kit::study

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/errors.h"
+#include "toolkit/text_file.h"
+
+namespace kit::toolkit {
+
+// Comma-separated values as RFC 4180 has them. The bytes are not converted:
+// the kit's CSV files are UTF-8.
+
+// `text` as one field: as it is, or in quotes with each quote doubled when it
+// holds a comma, a quote, a carriage return or a line feed.
+void AppendCsvField(std::string& out, std::string_view text);
+std::string CsvField(std::string_view text);
+
+// A CSV file that does not read as a table. Where() names the line and says
+// what was expected there.
+class CsvError : public KitError {
+ public:
+  using KitError::KitError;
+};
+
+// One record and the line it starts on (1-based; a quoted line break inside
+// it makes the next record start further down).
+struct CsvRow {
+  int line = 0;
+  std::vector<std::string> fields;
+};
+
+// A header row naming the columns, and the rows after it, each with as many
+// fields as the header.
+struct CsvTable {
+  CsvRow header;
+  std::vector<CsvRow> rows;
+
+  // The index of the column the header names `name`: the first, where it
+  // names two alike. None when there is no such column.
+  std::optional<std::size_t> FindColumn(std::string_view name) const;
+  // The same for a column that the caller needs: throws CsvError at the
+  // header's line when there is none.
+  std::size_t Column(std::string_view name) const;
+};
+
+// Reads `content` as a table. Records end with a line feed or a carriage
+// return and a line feed, the last one may end at the end of the content; a
+// field in quotes may hold commas, line breaks and doubled quotes. A UTF-8
+// byte-order mark at the start is passed over. Every line is a record: an
+// empty line is one empty field. Throws CsvError for content without a header
+// row, a quoted field that is not closed, anything but a comma or a line end
+// after a closing quote, a quote inside a field that does not start with one,
+// a carriage return without a line feed outside quotes, and a row whose field
+// count differs from the header's.
+CsvTable ReadCsv(std::string_view content);
+
+// The same from an input file, whose errors then name it.
+CsvTable ReadCsvFile(TextInput& input);
+
+}  // namespace kit::toolkit
