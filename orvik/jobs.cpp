@@ -46,21 +46,21 @@ void ThrowOnSharedOutputs(const OrvikCommandLine& command) {
   }
 }
 
-int RunBatch(const OrvikCommandLine& command, const PlotWriter& writePlot) {
+int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot) {
   analysis::DataFileReading reading;
   try {
     ThrowOnSharedOutputs(command);
-    analysis::RunAnalysis(analysis::TheWorkspace(), FileFor(command.names[0]), FileFor(command.names[1]),
-                          analysis::UserReportStyle(), &reading);
+    analysis::RunAnalysis(workspace, FileFor(command.names[0]), FileFor(command.names[1]), analysis::UserReportStyle(),
+                          &reading);
     PrintWarnings(reading);
     reading.warnings.clear();  // said once, whatever follows
     if (command.scoresCsv) {
       toolkit::TextOutput csv(FileFor(*command.scoresCsv).As("scores file"), nullptr,
                               toolkit::TextOutput::Replacement::WhenComplete);
-      csv.Write(analysis::ScoresCsv(analysis::TheWorkspace()));
+      csv.Write(analysis::ScoresCsv(workspace));
       csv.Close();
     }
-    if (command.plot) writePlot(analysis::TheWorkspace(), *command.plot);
+    if (command.plot) writePlot(workspace, *command.plot);
     return 0;
   } catch (toolkit::KitError& error) {
     NoteAResponseFileGivenAsData(error, command.names[0]);
@@ -72,9 +72,8 @@ int RunBatch(const OrvikCommandLine& command, const PlotWriter& writePlot) {
 
 // The reading on standard output; the warnings there too, since they are
 // what was asked for; an error that stops the reading on standard error.
-int RunCheck(const std::string& dataFile) {
+int RunCheck(const std::string& dataFile, analysis::AnalysisWorkspace& workspace) {
   analysis::DataFileReading reading;
-  analysis::AnalysisWorkspace& workspace = analysis::TheWorkspace();
   auto printReading = [&] {
     std::printf("%s\n", reading.file.c_str());
     const std::string body = analysis::DescribeReading(reading, workspace);
@@ -173,7 +172,8 @@ int ReportNoDisplay(const OrvikCommandLine& command, const std::string& reason) 
   return 2;
 }
 
-int RunCommandJob(const OrvikCommandLine& command, const PlotWriter& writePlot) {
+int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
+                  const PlotWriter& writePlot) {
   switch (command.job) {
     case OrvikJob::Help:
       std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
@@ -183,7 +183,7 @@ int RunCommandJob(const OrvikCommandLine& command, const PlotWriter& writePlot) 
       return 0;
     case OrvikJob::Batch:
       if (command.plot && !writePlot) break;
-      return RunBatch(command, writePlot);
+      return RunBatch(command, workspace, writePlot);
     case OrvikJob::Merge:
       try {
         MergeResponseFiles(command.names, command.output);
@@ -193,7 +193,7 @@ int RunCommandJob(const OrvikCommandLine& command, const PlotWriter& writePlot) 
         return 1;
       }
     case OrvikJob::Check:
-      return RunCheck(command.names[0]);
+      return RunCheck(command.names[0], workspace);
     case OrvikJob::Window:
       break;
   }

@@ -11,11 +11,18 @@
 #include "orvik/command_line.h"
 #include "orvik/jobs.h"
 #include "orvik/plot_export.h"
+#include "orvik/plot_window.h"
+#include "plot/plot_state.h"
 #include "toolkit/qt/application.h"
 
 namespace kit::orvik {
 
 namespace {
+
+// The analysis of this process: the one run of the window, or of a batch job
+// with a plot export. Static, and so all zero at start without a constructor
+// to run: it is too large for the stack.
+analysis::AnalysisWorkspace processWorkspace;
 
 // While the window system starts: the command as given (before Qt took its
 // options), and Qt's messages held back. A display that is named but cannot
@@ -73,9 +80,14 @@ int Main(int argc, char** argv) {
   const OrvikCommandLine& command = std::get<OrvikCommandLine>(parsed);
   if (!command.windowSystemOptions.empty())
     return ReportUsageProblem({"unknown option '" + command.windowSystemOptions.front() + "'"});
-  if (command.job != OrvikJob::Window) return RunCommandJob(command, WritePlotFile);
+  if (command.job != OrvikJob::Window) return RunCommandJob(command, processWorkspace, WritePlotFile);
 
-  TForm1 form(analysis::TheWorkspace());
+  // What the plot windows share, for as long as the analysis window lives:
+  // the last plot asked for, which Print reads, and the input layout that
+  // Next puts back.
+  plot::PlotState plotState;
+  SavedInputLayout inputLayout;
+  TForm1 form(processWorkspace, plotState, inputLayout);
   if (!command.names.empty())
     form.UseStartFileNames(QString::fromStdString(command.names[0]),
                            QString::fromStdString(command.names.size() > 1 ? command.names[1] : std::string()));
