@@ -44,8 +44,9 @@ void WhileStarting(QtMsgType type, const QMessageLogContext& context, const QStr
 
 // The window program of `orvik`, which `orvik` execs for every job that needs
 // the window system. Qt takes its own options first; the rest is the same
-// command line as `orvik`'s, parsed by the same table.
-int Main(int argc, char** argv) {
+// command line as `orvik`'s, parsed by the same table. Named apart from
+// `orvik`'s Main, so no two programs define the same function.
+int WindowProgramMain(int argc, char** argv) {
   toolkit::SetProgramName(QStringLiteral("orvik"));
 
   const ParsedOrvikCommandLine given = ParseOrvikCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -99,4 +100,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace kit::orvik
 
-int main(int argc, char** argv) { return kit::orvik::Main(argc, argv); }
+int main(int argc, char** argv) { return kit::orvik::WindowProgramMain(argc, argv); }
