@@ -37,8 +37,9 @@ struct StimulusPair {
 // order), with n = StimulusCount, N = SubjectCount, p = PairCount,
 // m = SolutionCount, E = Dominance, x_k the unit eigenvector of λ_k and
 // ρ_k = √λ_k. A member keeps its value until a later row names it again;
-// before its first row it is 0 (the store is zero at process start and never
-// cleared). Steps that change a member in place give it a new meaning.
+// before its first row it is 0 (a workspace is all zero when made and is never
+// cleared: one run per workspace). Steps that change a member in place give it
+// a new meaning.
 //
 // step                     member                 holds afterwards
 // ReadDataFile             StimulusCount          n, 1..20
@@ -91,8 +92,5 @@ struct AnalysisWorkspace {
   toolkit::OneBasedArray<ShortLabel, MaxStimuli> StimulusLabels;
   toolkit::OneBasedArray<ShortLabel, MaxSubjects> SubjectLabels;
 };
-
-// The process-wide workspace of the analysis program. Tests make their own.
-AnalysisWorkspace& TheWorkspace();
 
 }  // namespace kit::analysis

@@ -23,7 +23,9 @@ toolkit::FileSpec NamedInEdit(const QLineEdit* edit) { return toolkit::FileSpec:
 
 }  // namespace
 
-TForm1::TForm1(analysis::AnalysisWorkspace& workspace, QWidget* parent) : toolkit::Form(parent), workspace_(workspace) {
+TForm1::TForm1(analysis::AnalysisWorkspace& workspace, plot::PlotState& plotState, SavedInputLayout& inputLayout,
+               QWidget* parent)
+    : toolkit::Form(parent), workspace_(workspace), plotState_(plotState), inputLayout_(inputLayout) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
   SetBounds(200, 107, 476, 312);
@@ -101,13 +103,13 @@ void TForm1::ExitButtonClick() { close(); }
 
 void TForm1::PButtonClick() {
   hide();
-  plotWindows_.push_back(std::make_unique<TGraphF>(workspace_, *this));
+  plotWindows_.push_back(std::make_unique<TGraphF>(workspace_, plotState_, inputLayout_, *this));
   GraphF = plotWindows_.back().get();
   GraphF->show();
   GraphF->CentreOnScreen();
   GraphF->Axis1Edit->setText(QStringLiteral("1"));
   GraphF->Axis2Edit->setText(QStringLiteral("2"));
-  SavedInputLayout& saved = TheSavedInputLayout();
+  SavedInputLayout& saved = inputLayout_;
   saved.Height = GraphF->height();
   saved.Width = GraphF->width();
   GraphF->NextButton->setEnabled(false);

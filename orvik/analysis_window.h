@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "analysis/workspace.h"
+#include "orvik/plot_window.h"
+#include "plot/plot_state.h"
 #include "toolkit/qt/dialogs.h"
 #include "toolkit/qt/form.h"
 
@@ -18,14 +20,15 @@ namespace kit::orvik {
 // report file on its first activation, runs the analysis on a click of the
 // compute button, and then enables the draw button. A process runs at most one
 // analysis: the compute button is never enabled again.
-class TGraphF;
-
 class TForm1 : public toolkit::Form {
   Q_OBJECT
 
  public:
-  // The run fills `workspace`; the plot reads it from there.
-  explicit TForm1(analysis::AnalysisWorkspace& workspace, QWidget* parent = nullptr);
+  // The run fills `workspace`; the plot windows opened from here read it,
+  // keep the last plot in `plotState` and put back `inputLayout`, which the
+  // draw button records. The program owns all three, which outlive the window.
+  TForm1(analysis::AnalysisWorkspace& workspace, plot::PlotState& plotState, SavedInputLayout& inputLayout,
+         QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Names given at program start: the first activation shows them in the edits
@@ -49,6 +52,8 @@ class TForm1 : public toolkit::Form {
 
  private:
   analysis::AnalysisWorkspace& workspace_;
+  plot::PlotState& plotState_;
+  SavedInputLayout& inputLayout_;
   // Set on the first activation, before the first dialog, so the activations
   // that follow the closing of each dialog do nothing. One window per process.
   bool Activated = false;

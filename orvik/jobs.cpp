@@ -23,21 +23,21 @@ toolkit::FileSpec FileFor(const std::string& name) {
 
 void PrintError(const toolkit::KitError& error) { std::fprintf(stderr, "orvik: %s\n", DescribeError(error).c_str()); }
 
-int RunBatch(const OrvikCommandLine& command, const PlotWriter& writePlot) {
+int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot) {
   if (const int status = RefuseSharedOutputs(command); status != 0) return status;
   analysis::DataFileReading reading;
   try {
-    analysis::RunAnalysis(analysis::TheWorkspace(), FileFor(command.names[0]), FileFor(command.names[1]),
-                          analysis::UserReportStyle(), &reading);
+    analysis::RunAnalysis(workspace, FileFor(command.names[0]), FileFor(command.names[1]), analysis::UserReportStyle(),
+                          &reading);
     PrintWarnings(reading);
     reading.warnings.clear();  // said once, whatever follows
     if (command.scoresCsv) {
       toolkit::TextOutput csv(FileFor(*command.scoresCsv).As("scores file"), nullptr,
                               toolkit::TextOutput::Replacement::WhenComplete);
-      csv.Write(analysis::ScoresCsv(analysis::TheWorkspace()));
+      csv.Write(analysis::ScoresCsv(workspace));
       csv.Close();
     }
-    if (command.plot) writePlot(analysis::TheWorkspace(), *command.plot);
+    if (command.plot) writePlot(workspace, *command.plot);
     return 0;
   } catch (toolkit::KitError& error) {
     study::NoteAResponseFileGivenAsData(error, command.names[0]);
@@ -49,9 +49,8 @@ int RunBatch(const OrvikCommandLine& command, const PlotWriter& writePlot) {
 
 // The reading on standard output; the warnings there too, since they are
 // what was asked for; an error that stops the reading on standard error.
-int RunCheck(const std::string& dataFile) {
+int RunCheck(const std::string& dataFile, analysis::AnalysisWorkspace& workspace) {
   analysis::DataFileReading reading;
-  analysis::AnalysisWorkspace& workspace = analysis::TheWorkspace();
   auto printReading = [&] {
     std::printf("%s\n", reading.file.c_str());
     const std::string body = analysis::DescribeReading(reading, workspace);
@@ -165,7 +164,8 @@ int ReportNoDisplay(const OrvikCommandLine& command, const std::string& reason) 
   return 2;
 }
 
-int RunCommandJob(const OrvikCommandLine& command, const PlotWriter& writePlot) {
+int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
+                  const PlotWriter& writePlot) {
   switch (command.job) {
     case OrvikJob::Help:
       std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
@@ -175,7 +175,7 @@ int RunCommandJob(const OrvikCommandLine& command, const PlotWriter& writePlot) 
       return 0;
     case OrvikJob::Batch:
       if (command.plot && !writePlot) break;
-      return RunBatch(command, writePlot);
+      return RunBatch(command, workspace, writePlot);
     case OrvikJob::Merge:
       try {
         study::MergeResponseFiles(command.names, command.output);
@@ -185,7 +185,7 @@ int RunCommandJob(const OrvikCommandLine& command, const PlotWriter& writePlot) 
         return 1;
       }
     case OrvikJob::Check:
-      return RunCheck(command.names[0]);
+      return RunCheck(command.names[0], workspace);
     case OrvikJob::Window:
       break;
   }

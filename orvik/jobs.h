@@ -18,10 +18,13 @@ using PlotWriter = std::function<void(const analysis::AnalysisWorkspace& workspa
 // Runs a job of the command line that opens no window (--batch, --check,
 // --merge, --help, --version) and returns the process's exit status: 0 done,
 // 1 the run failed or (--check) the file has warnings (the messages are on
-// standard error, --check's reading on standard output), 2 a usage error. A
-// batch job with a plot export needs `writePlot`; the report and the CSV are
-// complete before the plot is drawn.
-int RunCommandJob(const OrvikCommandLine& command, const PlotWriter& writePlot = {});
+// standard error, --check's reading on standard output), 2 a usage error.
+// --batch and --check read into `workspace`, which the program owns and which
+// takes one run. A batch job with a plot export needs `writePlot`, which draws
+// from the same workspace; the report and the CSV are complete before the plot
+// is drawn.
+int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
+                  const PlotWriter& writePlot = {});
 
 // A batch job whose scores or plot file names the data file, the report or the
 // other output, by any spelling or link, is refused with its message before

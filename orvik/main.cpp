@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/workspace.h"
 #include "orvik/command_line.h"
 #include "orvik/jobs.h"
 
@@ -18,6 +19,11 @@
 namespace kit::orvik {
 
 namespace {
+
+// The analysis of this process, for the one job it runs. Static, and so all
+// zero at start without a constructor to run: it is too large for the stack,
+// and a job that reads no data file (--help, --merge) never touches it.
+analysis::AnalysisWorkspace processWorkspace;
 
 std::string ExecutableFolder(const char* argv0) {
   char self[4096];
@@ -53,7 +59,7 @@ int Main(int argc, char** argv) {
     if (const int status = RefuseSharedOutputs(command); status != 0) return status;
     return BecomeWindowProgram(argv);
   }
-  return RunCommandJob(command);
+  return RunCommandJob(command, processWorkspace);
 }
 
 }  // namespace kit::orvik

@@ -19,11 +19,6 @@ namespace kit::orvik {
 
 TGraphF* GraphF = nullptr;
 
-SavedInputLayout& TheSavedInputLayout() {
-  static SavedInputLayout layout;
-  return layout;
-}
-
 namespace {
 
 const QString DesignedFace = QStringLiteral("ＭＳ Ｐゴシック");
@@ -34,8 +29,13 @@ const QString PrintingCaption = QStringLiteral("印刷中");
 
 }  // namespace
 
-TGraphF::TGraphF(const analysis::AnalysisWorkspace& workspace, TForm1& owner)
-    : toolkit::Form(nullptr), workspace_(workspace), owner_(owner) {
+TGraphF::TGraphF(const analysis::AnalysisWorkspace& workspace, plot::PlotState& plotState,
+                 const SavedInputLayout& inputLayout, TForm1& owner)
+    : toolkit::Form(nullptr),
+      workspace_(workspace),
+      plotState_(plotState),
+      inputLayout_(inputLayout),
+      owner_(owner) {
   setObjectName(QStringLiteral("GraphF"));
   setWindowTitle(QStringLiteral("Pair Comparison"));
   SetBounds(260, 107, 409, 253);
@@ -99,18 +99,18 @@ void TGraphF::OKButtonClick() {
     NextButtonClick();
     throw;
   }
-  plot::ThePlotState() = requested;
+  plotState_ = requested;
 
   plot::CanvasPlotSurface surface(GetCanvas());
   const plot::PlotGeometry geometry = plot::MakePlotGeometry(surface, width(), height(), plot::RadiusBasis::HalfHeight);
-  plot::DrawPlot(surface, geometry, plot::ThePlotState(), workspace_, WindowAxisPenWidth, [this] { Update(); });
+  plot::DrawPlot(surface, geometry, plotState_, workspace_, WindowAxisPenWidth, [this] { Update(); });
 
   NextButton->setEnabled(true);
   NextButton->setFocus();
 }
 
 void TGraphF::NextButtonClick() {
-  const SavedInputLayout& saved = TheSavedInputLayout();
+  const SavedInputLayout& saved = inputLayout_;
   setWindowState(windowState() & ~Qt::WindowMaximized);
   resize(saved.Width, saved.Height);
   CentreOnScreen();
@@ -156,7 +156,7 @@ void TGraphF::PrintButtonClick() {
   PrintButton->setText(PrintingCaption);
   PrintButton->setEnabled(false);
   Update();
-  plot::PrintPlotPage(printer, plot::ThePlotState(), workspace_);
+  plot::PrintPlotPage(printer, plotState_, workspace_);
   NextButtonClick();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "analysis/workspace.h"
+#include "plot/plot_state.h"
 #include "toolkit/qt/form.h"
 
 namespace kit::orvik {
@@ -14,8 +15,8 @@ namespace kit::orvik {
 class TForm1;
 
 // The input layout of the plot window as it stood right after it was opened:
-// what Next, and the end of a print, put back. One record per process,
-// written each time a plot window is opened.
+// what Next, and the end of a print, put back. The program keeps one record,
+// which the analysis window writes each time it opens a plot window.
 struct SavedInputLayout {
   struct Place {
     std::int32_t Top = 0;
@@ -34,20 +35,21 @@ struct SavedInputLayout {
   QString PrintCaption;
 };
 
-SavedInputLayout& TheSavedInputLayout();
-
 // The plot window. In the input layout the user types the dimensions across
 // and upward; OK maximises the window, turns it white and draws the joint
 // plot on it, with Exit, Next and Print in a row at the top; Next goes back to
 // the input layout; Print puts the last plot on a printer page and then goes
 // back too; Exit shows the analysis window again. The plot reads the analysis
-// only through the plot layer and writes ThePlotState().
+// only through the plot layer.
 class TGraphF : public toolkit::Form {
   Q_OBJECT
 
  public:
-  // `owner` is the analysis window, shown again by Exit.
-  TGraphF(const analysis::AnalysisWorkspace& workspace, TForm1& owner);
+  // `owner` is the analysis window, shown again by Exit. OK keeps the plot it
+  // draws in `plotState`, which Print reads; Next puts back `inputLayout`.
+  // The program owns both; every plot window of the process shares them.
+  TGraphF(const analysis::AnalysisWorkspace& workspace, plot::PlotState& plotState,
+          const SavedInputLayout& inputLayout, TForm1& owner);
 
   void OKButtonClick();
   void NextButtonClick();
@@ -70,6 +72,8 @@ class TGraphF : public toolkit::Form {
   void ShowAnalysisWindow();
 
   const analysis::AnalysisWorkspace& workspace_;
+  plot::PlotState& plotState_;
+  const SavedInputLayout& inputLayout_;
   TForm1& owner_;
 };
 

@@ -11,11 +11,18 @@
 #include "orvik/command_line.h"
 #include "orvik/jobs.h"
 #include "orvik/plot_export.h"
+#include "orvik/plot_window.h"
+#include "plot/plot_state.h"
 #include "toolkit/qt/application.h"
 
 namespace kit::orvik {
 
 namespace {
+
+// The analysis of this process: the one run of the window, or of a batch job
+// with a plot export. Static, and so all zero at start without a constructor
+// to run: it is too large for the stack.
+analysis::AnalysisWorkspace processWorkspace;
 
 // While the window system starts: the command as given (before Qt took its
 // options), and Qt's messages held back. A display that is named but cannot
@@ -37,8 +44,9 @@ void WhileStarting(QtMsgType type, const QMessageLogContext& context, const QStr
 
 // The window program of `orvik`, which `orvik` execs for every job that needs
 // the window system. Qt takes its own options first; the rest is the same
-// command line as `orvik`'s, parsed by the same table.
-int Main(int argc, char** argv) {
+// command line as `orvik`'s, parsed by the same table. Named apart from
+// `orvik`'s Main, so no two programs define the same function.
+int WindowProgramMain(int argc, char** argv) {
   toolkit::SetProgramName(QStringLiteral("orvik"));
 
   const ParsedOrvikCommandLine given = ParseOrvikCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -73,9 +81,14 @@ int Main(int argc, char** argv) {
   const OrvikCommandLine& command = std::get<OrvikCommandLine>(parsed);
   if (!command.windowSystemOptions.empty())
     return ReportUsageProblem({"unknown option '" + command.windowSystemOptions.front() + "'"});
-  if (command.job != OrvikJob::Window) return RunCommandJob(command, WritePlotFile);
+  if (command.job != OrvikJob::Window) return RunCommandJob(command, processWorkspace, WritePlotFile);
 
-  TForm1 form(analysis::TheWorkspace());
+  // What the plot windows share, for as long as the analysis window lives:
+  // the last plot asked for, which Print reads, and the input layout that
+  // Next puts back.
+  plot::PlotState plotState;
+  SavedInputLayout inputLayout;
+  TForm1 form(processWorkspace, plotState, inputLayout);
   if (!command.names.empty())
     form.UseStartFileNames(QString::fromStdString(command.names[0]),
                            QString::fromStdString(command.names.size() > 1 ? command.names[1] : std::string()));
@@ -87,4 +100,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace kit::orvik
 
-int main(int argc, char** argv) { return kit::orvik::Main(argc, argv); }
+int main(int argc, char** argv) { return kit::orvik::WindowProgramMain(argc, argv); }

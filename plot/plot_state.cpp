@@ -4,11 +4,6 @@
 
 namespace kit::plot {
 
-PlotState& ThePlotState() {
-  static PlotState state;
-  return state;
-}
-
 long double ComputePlotScale(const analysis::AnalysisWorkspace& workspace) {
   long double scale = 0;
   for (int i = 1; i <= workspace.StimulusCount; ++i)

@@ -18,9 +18,6 @@ struct PlotState {
   std::int32_t DimLimit = 0;   // SolutionCount when the plot was asked for
 };
 
-// The process-wide plot state, all zero at start. Tests make their own.
-PlotState& ThePlotState();
-
 // S = max |StimulusScores(i, k)| over i = 1..StimulusCount and
 // k = 1..SolutionCount; 0 when there is no stimulus or no kept dimension.
 // Subjects do not count, so every pair of dimensions is drawn at one scale.

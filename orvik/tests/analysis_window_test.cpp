@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "orvik/plot_window.h"
+#include "plot/plot_state.h"
 #include "testing/qt/paint_spy.h"
 #include "testing/qt/scripted_dialogs.h"
 #include "testing/qt/window_activation.h"
@@ -73,7 +75,9 @@ class AnalysisWindowTest : public ::testing::Test {
   test_support::ScriptedDialogs dialogs_;
   test_support::TempDir dir_;
   std::unique_ptr<analysis::AnalysisWorkspace> workspace_ = std::make_unique<analysis::AnalysisWorkspace>();
-  std::unique_ptr<TForm1> form_ = std::make_unique<TForm1>(*workspace_);
+  plot::PlotState plotState_;
+  SavedInputLayout inputLayout_;
+  std::unique_ptr<TForm1> form_ = std::make_unique<TForm1>(*workspace_, plotState_, inputLayout_);
 };
 
 TEST_F(AnalysisWindowTest, IsBuiltAsDesigned) {
@@ -151,7 +155,7 @@ TEST_F(AnalysisWindowTest, ACancelledDialogLeavesItsEditEmpty) {
     SCOPED_TRACE(c.name);
     test_support::ScriptedDialogs dialogs;
     dialogs.answers = {c.input, c.output};
-    TForm1 form(*workspace_);
+    TForm1 form(*workspace_, plotState_, inputLayout_);
     ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
     EXPECT_EQ(dialogs.asked.size(), 2u);
     EXPECT_EQ(form.InFlNmEdit->text(), c.input.value_or(QString()));
@@ -264,7 +268,9 @@ TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
     test_support::ScriptedDialogs dialogs;
     dialogs.answers = {Answer(inFolder(c.input)), Answer(inFolder(c.output))};
     analysis::AnalysisWorkspace workspace;
-    TForm1 form(workspace);
+    plot::PlotState plotState;
+    SavedInputLayout inputLayout;
+    TForm1 form(workspace, plotState, inputLayout);
     ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
     ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
 
@@ -297,7 +303,9 @@ void ExpectAChangedDataFileRefused(const std::function<void(const std::string&)>
   test_support::ScriptedDialogs dialogs;
   dialogs.answers = {QString::fromStdString(data), QString::fromStdString(report)};
   analysis::AnalysisWorkspace workspace;
-  TForm1 form(workspace);
+  plot::PlotState plotState;
+  SavedInputLayout inputLayout;
+  TForm1 form(workspace, plotState, inputLayout);
   ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
   ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
 

@@ -76,10 +76,8 @@ std::string Describe(const plot::PlotState& state) {
 class PlotWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plot::ThePlotState() = {};
-    TheSavedInputLayout() = {};
     FillStudy(*workspace_);
-    form_ = std::make_unique<TForm1>(*workspace_);
+    form_ = std::make_unique<TForm1>(*workspace_, plotState_, inputLayout_);
     form_->UseStartFileNames(QString(), QString());
     ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(*form_));
     form_->PButton->setEnabled(true);
@@ -137,7 +135,7 @@ class PlotWindowTest : public ::testing::Test {
   }
 
   void ExpectStateUnchanged(const plot::PlotState& before) const {
-    const plot::PlotState& now = plot::ThePlotState();
+    const plot::PlotState& now = plotState_;
     EXPECT_TRUE(now.Scale == before.Scale && now.Dim1 == before.Dim1 && now.Dim2 == before.Dim2 &&
                 now.DimLimit == before.DimLimit)
         << "was " << Describe(before) << ", now " << Describe(now);
@@ -146,6 +144,8 @@ class PlotWindowTest : public ::testing::Test {
   test_support::ScriptedDialogs dialogs_;
   test_support::TempDir dir_;
   std::unique_ptr<analysis::AnalysisWorkspace> workspace_ = std::make_unique<analysis::AnalysisWorkspace>();
+  plot::PlotState plotState_;
+  SavedInputLayout inputLayout_;
   std::unique_ptr<TForm1> form_;
   TGraphF* graph_ = nullptr;
 };
@@ -171,7 +171,7 @@ TEST_F(PlotWindowTest, TheDrawButtonOpensTheInputLayoutAsDesigned) {
   EXPECT_EQ(graph_->PrintButton->geometry(), QRect(160, 192, 75, 25));
   ExpectInputLayout(*graph_);
 
-  const SavedInputLayout& saved = TheSavedInputLayout();
+  const SavedInputLayout& saved = inputLayout_;
   EXPECT_EQ(saved.Width, 409);
   EXPECT_EQ(saved.Height, 253);
   EXPECT_EQ(saved.Axis2Edit.Top, 88);
@@ -196,7 +196,7 @@ TEST_F(PlotWindowTest, OKMaximisesAndDrawsDimensionOneAcrossAndTwoUpward) {
   EXPECT_TRUE(dialogs_.errors.empty());
   ExpectPlotLayout(*graph_);
   EXPECT_TRUE(graph_->NextButton->hasFocus());
-  const plot::PlotState& state = plot::ThePlotState();
+  const plot::PlotState& state = plotState_;
   EXPECT_EQ(Describe(state), Describe(plot::PlotState{2, 1, 2, 3}));
 
   // What the window shows: the axes cross at the centre of the client area,
@@ -242,12 +242,12 @@ TEST_F(PlotWindowTest, NextGoesBackToTheInputLayoutWithTheEditsAsTyped) {
   EXPECT_TRUE(graph_->Axis1Edit->hasFocus());
   EXPECT_EQ(graph_->Axis1Edit->text(), QStringLiteral("2"));
   EXPECT_EQ(graph_->Axis2Edit->text(), QStringLiteral(" 3"));
-  EXPECT_EQ(Describe(plot::ThePlotState()), Describe(plot::PlotState{2, 2, 3, 3}));
+  EXPECT_EQ(Describe(plotState_), Describe(plot::PlotState{2, 2, 3, 3}));
 
   // And round again.
   Plot(QStringLiteral("3"), QStringLiteral("1"));
   ExpectPlotLayout(*graph_);
-  EXPECT_EQ(Describe(plot::ThePlotState()), Describe(plot::PlotState{2, 3, 1, 3}));
+  EXPECT_EQ(Describe(plotState_), Describe(plot::PlotState{2, 3, 1, 3}));
 }
 
 struct ClampCase {
@@ -270,7 +270,7 @@ TEST_P(PlotWindowClampTest, PlotsTheClampedDimensionsAndKeepsTheTexts) {
   Plot(QString::fromUtf8(GetParam().across), QString::fromUtf8(GetParam().upward));
   EXPECT_TRUE(dialogs_.errors.empty());
   ExpectPlotLayout(*graph_);
-  EXPECT_EQ(Describe(plot::ThePlotState()), Describe(plot::PlotState{2, GetParam().dim1, GetParam().dim2, 3}));
+  EXPECT_EQ(Describe(plotState_), Describe(plot::PlotState{2, GetParam().dim1, GetParam().dim2, 3}));
   QTest::mouseClick(graph_->NextButton, Qt::LeftButton);
   EXPECT_EQ(graph_->Axis1Edit->text(), QString::fromUtf8(GetParam().across));
   EXPECT_EQ(graph_->Axis2Edit->text(), QString::fromUtf8(GetParam().upward));
@@ -303,7 +303,7 @@ TEST_P(PlotWindowRefusalTest, ShowsWhyAndReturnsToTheInputLayoutWithTheStateUnch
   ASSERT_NE(graph_, nullptr);
   Plot(QStringLiteral("1"), QStringLiteral("2"));
   QTest::mouseClick(graph_->NextButton, Qt::LeftButton);
-  const plot::PlotState before = plot::ThePlotState();
+  const plot::PlotState before = plotState_;
   GetParam().change(*workspace_);
 
   Plot(QString::fromUtf8(GetParam().across), QString::fromUtf8(GetParam().upward));
@@ -411,7 +411,7 @@ TEST_F(PlotWindowTest, TheNextDrawClickOpensAFreshWindowAndKeepsTheOldOneHidden)
   EXPECT_EQ(second->Axis2Edit->text(), QStringLiteral("2"));
   ExpectInputLayout(*second);
   // The plot state stays as the last plot left it until the next OK.
-  EXPECT_EQ(Describe(plot::ThePlotState()), Describe(plot::PlotState{2, 3, 1, 3}));
+  EXPECT_EQ(Describe(plotState_), Describe(plot::PlotState{2, 3, 1, 3}));
 }
 
 // Printing, answered by the test dialog as a person prints to a PDF file.
@@ -450,7 +450,7 @@ TEST_F(PlotWindowPrintTest, PrintsOnePageOfTheLastPlotAndReturnsToTheInputLayout
   EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0].text.toStdString();
   EXPECT_EQ(dialogs_.printDialogs, 1);
   ExpectInputLayout(*graph_);
-  EXPECT_EQ(Describe(plot::ThePlotState()), Describe(plot::PlotState{2, 1, 2, 3}));
+  EXPECT_EQ(Describe(plotState_), Describe(plot::PlotState{2, 1, 2, 3}));
   const std::string written = Read(pdf);
   ASSERT_EQ(written.rfind("%PDF-", 0), 0u) << written.substr(0, 20);
   EXPECT_EQ(std::filesystem::directory_iterator(dir_.path())->path().filename(), "plot.pdf");
