@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
+#include "testing/named_cases.h"
 #include "toolkit/errors.h"
 
 namespace kit::toolkit {
@@ -17,28 +17,24 @@ struct Accepted {
   std::int32_t value;
 };
 
-std::ostream& operator<<(std::ostream& out, const Accepted& c) { return out << '"' << c.text << '"'; }
-
-class StrToIntAcceptsTest : public ::testing::TestWithParam<Accepted> {};
+class StrToIntAcceptsTest : public test_support::NamedCaseTest<Accepted> {};
 
 TEST_P(StrToIntAcceptsTest, GivesTheValueSpelled) { EXPECT_EQ(StrToInt(GetParam().text), GetParam().value); }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StrToIntAcceptsTest,
-    ::testing::Values(Accepted{"Digit", "2", 2}, Accepted{"Zero", "0", 0}, Accepted{"Negative", "-3", -3},
-                      Accepted{"PlusSign", "+7", 7}, Accepted{"LeadingZeros", "007", 7},
-                      Accepted{"SpacesBefore", "  12", 12}, Accepted{"Largest", "2147483647", 2147483647},
-                      Accepted{"Smallest", "-2147483648", INT32_MIN}),
-    [](const ::testing::TestParamInfo<Accepted>& info) { return std::string(info.param.name); });
+    test_support::NamedCases({Accepted{"Digit", "2", 2}, Accepted{"Zero", "0", 0}, Accepted{"Negative", "-3", -3},
+                              Accepted{"PlusSign", "+7", 7}, Accepted{"LeadingZeros", "007", 7},
+                              Accepted{"SpacesBefore", "  12", 12}, Accepted{"Largest", "2147483647", 2147483647},
+                              Accepted{"Smallest", "-2147483648", INT32_MIN}}),
+    test_support::CaseName);
 
 struct Rejected {
   const char* name;
   const char* text;
 };
 
-std::ostream& operator<<(std::ostream& out, const Rejected& c) { return out << '"' << c.text << '"'; }
-
-class StrToIntRejectsTest : public ::testing::TestWithParam<Rejected> {};
+class StrToIntRejectsTest : public test_support::NamedCaseTest<Rejected> {};
 
 TEST_P(StrToIntRejectsTest, WithTheTextAsGivenInTheMessage) {
   try {
@@ -51,13 +47,14 @@ TEST_P(StrToIntRejectsTest, WithTheTextAsGivenInTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StrToIntRejectsTest,
-    ::testing::Values(Rejected{"Empty", ""}, Rejected{"SpacesOnly", "  "}, Rejected{"Letter", "a"},
-                      Rejected{"DigitThenLetter", "1a"}, Rejected{"SpaceAfter", "1 "},
-                      Rejected{"SignAlone", "-"}, Rejected{"TwoSigns", "+-1"}, Rejected{"SpaceAfterSign", "- 1"},
-                      Rejected{"Decimal", "1.5"}, Rejected{"FullWidthDigit", "２"},
-                      Rejected{"AboveLargest", "2147483648"}, Rejected{"BelowSmallest", "-2147483649"},
-                      Rejected{"FarTooLarge", "99999999999999999999"}),
-    [](const ::testing::TestParamInfo<Rejected>& info) { return std::string(info.param.name); });
+    test_support::NamedCases({Rejected{"Empty", ""}, Rejected{"SpacesOnly", "  "}, Rejected{"Letter", "a"},
+                              Rejected{"DigitThenLetter", "1a"}, Rejected{"SpaceAfter", "1 "},
+                              Rejected{"SignAlone", "-"}, Rejected{"TwoSigns", "+-1"},
+                              Rejected{"SpaceAfterSign", "- 1"},
+                              Rejected{"Decimal", "1.5"}, Rejected{"FullWidthDigit", "２"},
+                              Rejected{"AboveLargest", "2147483648"}, Rejected{"BelowSmallest", "-2147483649"},
+                              Rejected{"FarTooLarge", "99999999999999999999"}}),
+    test_support::CaseName);
 
 }  // namespace
 
