@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/named_cases.h"
 #include "testing/test_files.h"
 
 namespace kit::analysis {
@@ -22,23 +23,6 @@ std::string Crlf(std::initializer_list<std::string> lines) {
   return content;
 }
 
-
-// The file's bytes as a failure message shows them: printable ASCII as it is,
-// line ends and tabs as \r, \n and \t, every other byte as \xHH.
-std::string Escaped(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const char c : bytes) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b == '\r') text += "\\r";
-    else if (b == '\n') text += "\\n";
-    else if (b == '\t') text += "\\t";
-    else if (b == '\\') text += "\\\\";
-    else if (b >= 0x20 && b < 0x7f) text += c;
-    else text += {'\\', 'x', digits[b >> 4], digits[b & 15]};
-  }
-  return text;
-}
 
 struct Accepted {
   const char* name;
@@ -117,9 +101,7 @@ std::vector<Accepted> AcceptedInputs() {
   };
 }
 
-void PrintTo(const Accepted& c, std::ostream* os) { *os << c.name << ": \"" << Escaped(c.content) << '"'; }
-
-class DataFileAccepts : public ::testing::TestWithParam<Accepted> {};
+class DataFileAccepts : public test_support::NamedCaseTest<Accepted> {};
 
 TEST_P(DataFileAccepts, StoresWhatTheFileSays) {
   const Accepted& c = GetParam();
@@ -147,8 +129,7 @@ TEST_P(DataFileAccepts, WarnsOnlyAboutSignsOfMisalignment) {
   EXPECT_EQ(warnings, c.warnings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DataFileAccepts, ::testing::ValuesIn(AcceptedInputs()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DataFileAccepts, test_support::NamedCases(AcceptedInputs()), test_support::CaseName);
 
 struct Rejected {
   const char* name;
@@ -208,9 +189,7 @@ std::vector<Rejected> RejectedInputs() {
   };
 }
 
-void PrintTo(const Rejected& c, std::ostream* os) { *os << c.name << ": \"" << Escaped(c.content) << '"'; }
-
-class DataFileRejects : public ::testing::TestWithParam<Rejected> {};
+class DataFileRejects : public test_support::NamedCaseTest<Rejected> {};
 
 TEST_P(DataFileRejects, StopsWithAClearError) {
   const Rejected& c = GetParam();
@@ -224,8 +203,7 @@ TEST_P(DataFileRejects, StopsWithAClearError) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DataFileRejects, ::testing::ValuesIn(RejectedInputs()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DataFileRejects, test_support::NamedCases(RejectedInputs()), test_support::CaseName);
 
 // Files typed by hand that do not match their count line, and what the reader
 // says about each: the warnings of a read that goes through, or the error
@@ -235,8 +213,6 @@ struct Misaligned {
   std::string content;
   std::vector<std::string> said;  // "warning: line N: ..." in order, then "error: TEXT (DETAIL)"
 };
-
-void PrintTo(const Misaligned& c, std::ostream* os) { *os << c.name; }
 
 std::vector<Misaligned> MisalignedFiles() {
   const std::string notANumber = "error: 入力値が数値ではありません. (";
@@ -304,7 +280,7 @@ std::vector<Misaligned> MisalignedFiles() {
   };
 }
 
-class DataFileMisaligned : public ::testing::TestWithParam<Misaligned> {};
+class DataFileMisaligned : public test_support::NamedCaseTest<Misaligned> {};
 
 TEST_P(DataFileMisaligned, SaysWhatDoesNotFitAndWhere) {
   const Misaligned& c = GetParam();
@@ -321,8 +297,8 @@ TEST_P(DataFileMisaligned, SaysWhatDoesNotFitAndWhere) {
   EXPECT_EQ(said, c.said);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DataFileMisaligned, ::testing::ValuesIn(MisalignedFiles()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DataFileMisaligned, test_support::NamedCases(MisalignedFiles()),
+                         test_support::CaseName);
 
 TEST(DataFile, ShippedFilesReadCleanly) {
   for (const std::filesystem::path& file :

@@ -6,6 +6,7 @@
 #include "analysis/analysis_run.h"
 #include "analysis/report.h"
 #include "testing/golden.h"
+#include "testing/named_cases.h"
 #include "testing/test_files.h"
 #include "toolkit/shift_jis.h"
 
@@ -18,17 +19,13 @@ namespace {
 using namespace test_support;
 
 struct Golden {
-  const char* caseName;  // what the study shows, the name of the test case
-  const char* name;      // of the expected report, tests/golden/NAME.report
+  const char* name;    // what the study shows
+  const char* report;  // the expected report, tests/golden/REPORT.report
   std::filesystem::path dataDir;
   const char* dataFile;
 };
 
-void PrintTo(const Golden& golden, std::ostream* os) {
-  *os << golden.dataFile << " against " << golden.name << ".report";
-}
-
-class ReportGolden : public ::testing::TestWithParam<Golden> {};
+class ReportGolden : public test_support::NamedCaseTest<Golden> {};
 
 TEST_P(ReportGolden, MatchesTheExpectedReportByteForByte) {
   const Golden& golden = GetParam();
@@ -41,17 +38,17 @@ TEST_P(ReportGolden, MatchesTheExpectedReportByteForByte) {
   }
   EXPECT_TRUE(test_support::MatchesGolden(
       Read(out / "report.txt"),
-      test_support::SourceDir() / "analysis/tests/golden" / (std::string(golden.name) + ".report")));
+      test_support::SourceDir() / "analysis/tests/golden" / (std::string(golden.report) + ".report")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, ReportGolden,
-    ::testing::Values(
+    test_support::NamedCases({
         Golden{"example_3_stimuli_2_subjects", "example_3x2", test_support::DataDir(), "example_3x2.txt"},
         Golden{"sample_study_of_fruits", "fruits", test_support::SourceDir() / "samples", "fruits.txt"},
         Golden{"largest_study_20_stimuli_50_subjects", "max_20x50", test_support::DataDir(), "max_20x50.txt"},
-        Golden{"circular_triads_give_no_solution", "no_solution_3x3", test_support::DataDir(), "no_solution_3x3.txt"}),
-    [](const auto& info) { return std::string(info.param.caseName); });
+        Golden{"circular_triads_give_no_solution", "no_solution_3x3", test_support::DataDir(), "no_solution_3x3.txt"}}),
+    test_support::CaseName);
 
 // The example report's lines, column by column, as a reader of the file sees them.
 TEST(ReportLayout, ExampleLinesColumnByColumn) {

@@ -9,6 +9,7 @@
 
 #include "analysis/analysis_run.h"
 #include "analysis/report.h"
+#include "testing/named_cases.h"
 #include "testing/test_files.h"
 #include "toolkit/csv.h"
 
@@ -36,7 +37,7 @@ struct TriadCase {
   double zeta;
 };
 
-class CircularTriadCount : public ::testing::TestWithParam<TriadCase> {};
+class CircularTriadCount : public test_support::NamedCaseTest<TriadCase> {};
 
 TEST_P(CircularTriadCount, FollowsKendallsCount) {
   const TriadCase& c = GetParam();
@@ -47,7 +48,7 @@ TEST_P(CircularTriadCount, FollowsKendallsCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     HandChecked, CircularTriadCount,
-    ::testing::Values(
+    test_support::NamedCases({
         // A strict order: 7 > 6 > ... > 0 wins, no cycle at all.
         TriadCase{"TransitiveOrderOfEight", {7, 6, 5, 4, 3, 2, 1, 0}, 0, 1.0},
         // a > b > c > a: the one triad of three stimuli; ζ = 1 - 24/(27 - 3).
@@ -57,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Wins 3,3,3,3,4,4,4,4: 56 - 36 = 20 = (8³ - 4·8)/24, the maximum.
         TriadCase{"MaximumForEight", {3, 3, 3, 3, 4, 4, 4, 4}, 20, 0.0},
         // Odd n: the maximum (n³ - n)/24 = 5 for five, every stimulus winning two.
-        TriadCase{"MaximumForFive", {2, 2, 2, 2, 2}, 5, 0.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+        TriadCase{"MaximumForFive", {2, 2, 2, 2, 2}, 5, 0.0}}),
+    test_support::CaseName);
 
 TEST(KendallZeta, HasNoValueBelowThreeStimuli) {
   EXPECT_FALSE(HasKendallZeta(1));

@@ -8,6 +8,7 @@
 
 #include "eigen/tests/extended_near.h"
 #include "eigen/tests/test_matrices.h"
+#include "testing/named_cases.h"
 
 namespace kit::eigen {
 
@@ -26,7 +27,7 @@ void ExpectBitwiseEqual(const RealMatrix& expected, const RealMatrix& actual) {
 struct UnchangedCase {
   std::string name;
   int order;
-  RealMatrix matrix;
+  std::vector<std::vector<long double>> rows;  // the rest of the matrix is 0
 };
 
 // Orders below 3 need no reduction; the zero matrix has nothing to reduce;
@@ -34,25 +35,29 @@ struct UnchangedCase {
 // (here n = 4, k = 1, tol = 1e-14 and the row holds 2e-14, which a reflection
 // would otherwise rotate into W(1, 2)). The entries outside the order must
 // never be touched either.
-TEST(TridiagonalizeTest, LeavesMatrixUnchanged) {
-  const std::vector<UnchangedCase> cases = {
-      {"order_1", 1, FromRows({{7.25L}})},
-      {"order_2", 2, FromRows({{1.0L, 2.0L}, {2.0L, -3.0L}})},
-      {"zero_matrix", 4, RealMatrix{}},
-      {"only_row_needing_reduction_is_zero_beyond_diagonal", 3,
-       FromRows({{1.0L, 0.0L, 0.0L}, {0.0L, 2.0L, 3.0L}, {0.0L, 3.0L, 1.0L}})},
-      {"row_below_skip_bound", 3,
-       FromRows({{1.0L, 1e-14L, 1e-14L}, {1e-14L, 0.5L, 0.25L}, {1e-14L, 0.25L, -1.0L}})},
-  };
-  for (const UnchangedCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    RealMatrix w = c.matrix;
-    for (int i = c.order + 1; i <= MaxOrder; ++i) w(i, i) = w(1, i) = w(i, 1) = 99.0L;
-    const RealMatrix before = w;
-    Tridiagonalize(w, c.order);
-    ExpectBitwiseEqual(before, w);
-  }
+class TridiagonalizeNoReduction : public test_support::NamedCaseTest<UnchangedCase> {};
+
+TEST_P(TridiagonalizeNoReduction, LeavesMatrixUnchanged) {
+  const UnchangedCase& c = GetParam();
+  RealMatrix w = FromRows(c.rows);
+  for (int i = c.order + 1; i <= MaxOrder; ++i) w(i, i) = w(1, i) = w(i, 1) = 99.0L;
+  const RealMatrix before = w;
+  Tridiagonalize(w, c.order);
+  ExpectBitwiseEqual(before, w);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrices, TridiagonalizeNoReduction,
+    test_support::NamedCases<UnchangedCase>({
+        {"Order1", 1, {{7.25L}}},
+        {"Order2", 2, {{1.0L, 2.0L}, {2.0L, -3.0L}}},
+        {"ZeroMatrix", 4, {{0.0L, 0.0L, 0.0L, 0.0L}, {0.0L, 0.0L, 0.0L, 0.0L}, {0.0L, 0.0L, 0.0L, 0.0L},
+                           {0.0L, 0.0L, 0.0L, 0.0L}}},
+        {"OnlyRowNeedingReductionIsZeroBeyondDiagonal", 3,
+         {{1.0L, 0.0L, 0.0L}, {0.0L, 2.0L, 3.0L}, {0.0L, 3.0L, 1.0L}}},
+        {"RowBelowSkipBound", 3, {{1.0L, 1e-14L, 1e-14L}, {1e-14L, 0.5L, 0.25L}, {1e-14L, 0.25L, -1.0L}}},
+    }),
+    test_support::CaseName);
 
 TEST(TridiagonalizeTest, SkipsRowBelowBoundButReducesTheNext) {
   // Row 1 beyond the diagonal, (2e-14, 0, 0), is below 3 tol and stays as it
@@ -98,26 +103,30 @@ struct TridiagonalCase {
 // of row and column k + 1: W(1, 2) and W(n - 1, n) change sign, the inner
 // off-diagonal elements change sign twice, and the diagonal stays. With
 // powers of two and these small integers every operation is exact.
-TEST(TridiagonalizeTest, FlipsSignsOfAlreadyTridiagonalMatrix) {
-  const std::vector<TridiagonalCase> cases = {
-      {"order_4", {2.0L, -1.0L, 3.0L, 0.5L}, {1.0L, -2.0L, 5.0L}, {-1.0L, -2.0L, -5.0L}},
-      {"order_3", {1.0L, 1.0L, 1.0L}, {-4.0L, 0.25L}, {4.0L, -0.25L}},
-      {"order_6", {0.0L, 1.0L, -2.0L, 4.0L, 8.0L, -0.5L},
-       {0.5L, 2.0L, -8.0L, 1.0L, -0.125L},
-       {-0.5L, 2.0L, -8.0L, 1.0L, 0.125L}},
-  };
-  for (const TridiagonalCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int n = int(c.diagonal.size());
-    RealMatrix w = Tridiagonal(c.diagonal, c.offDiagonal);
-    Tridiagonalize(w, n);
-    for (int i = 1; i <= n; ++i) EXPECT_EQ(w(i, i), c.diagonal[i - 1]) << "diagonal " << i;
-    for (int i = 1; i < n; ++i) {
-      EXPECT_EQ(w(i, i + 1), c.reducedOffDiagonal[i - 1]) << "off-diagonal " << i;
-      EXPECT_EQ(w(i + 1, i), c.reducedOffDiagonal[i - 1]) << "off-diagonal " << i;
-    }
+class TridiagonalizeTridiagonal : public test_support::NamedCaseTest<TridiagonalCase> {};
+
+TEST_P(TridiagonalizeTridiagonal, FlipsSignsOfAlreadyTridiagonalMatrix) {
+  const TridiagonalCase& c = GetParam();
+  const int n = int(c.diagonal.size());
+  RealMatrix w = Tridiagonal(c.diagonal, c.offDiagonal);
+  Tridiagonalize(w, n);
+  for (int i = 1; i <= n; ++i) EXPECT_EQ(w(i, i), c.diagonal[i - 1]) << "diagonal " << i;
+  for (int i = 1; i < n; ++i) {
+    EXPECT_EQ(w(i, i + 1), c.reducedOffDiagonal[i - 1]) << "off-diagonal " << i;
+    EXPECT_EQ(w(i + 1, i), c.reducedOffDiagonal[i - 1]) << "off-diagonal " << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrices, TridiagonalizeTridiagonal,
+    test_support::NamedCases<TridiagonalCase>({
+        {"Order4", {2.0L, -1.0L, 3.0L, 0.5L}, {1.0L, -2.0L, 5.0L}, {-1.0L, -2.0L, -5.0L}},
+        {"Order3", {1.0L, 1.0L, 1.0L}, {-4.0L, 0.25L}, {4.0L, -0.25L}},
+        {"Order6", {0.0L, 1.0L, -2.0L, 4.0L, 8.0L, -0.5L},
+         {0.5L, 2.0L, -8.0L, 1.0L, -0.125L},
+         {-0.5L, 2.0L, -8.0L, 1.0L, 0.125L}},
+    }),
+    test_support::CaseName);
 
 // A similarity keeps the trace and the Frobenius norm; the band comes out
 // mirrored bitwise, and row 1, which no reflection touches beyond the band,

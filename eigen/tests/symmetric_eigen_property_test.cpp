@@ -4,12 +4,12 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "eigen/symmetric_eigen.h"
 #include "eigen/tests/test_matrices.h"
+#include "testing/named_cases.h"
 
 namespace kit::eigen {
 
@@ -42,6 +42,7 @@ Bounds BoundsFor(Kind kind, int n) {
 }
 
 struct PropertyCase {
+  std::string name;
   Kind kind;
   int order;
 };
@@ -51,13 +52,6 @@ const char* KindName(Kind kind) {
                                        "RepeatedEigenvalues"};
   return kNames[int(kind)];
 }
-
-// The test name, and the case as a failure message shows it.
-std::string Name(const testing::TestParamInfo<PropertyCase>& info) {
-  return std::string(KindName(info.param.kind)) + "_Order" + std::to_string(info.param.order);
-}
-
-void PrintTo(const PropertyCase& c, std::ostream* os) { *os << KindName(c.kind) << " of order " << c.order; }
 
 // A spectrum with repeats: multiplicities 1, 2 and 3 in turn, random signs,
 // and distinct magnitudes at least 0.5 / n apart, so that only the repeats
@@ -85,7 +79,7 @@ RealMatrix MakeMatrix(const PropertyCase& c) {
   return {};
 }
 
-class SymmetricEigenPropertyTest : public testing::TestWithParam<PropertyCase> {};
+class SymmetricEigenPropertyTest : public test_support::NamedCaseTest<PropertyCase> {};
 
 TEST_P(SymmetricEigenPropertyTest, ReturnsAccurateOrthonormalEigenpairs) {
   const PropertyCase c = GetParam();
@@ -173,11 +167,13 @@ TEST_P(SymmetricEigenPropertyTest, ReturnsAccurateOrthonormalEigenpairs) {
 std::vector<PropertyCase> AllCases() {
   std::vector<PropertyCase> cases;
   for (Kind kind : {Kind::Random, Kind::Product, Kind::Diagonal, Kind::Tridiagonal, Kind::Repeated})
-    for (int n = kind == Kind::Product ? 2 : 1; n <= MaxOrder; ++n) cases.push_back({kind, n});
+    for (int n = kind == Kind::Product ? 2 : 1; n <= MaxOrder; ++n)
+      cases.push_back({std::string(KindName(kind)) + "_Order" + std::to_string(n), kind, n});
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders1To50, SymmetricEigenPropertyTest, testing::ValuesIn(AllCases()), Name);
+INSTANTIATE_TEST_SUITE_P(Orders1To50, SymmetricEigenPropertyTest, test_support::NamedCases(AllCases()),
+                         test_support::CaseName);
 
 }  // namespace
 

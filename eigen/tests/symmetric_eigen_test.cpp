@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "eigen/tests/extended_near.h"
 #include "eigen/tests/test_matrices.h"
+#include "testing/named_cases.h"
 
 namespace kit::eigen {
 
@@ -58,126 +60,152 @@ struct DriverCase {
 
 // Results, and what is written and what is not. None of these matrices has
 // close eigenvalues, so the matrix must come back unchanged.
-TEST(SymmetricEigenSolveTest, SolvesSmallCases) {
-  const long double r = 1 / kRoot2;
-  const long double limit = 1e-10L;
-  const std::vector<DriverCase> cases = {
-      {"two_by_two", 2, 2, {{2, 1}, {1, 2}}, 2, {3, 1}, {{r, r}, {-r, r}}, 1e-19L},
-      {"diagonal_sorted_by_magnitude", 3, 3, {{3, 0, 0}, {0, -5, 0}, {0, 0, 1}}, 3, {-5, 3, 1},
-       {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}, 0},
-      {"arrow", 3, 3, {{1, 3, 4}, {3, 1, 0}, {4, 0, 1}}, 3, {6, -4, 1}, {}, 4e-18L},
-      {"all_ones_drops_zero_eigenvalue", 2, 2, {{1, 1}, {1, 1}}, 1, {2, 0}, {{r, r}}, 1e-19L},
-      {"order_1", 1, 1, {{5}}, 1, {5}, {{1}}, 0},
-      {"all_entries_below_zero_limit", 3, 3, {{9e-11L, -5e-11L, 0}, {-5e-11L, 1e-12L, 0}, {0, 0, -9.9e-11L}}, 0, {}, {}, 0},
-      {"largest_entry_just_below_zero_limit", 2, 2, {{std::nextafter(limit, 0.0L), 0}, {0, 0}}, 0, {}, {}, 0},
-      {"largest_entry_equal_to_zero_limit", 2, 2, {{limit, 0}, {0, 0}}, 1, {limit, 0}, {{1, 0}}, 0},
-      // max |A| = 1, so the retention threshold is 1e-10 itself.
-      {"eigenvalue_at_threshold_dropped", 2, 2, {{1, 0}, {0, limit}}, 1, {1, 0}, {{1, 0}}, 0},
-      {"negative_eigenvalue_at_threshold_dropped", 2, 2, {{-limit, 0}, {0, 1}}, 1, {1, 0}, {{0, 1}}, 0},
-      {"eigenvalue_above_threshold_kept", 2, 2, {{1, 0}, {0, std::nextafter(limit, 1.0L)}}, 2,
-       {1, std::nextafter(limit, 1.0L)}, {{1, 0}, {0, 1}}, 0},
-      {"max_count_limits_eigenvectors_not_eigenvalues", 3, 2, {{3, 0, 0}, {0, -5, 0}, {0, 0, 1}}, 2, {-5, 3, 1},
-       {{0, 1, 0}, {1, 0, 0}}, 0},
-      {"max_count_0", 3, 0, {{3, 0, 0}, {0, -5, 0}, {0, 0, 1}}, 0, {-5, 3, 1}, {}, 0},
-  };
-  for (const DriverCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int n = c.order;
-    RealMatrix a = FromRows(c.rows);
-    const RealMatrix original = a;
-    const Solution s = Solve(a, n, c.maxCount);
+class SymmetricEigenSolveSmall : public test_support::NamedCaseTest<DriverCase> {};
 
-    ASSERT_EQ(s.count, c.count);
-    const int written = int(c.eigenvalues.size());
-    for (int i = 1; i <= written; ++i) {
-      if (c.eigenvalues[i - 1] == 0.0L)
-        EXPECT_EQ(s.eigenvalues(i), 0.0L) << "eigenvalue " << i;
-      else
-        EXPECT_EXTENDED_NEAR(s.eigenvalues(i), c.eigenvalues[i - 1], c.tolerance) << "eigenvalue " << i;
-    }
-    for (int i = written + 1; i <= MaxOrder; ++i) ASSERT_EQ(s.eigenvalues(i), kUnwritten) << "eigenvalue " << i;
+TEST_P(SymmetricEigenSolveSmall, SolvesSmallCases) {
+  const DriverCase& c = GetParam();
+  const int n = c.order;
+  RealMatrix a = FromRows(c.rows);
+  const RealMatrix original = a;
+  const Solution s = Solve(a, n, c.maxCount);
 
-    for (int k = 1; k <= MaxOrder; ++k)
-      for (int i = 1; i <= MaxOrder; ++i) {
-        if (k > s.count || i > n) {
-          ASSERT_EQ(s.eigenvectors(i, k), kUnwritten) << "at (" << i << ", " << k << ")";
-        } else if (!c.vectors.empty()) {
-          EXPECT_EXTENDED_NEAR(s.eigenvectors(i, k), c.vectors[k - 1][i - 1], c.tolerance) << "at (" << i << ", " << k << ")";
-        }
-      }
-    for (int k = 1; k <= s.count; ++k) EXPECT_LT(RelativeResidual(original, n, s.eigenvalues(k), s.eigenvectors, k), 1e-18L);
-    EXPECT_EQ(a.element, original.element);
+  ASSERT_EQ(s.count, c.count);
+  const int written = int(c.eigenvalues.size());
+  for (int i = 1; i <= written; ++i) {
+    if (c.eigenvalues[i - 1] == 0.0L)
+      EXPECT_EQ(s.eigenvalues(i), 0.0L) << "eigenvalue " << i;
+    else
+      EXPECT_EXTENDED_NEAR(s.eigenvalues(i), c.eigenvalues[i - 1], c.tolerance) << "eigenvalue " << i;
   }
+  for (int i = written + 1; i <= MaxOrder; ++i) ASSERT_EQ(s.eigenvalues(i), kUnwritten) << "eigenvalue " << i;
+
+  for (int k = 1; k <= MaxOrder; ++k)
+    for (int i = 1; i <= MaxOrder; ++i) {
+      if (k > s.count || i > n) {
+        ASSERT_EQ(s.eigenvectors(i, k), kUnwritten) << "at (" << i << ", " << k << ")";
+      } else if (!c.vectors.empty()) {
+        EXPECT_EXTENDED_NEAR(s.eigenvectors(i, k), c.vectors[k - 1][i - 1], c.tolerance) << "at (" << i << ", " << k << ")";
+      }
+    }
+  for (int k = 1; k <= s.count; ++k) EXPECT_LT(RelativeResidual(original, n, s.eigenvalues(k), s.eigenvectors, k), 1e-18L);
+  EXPECT_EQ(a.element, original.element);
 }
+
+const long double kR = 1 / kRoot2;
+constexpr long double kLimit = 1e-10L;
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrices, SymmetricEigenSolveSmall,
+    test_support::NamedCases<DriverCase>({
+        {"TwoByTwo", 2, 2, {{2, 1}, {1, 2}}, 2, {3, 1}, {{kR, kR}, {-kR, kR}}, 1e-19L},
+        {"DiagonalSortedByMagnitude", 3, 3, {{3, 0, 0}, {0, -5, 0}, {0, 0, 1}}, 3, {-5, 3, 1},
+         {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}, 0},
+        {"Arrow", 3, 3, {{1, 3, 4}, {3, 1, 0}, {4, 0, 1}}, 3, {6, -4, 1}, {}, 4e-18L},
+        {"AllOnesDropsZeroEigenvalue", 2, 2, {{1, 1}, {1, 1}}, 1, {2, 0}, {{kR, kR}}, 1e-19L},
+        {"Order1", 1, 1, {{5}}, 1, {5}, {{1}}, 0},
+        {"AllEntriesBelowZeroLimit", 3, 3, {{9e-11L, -5e-11L, 0}, {-5e-11L, 1e-12L, 0}, {0, 0, -9.9e-11L}}, 0, {}, {},
+         0},
+        {"LargestEntryJustBelowZeroLimit", 2, 2, {{std::nextafter(kLimit, 0.0L), 0}, {0, 0}}, 0, {}, {}, 0},
+        {"LargestEntryEqualToZeroLimit", 2, 2, {{kLimit, 0}, {0, 0}}, 1, {kLimit, 0}, {{1, 0}}, 0},
+        // max |A| = 1, so the retention threshold is 1e-10 itself.
+        {"EigenvalueAtThresholdDropped", 2, 2, {{1, 0}, {0, kLimit}}, 1, {1, 0}, {{1, 0}}, 0},
+        {"NegativeEigenvalueAtThresholdDropped", 2, 2, {{-kLimit, 0}, {0, 1}}, 1, {1, 0}, {{0, 1}}, 0},
+        {"EigenvalueAboveThresholdKept", 2, 2, {{1, 0}, {0, std::nextafter(kLimit, 1.0L)}}, 2,
+         {1, std::nextafter(kLimit, 1.0L)}, {{1, 0}, {0, 1}}, 0},
+        {"MaxCountLimitsEigenvectorsNotEigenvalues", 3, 2, {{3, 0, 0}, {0, -5, 0}, {0, 0, 1}}, 2, {-5, 3, 1},
+         {{0, 1, 0}, {1, 0, 0}}, 0},
+        {"MaxCount0", 3, 0, {{3, 0, 0}, {0, -5, 0}, {0, 0, 1}}, 0, {-5, 3, 1}, {}, 0},
+    }),
+    test_support::CaseName);
+
+struct RepeatedCase {
+  std::string name;
+  long double c;  // the matrix is c I of order 3
+};
 
 // c I has the eigenvalue c three times. The first eigenvector is the null
 // vector of the zero matrix, (1, 1, 1)/sqrt 3; it is deflated out of the
 // matrix, so the second comes out orthogonal to it. Only two are wanted. With
 // c = 3 the products (c x_i) x_j and c (x_i x_j) round differently, which
 // shows the order in which the deflation multiplies.
-TEST(SymmetricEigenSolveTest, RepeatedEigenvalueIsDeflated) {
-  for (const long double c : {2.0L, 3.0L}) {
-    SCOPED_TRACE(c == 2.0L ? "2 I" : "3 I");
-    const RealMatrix cI = eigen_test::Diagonal({c, c, c});
-    RealMatrix a = cI;
-    const Solution s = Solve(a, 3, 2);
-    ASSERT_EQ(s.count, 2);
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(s.eigenvalues(i), c);
+class SymmetricEigenSolveRepeated : public test_support::NamedCaseTest<RepeatedCase> {};
 
-    const RealMatrix& x = s.eigenvectors;
-    EXPECT_EXTENDED_NEAR(x(1, 1), 1 / std::sqrt(3.0L), 1e-19L);
-    EXPECT_EQ(x(2, 1), x(1, 1));
-    EXPECT_EQ(x(3, 1), x(1, 1));
-    long double length = 0.0L, dot = 0.0L;
-    for (int i = 1; i <= 3; ++i) {
-      length += x(i, 2) * x(i, 2);
-      dot += x(i, 1) * x(i, 2);
-    }
-    EXPECT_EXTENDED_NEAR(length, 1.0L, 2e-19L);
-    EXPECT_EXTENDED_NEAR(dot, 0.0L, 2e-19L);
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(x(i, 3), kUnwritten);
+TEST_P(SymmetricEigenSolveRepeated, RepeatedEigenvalueIsDeflated) {
+  const long double c = GetParam().c;
+  const RealMatrix cI = eigen_test::Diagonal({c, c, c});
+  RealMatrix a = cI;
+  const Solution s = Solve(a, 3, 2);
+  ASSERT_EQ(s.count, 2);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(s.eigenvalues(i), c);
 
-    // The matrix on return: c I - c x1 x1^T - c x2 x2^T, each term formed as
-    // (c x_i) x_j and subtracted in turn.
-    RealMatrix expected = cI;
-    for (int k = 1; k <= 2; ++k)
-      for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) expected(i, j) = expected(i, j) - (c * x(i, k)) * x(j, k);
-    EXPECT_EQ(a.element, expected.element);
+  const RealMatrix& x = s.eigenvectors;
+  EXPECT_EXTENDED_NEAR(x(1, 1), 1 / std::sqrt(3.0L), 1e-19L);
+  EXPECT_EQ(x(2, 1), x(1, 1));
+  EXPECT_EQ(x(3, 1), x(1, 1));
+  long double length = 0.0L, dot = 0.0L;
+  for (int i = 1; i <= 3; ++i) {
+    length += x(i, 2) * x(i, 2);
+    dot += x(i, 1) * x(i, 2);
   }
+  EXPECT_EXTENDED_NEAR(length, 1.0L, 2e-19L);
+  EXPECT_EXTENDED_NEAR(dot, 0.0L, 2e-19L);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(x(i, 3), kUnwritten);
+
+  // The matrix on return: c I - c x1 x1^T - c x2 x2^T, each term formed as
+  // (c x_i) x_j and subtracted in turn.
+  RealMatrix expected = cI;
+  for (int k = 1; k <= 2; ++k)
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) expected(i, j) = expected(i, j) - (c * x(i, k)) * x(j, k);
+  EXPECT_EQ(a.element, expected.element);
 }
+
+INSTANTIATE_TEST_SUITE_P(Multiples, SymmetricEigenSolveRepeated,
+                         test_support::NamedCases<RepeatedCase>({
+                             {"TwiceTheIdentity", 2.0L},
+                             {"ThreeTimesTheIdentity", 3.0L},
+                         }),
+                         test_support::CaseName);
+
+struct ClosenessCase {
+  std::string name;
+  long double lower;
+  bool deflated;
+};
 
 // Neighbouring eigenvalues are close when their difference is below 1e-7
 // times the sum of their magnitudes, strictly: here the sum is 1e7 and the
 // difference 1, which the bound equals exactly in extended arithmetic. Close
 // eigenvalues make the solver deflate the matrix, which for these diagonal
 // matrices leaves it 0.
-TEST(SymmetricEigenSolveTest, ClosenessBoundIsStrict) {
-  const long double upper = 5000000.5L;
-  const long double lower = 4999999.5L;
-  ASSERT_EQ((upper + lower) * 1e-7L, upper - lower);
-  struct Case {
-    std::string name;
-    long double lower;
-    bool deflated;
-  };
-  for (const Case& c : {Case{"difference_equal_to_bound_not_close", lower, false},
-                        Case{"difference_below_bound_close", std::nextafter(lower, upper), true}}) {
-    SCOPED_TRACE(c.name);
-    RealMatrix a = eigen_test::Diagonal({c.lower, upper});
-    const RealMatrix original = a;
-    const Solution s = Solve(a, 2, 2);
-    ASSERT_EQ(s.count, 2);
-    EXPECT_EQ(s.eigenvalues(1), upper);
-    EXPECT_EQ(s.eigenvalues(2), c.lower);
-    EXPECT_EQ(s.eigenvectors(2, 1), 1.0L);
-    EXPECT_EQ(s.eigenvectors(1, 2), 1.0L);
-    if (c.deflated)
-      EXPECT_EQ(a.element, RealMatrix{}.element);
-    else
-      EXPECT_EQ(a.element, original.element);
-  }
+class SymmetricEigenSolveCloseness : public test_support::NamedCaseTest<ClosenessCase> {};
+
+constexpr long double kUpper = 5000000.5L;
+constexpr long double kLower = 4999999.5L;
+
+TEST_P(SymmetricEigenSolveCloseness, ClosenessBoundIsStrict) {
+  ASSERT_EQ((kUpper + kLower) * 1e-7L, kUpper - kLower);
+  const ClosenessCase& c = GetParam();
+  RealMatrix a = eigen_test::Diagonal({c.lower, kUpper});
+  const RealMatrix original = a;
+  const Solution s = Solve(a, 2, 2);
+  ASSERT_EQ(s.count, 2);
+  EXPECT_EQ(s.eigenvalues(1), kUpper);
+  EXPECT_EQ(s.eigenvalues(2), c.lower);
+  EXPECT_EQ(s.eigenvectors(2, 1), 1.0L);
+  EXPECT_EQ(s.eigenvectors(1, 2), 1.0L);
+  if (c.deflated)
+    EXPECT_EQ(a.element, RealMatrix{}.element);
+  else
+    EXPECT_EQ(a.element, original.element);
 }
+
+INSTANTIATE_TEST_SUITE_P(Neighbours, SymmetricEigenSolveCloseness,
+                         test_support::NamedCases<ClosenessCase>({
+                             {"DifferenceEqualToBoundNotClose", kLower, false},
+                             {"DifferenceBelowBoundClose", std::nextafter(kLower, kUpper), true},
+                         }),
+                         test_support::CaseName);
 
 // Two nearly equal diagonal entries and a small coupling: the discriminant of
 // the closed form rounds below zero and is taken as 0, which yields 1 twice.
@@ -192,55 +220,6 @@ TEST(SymmetricEigenSolveTest, InaccurateEigenvalueIsAccuracyFailure) {
     FAIL() << "no failure";
   } catch (const EigenSolverFailure& failure) {
     EXPECT_STREQ(failure.what(), "calculation accuracy error occurred.");
-  }
-}
-
-// The order must fit the arrays, 1..MaxOrder. Outside that the call is
-// refused before anything is written, with the order and the capacity in the
-// message; at both ends it is solved. The matrix is diag(1, ..., 50), so an
-// order n has the n eigenvalues n, ..., 1.
-TEST(SymmetricEigenSolveTest, OrderOutsideTheArraysIsRefused) {
-  struct Case {
-    std::string name;
-    int order;
-    bool refused;
-  };
-  const std::vector<Case> cases = {
-      {"order_0_refused", 0, true},
-      {"order_minus_1_refused", -1, true},
-      {"order_51_refused", MaxOrder + 1, true},
-      {"order_1_solved", 1, false},
-      {"order_50_solved", MaxOrder, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RealMatrix a;
-    for (int i = 1; i <= MaxOrder; ++i) a(i, i) = i;
-    const RealMatrix original = a;
-    Solution s;
-    const Solution untouched;
-    try {
-      SymmetricEigenSolve(a, c.order, c.order, s.count, s.eigenvalues, s.eigenvectors);
-      if (c.refused) {
-        ADD_FAILURE() << "order " << c.order << " was not refused; count " << s.count;
-        continue;
-      }
-      EXPECT_EQ(s.count, c.order);
-      EXPECT_EQ(s.eigenvalues(1), c.order);
-      EXPECT_EQ(s.eigenvalues(c.order), 1);
-    } catch (const std::out_of_range& refusal) {
-      if (!c.refused) {
-        ADD_FAILURE() << "order " << c.order << " was refused: " << refusal.what();
-        continue;
-      }
-      const std::string message = refusal.what();
-      EXPECT_NE(message.find("order " + std::to_string(c.order) + " "), std::string::npos) << message;
-      EXPECT_NE(message.find("1.." + std::to_string(MaxOrder)), std::string::npos) << message;
-      EXPECT_EQ(s.count, untouched.count);
-      EXPECT_EQ(s.eigenvalues.element, untouched.eigenvalues.element);
-      EXPECT_EQ(s.eigenvectors.element, untouched.eigenvectors.element);
-      EXPECT_EQ(a.element, original.element);
-    }
   }
 }
 
@@ -261,6 +240,51 @@ TEST(SymmetricEigenSolveTest, IgnoresStorageBeyondOrder) {
   EXPECT_EQ(actual.eigenvectors.element, expected.eigenvectors.element);
   EXPECT_EQ(padded.element, paddedBefore.element);
 }
+
+// The order must fit the arrays: a caller's order outside 1..MaxOrder is
+// refused before anything is read or written, in every build type.
+struct OrderCase {
+  std::string name;
+  int order;
+  bool refused;
+};
+
+class SymmetricEigenSolveOrder : public test_support::NamedCaseTest<OrderCase> {};
+
+TEST_P(SymmetricEigenSolveOrder, OrderOutsideTheArraysIsRefused) {
+  const OrderCase& c = GetParam();
+  RealMatrix a;
+  for (int i = 1; i <= MaxOrder; ++i) a(i, i) = i;
+  const RealMatrix original = a;
+  Solution s;
+  const Solution untouched;
+  try {
+    SymmetricEigenSolve(a, c.order, c.order, s.count, s.eigenvalues, s.eigenvectors);
+    ASSERT_FALSE(c.refused) << "order " << c.order << " was not refused; count " << s.count;
+    EXPECT_EQ(s.count, c.order);
+    EXPECT_EQ(s.eigenvalues(1), c.order);
+    EXPECT_EQ(s.eigenvalues(c.order), 1);
+  } catch (const std::out_of_range& refusal) {
+    ASSERT_TRUE(c.refused) << "order " << c.order << " was refused: " << refusal.what();
+    const std::string message = refusal.what();
+    EXPECT_NE(message.find("order " + std::to_string(c.order) + " "), std::string::npos) << message;
+    EXPECT_NE(message.find("1.." + std::to_string(MaxOrder)), std::string::npos) << message;
+    EXPECT_EQ(s.count, untouched.count);
+    EXPECT_EQ(s.eigenvalues.element, untouched.eigenvalues.element);
+    EXPECT_EQ(s.eigenvectors.element, untouched.eigenvectors.element);
+    EXPECT_EQ(a.element, original.element);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SymmetricEigenSolveOrder,
+                         test_support::NamedCases<OrderCase>({
+                             {"Order0Refused", 0, true},
+                             {"OrderMinus1Refused", -1, true},
+                             {"Order51Refused", MaxOrder + 1, true},
+                             {"Order1Solved", 1, false},
+                             {"Order50Solved", MaxOrder, false},
+                         }),
+                         test_support::CaseName);
 
 }  // namespace
 

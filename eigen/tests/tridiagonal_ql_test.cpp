@@ -12,6 +12,7 @@
 #include "eigen/eigen_failure.h"
 #include "eigen/tests/extended_near.h"
 #include "eigen/tests/test_matrices.h"
+#include "testing/named_cases.h"
 
 namespace kit::eigen {
 
@@ -51,37 +52,42 @@ int StepsTaken(const RealMatrix& a, int n) {
 struct UnchangedCase {
   std::string name;
   int order;
-  RealMatrix matrix;
+  std::vector<long double> diagonal;
+  std::vector<long double> offDiagonal;
 };
 
 // A band that is already diagonal to within tol needs no work at all; a zero
 // budget proves that no QL step is taken.
-TEST(TridiagonalQLTest, LeavesReducedBandUnchanged) {
-  // tol = 1e-14 * 4 for the last case; its off-diagonal elements are below it.
-  const std::vector<UnchangedCase> cases = {
-      {"order_1", 1, Tridiagonal({3.0L}, {})},
-      {"zero_band", 4, Tridiagonal({0.0L, 0.0L, 0.0L, 0.0L}, {0.0L, 0.0L, 0.0L})},
-      {"diagonal", 4, Tridiagonal({3.0L, -5.0L, 1.0L, 0.0L}, {0.0L, 0.0L, 0.0L})},
-      {"off_diagonal_below_tol", 4, Tridiagonal({4.0L, -1.0L, 2.0L, 1.0L}, {3.9e-14L, -1e-20L, 2e-14L})},
-  };
-  for (const UnchangedCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    RealMatrix w = c.matrix;
-    // Beyond the band, and beyond the order, nothing may be read or written.
-    for (int i = 1; i <= MaxOrder; ++i)
-      for (int j = 1; j <= MaxOrder; ++j)
-        if (std::abs(i - j) > 1 || i > c.order || j > c.order) w(i, j) = kNaN;
-    const RealMatrix before = w;
-    EXPECT_EQ(RunWithBudget(w, c.order, 0), "");
-    for (int i = 1; i <= MaxOrder; ++i)
-      for (int j = 1; j <= MaxOrder; ++j) {
-        if (std::isnan(before(i, j)))
-          ASSERT_TRUE(std::isnan(w(i, j))) << "at (" << i << ", " << j << ")";
-        else
-          ASSERT_EQ(before(i, j), w(i, j)) << "at (" << i << ", " << j << ")";
-      }
-  }
+class TridiagonalQLReducedBand : public test_support::NamedCaseTest<UnchangedCase> {};
+
+TEST_P(TridiagonalQLReducedBand, LeavesReducedBandUnchanged) {
+  const UnchangedCase& c = GetParam();
+  RealMatrix w = Tridiagonal(c.diagonal, c.offDiagonal);
+  // Beyond the band, and beyond the order, nothing may be read or written.
+  for (int i = 1; i <= MaxOrder; ++i)
+    for (int j = 1; j <= MaxOrder; ++j)
+      if (std::abs(i - j) > 1 || i > c.order || j > c.order) w(i, j) = kNaN;
+  const RealMatrix before = w;
+  EXPECT_EQ(RunWithBudget(w, c.order, 0), "");
+  for (int i = 1; i <= MaxOrder; ++i)
+    for (int j = 1; j <= MaxOrder; ++j) {
+      if (std::isnan(before(i, j)))
+        ASSERT_TRUE(std::isnan(w(i, j))) << "at (" << i << ", " << j << ")";
+      else
+        ASSERT_EQ(before(i, j), w(i, j)) << "at (" << i << ", " << j << ")";
+    }
 }
+
+// tol = 1e-14 * 4 for the last case; its off-diagonal elements are below it.
+INSTANTIATE_TEST_SUITE_P(
+    Bands, TridiagonalQLReducedBand,
+    test_support::NamedCases<UnchangedCase>({
+        {"Order1", 1, {3.0L}, {}},
+        {"ZeroBand", 4, {0.0L, 0.0L, 0.0L, 0.0L}, {0.0L, 0.0L, 0.0L}},
+        {"Diagonal", 4, {3.0L, -5.0L, 1.0L, 0.0L}, {0.0L, 0.0L, 0.0L}},
+        {"OffDiagonalBelowTol", 4, {4.0L, -1.0L, 2.0L, 1.0L}, {3.9e-14L, -1e-20L, 2e-14L}},
+    }),
+    test_support::CaseName);
 
 struct TwoByTwoCase {
   std::string name;
@@ -91,46 +97,60 @@ struct TwoByTwoCase {
 
 // An unreduced 2 x 2 is solved in closed form without a QL step: the value of
 // smaller magnitude goes first, and the off-diagonal becomes 0 in both copies.
-TEST(TridiagonalQLTest, SolvesTwoByTwoInClosedForm) {
-  const long double justAboveOne = 1.0L + 0x1p-63L;
-  const std::vector<TwoByTwoCase> cases = {
-      {"eigenvalues_1_and_3", 2.0L, 1.0L, 2.0L, 1.0L, 3.0L},
-      {"larger_magnitude_first_is_exchanged", -0.5L, 1.0L, -0.5L, 0.5L, -1.5L},
-      // (a + d)^2 - (a d - e^2) 4 rounds to -2^-61 < 0 here; its root is
-      // taken as 0, not as an invalid operation.
-      {"discriminant_rounded_below_zero", 1.0L, 1e-13L, justAboveOne, 1.0L, 1.0L},
-  };
-  for (const TwoByTwoCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    RealMatrix w = Tridiagonal({c.a, c.d}, {c.e});
-    std::feclearexcept(FE_ALL_EXCEPT);
-    EXPECT_EQ(RunWithBudget(w, 2, 0), "");
-    EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW));
-    EXPECT_EQ(w(1, 1), c.atP);
-    EXPECT_EQ(w(2, 2), c.atQ);
-    EXPECT_EQ(w(1, 2), 0.0L);
-    EXPECT_EQ(w(2, 1), 0.0L);
-  }
+class TridiagonalQLTwoByTwo : public test_support::NamedCaseTest<TwoByTwoCase> {};
+
+TEST_P(TridiagonalQLTwoByTwo, SolvesTwoByTwoInClosedForm) {
+  const TwoByTwoCase& c = GetParam();
+  RealMatrix w = Tridiagonal({c.a, c.d}, {c.e});
+  std::feclearexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(RunWithBudget(w, 2, 0), "");
+  EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW));
+  EXPECT_EQ(w(1, 1), c.atP);
+  EXPECT_EQ(w(2, 2), c.atQ);
+  EXPECT_EQ(w(1, 2), 0.0L);
+  EXPECT_EQ(w(2, 1), 0.0L);
 }
+
+constexpr long double kJustAboveOne = 1.0L + 0x1p-63L;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, TridiagonalQLTwoByTwo,
+    test_support::NamedCases<TwoByTwoCase>({
+        {"Eigenvalues1And3", 2.0L, 1.0L, 2.0L, 1.0L, 3.0L},
+        {"LargerMagnitudeFirstIsExchanged", -0.5L, 1.0L, -0.5L, 0.5L, -1.5L},
+        // (a + d)^2 - (a d - e^2) 4 rounds to -2^-61 < 0 here; its root is
+        // taken as 0, not as an invalid operation.
+        {"DiscriminantRoundedBelowZero", 1.0L, 1e-13L, kJustAboveOne, 1.0L, 1.0L},
+    }),
+    test_support::CaseName);
+
+struct SplitCase {
+  std::string name;
+  long double e;
+  long double expectedE;
+};
 
 // An off-diagonal element equal to tol keeps the matrix whole (the 2 x 2 is
 // then solved and its off-diagonal set to 0); one just below tol splits it
 // and is left as it is. Here tol = 1 * 1e-14.
-TEST(TridiagonalQLTest, SplitsOnlyBelowTolerance) {
-  const long double tol = 1e-14L;
-  const long double justBelow = std::nextafter(tol, 0.0L);
-  struct Case {
-    std::string name;
-    long double e;
-    long double expectedE;
-  };
-  for (const Case& c : {Case{"equal_to_tol_is_solved", tol, 0.0L}, Case{"below_tol_splits", justBelow, justBelow}}) {
-    SCOPED_TRACE(c.name);
-    RealMatrix w = Tridiagonal({1.0L, 0.5L}, {c.e});
-    EXPECT_EQ(RunWithBudget(w, 2, 0), "");
-    EXPECT_EQ(w(1, 2), c.expectedE);
-  }
+class TridiagonalQLSplit : public test_support::NamedCaseTest<SplitCase> {};
+
+TEST_P(TridiagonalQLSplit, SplitsOnlyBelowTolerance) {
+  const SplitCase& c = GetParam();
+  RealMatrix w = Tridiagonal({1.0L, 0.5L}, {c.e});
+  EXPECT_EQ(RunWithBudget(w, 2, 0), "");
+  EXPECT_EQ(w(1, 2), c.expectedE);
 }
+
+constexpr long double kTol = 1e-14L;
+const long double kJustBelowTol = std::nextafter(kTol, 0.0L);
+
+INSTANTIATE_TEST_SUITE_P(Bands, TridiagonalQLSplit,
+                         test_support::NamedCases<SplitCase>({
+                             {"EqualToTolIsSolved", kTol, 0.0L},
+                             {"BelowTolSplits", kJustBelowTol, kJustBelowTol},
+                         }),
+                         test_support::CaseName);
 
 // The band (2, 1, 0; 1, 2, 1; 0, 1, 2) has eigenvalues 2 - sqrt 2, 2 and
 // 2 + sqrt 2. QL steps drive e(1) below tol; the 2 x 2 left at rows 2..3 is
@@ -210,42 +230,46 @@ struct QLStepCase {
   long double shift;  // the eigenvalue nearer to 0 of the block's leading 2 x 2
 };
 
-TEST(QL3Test, PerformsOneShiftedStepOnItsBlockOnly) {
-  const std::vector<QLStepCase> cases = {
-      {"leading_eigenvalues_1_and_3", {2.0L, 2.0L, 2.0L}, {1.0L, 1.0L}, 1, 3, 1.0L},
-      {"leading_eigenvalues_2_and_4", {3.0L, 3.0L, -1.0L, 0.5L}, {1.0L, 0.75L, -2.0L}, 1, 4, 2.0L},
-      {"leading_eigenvalues_1_and_minus_3", {-1.0L, -1.0L, 2.0L, 0.25L}, {2.0L, 0.5L, 1.5L}, 1, 4, 1.0L},
-      {"equal_magnitudes_take_plus_1", {0.0L, 0.0L, 0.5L}, {1.0L, 0.25L}, 1, 3, 1.0L},
-      {"block_inside_larger_band", {5.0L, -1.0L, -1.0L, 2.0L, 0.25L, 7.0L},
-       {0.0L, 2.0L, 0.5L, 1.5L, 0.0L}, 2, 5, 1.0L},
-  };
-  for (const QLStepCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int n = int(c.diagonal.size());
-    RealMatrix w = Tridiagonal(c.diagonal, c.offDiagonal);
-    const RealMatrix before = w;
-    const RealMatrix expected = QLStepByGramSchmidt(w, c.lo, c.hi, c.shift);
-    QLIteration iteration{w, 1e-14L, QLStepBudget, 0, {}, {}};
-    QL3(iteration, c.lo, c.hi);
-    EXPECT_EQ(iteration.steps, 1);
-    for (int i = c.lo; i <= c.hi; ++i) EXPECT_EXTENDED_NEAR(w(i, i), expected(i, i), 2e-18L) << "diagonal " << i;
-    for (int i = c.lo; i < c.hi; ++i) {
-      EXPECT_EXTENDED_NEAR(std::fabs(w(i, i + 1)), std::fabs(expected(i, i + 1)), 2e-18L) << "off-diagonal " << i;
-      EXPECT_EQ(w(i + 1, i), w(i, i + 1));
-    }
-    for (int i = 1; i <= n; ++i) {
-      if (i < c.lo || i > c.hi) {
-        EXPECT_EQ(w(i, i), before(i, i)) << "diagonal outside the block " << i;
-      }
-    }
-    if (c.lo > 1) {
-      EXPECT_EQ(w(c.lo - 1, c.lo), before(c.lo - 1, c.lo));
-    }
-    if (c.hi < n) {
-      EXPECT_EQ(w(c.hi, c.hi + 1), before(c.hi, c.hi + 1));
+class QL3Block : public test_support::NamedCaseTest<QLStepCase> {};
+
+TEST_P(QL3Block, PerformsOneShiftedStepOnItsBlockOnly) {
+  const QLStepCase& c = GetParam();
+  const int n = int(c.diagonal.size());
+  RealMatrix w = Tridiagonal(c.diagonal, c.offDiagonal);
+  const RealMatrix before = w;
+  const RealMatrix expected = QLStepByGramSchmidt(w, c.lo, c.hi, c.shift);
+  QLIteration iteration{w, 1e-14L, QLStepBudget, 0, {}, {}};
+  QL3(iteration, c.lo, c.hi);
+  EXPECT_EQ(iteration.steps, 1);
+  for (int i = c.lo; i <= c.hi; ++i) EXPECT_EXTENDED_NEAR(w(i, i), expected(i, i), 2e-18L) << "diagonal " << i;
+  for (int i = c.lo; i < c.hi; ++i) {
+    EXPECT_EXTENDED_NEAR(std::fabs(w(i, i + 1)), std::fabs(expected(i, i + 1)), 2e-18L) << "off-diagonal " << i;
+    EXPECT_EQ(w(i + 1, i), w(i, i + 1));
+  }
+  for (int i = 1; i <= n; ++i) {
+    if (i < c.lo || i > c.hi) {
+      EXPECT_EQ(w(i, i), before(i, i)) << "diagonal outside the block " << i;
     }
   }
+  if (c.lo > 1) {
+    EXPECT_EQ(w(c.lo - 1, c.lo), before(c.lo - 1, c.lo));
+  }
+  if (c.hi < n) {
+    EXPECT_EQ(w(c.hi, c.hi + 1), before(c.hi, c.hi + 1));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, QL3Block,
+    test_support::NamedCases<QLStepCase>({
+        {"LeadingEigenvalues1And3", {2.0L, 2.0L, 2.0L}, {1.0L, 1.0L}, 1, 3, 1.0L},
+        {"LeadingEigenvalues2And4", {3.0L, 3.0L, -1.0L, 0.5L}, {1.0L, 0.75L, -2.0L}, 1, 4, 2.0L},
+        {"LeadingEigenvalues1AndMinus3", {-1.0L, -1.0L, 2.0L, 0.25L}, {2.0L, 0.5L, 1.5L}, 1, 4, 1.0L},
+        {"EqualMagnitudesTakePlus1", {0.0L, 0.0L, 0.5L}, {1.0L, 0.25L}, 1, 3, 1.0L},
+        {"BlockInsideLargerBand", {5.0L, -1.0L, -1.0L, 2.0L, 0.25L, 7.0L}, {0.0L, 2.0L, 0.5L, 1.5L, 0.0L}, 2, 5,
+         1.0L},
+    }),
+    test_support::CaseName);
 
 // The QL steps of one call are counted over all its blocks, against a budget
 // that starts afresh with each call; the step after the last allowed one

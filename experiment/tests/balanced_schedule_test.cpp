@@ -7,27 +7,29 @@
 #include <string>
 #include <vector>
 
+#include "testing/named_cases.h"
+
 namespace kit::experiment {
 
 namespace {
 
 struct Case {
+  std::string name;
   int stimuli;
   std::optional<std::uint64_t> seed;
 };
 
-std::string CaseName(const Case& c) {
-  return std::to_string(c.stimuli) + "Stimuli" + (c.seed ? "Seed" + std::to_string(*c.seed) : "WithoutSeed");
+Case Named(int stimuli, std::optional<std::uint64_t> seed) {
+  return {std::to_string(stimuli) + "Stimuli" + (seed ? "Seed" + std::to_string(*seed) : "WithoutSeed"), stimuli,
+          seed};
 }
-
-void PrintTo(const Case& c, std::ostream* os) { *os << CaseName(c); }
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (int n = MinStimulusCount; n <= MaxStimulusCount; ++n) {
-    cases.push_back({n, std::nullopt});
+    cases.push_back(Named(n, std::nullopt));
     for (std::uint64_t seed : {0ull, 1ull, 2ull, 7ull, 42ull, 1000ull, 65537ull, 18446744073709551615ull})
-      cases.push_back({n, seed});
+      cases.push_back(Named(n, seed));
   }
   return cases;
 }
@@ -39,7 +41,7 @@ std::string Describe(const TrialOrder& order) {
   return text;
 }
 
-class BalancedScheduleTest : public ::testing::TestWithParam<Case> {
+class BalancedScheduleTest : public test_support::NamedCaseTest<Case> {
  protected:
   void SetUp() override { order_ = BalancedSchedule(GetParam().stimuli, GetParam().seed); }
   int n() const { return GetParam().stimuli; }
@@ -100,22 +102,22 @@ TEST_P(BalancedScheduleTest, IsTheSameOrderEveryTimeForTheSameNumberAndSeed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FiveToTwentyStimuli, FiveOrMoreStimuli,
-                         ::testing::ValuesIn([] {
+                         test_support::NamedCases([] {
                            std::vector<Case> cases = AllCases();
                            std::erase_if(cases, [](const Case& c) { return c.stimuli < 5; });
                            return cases;
                          }()),
-                         [](const auto& info) { return CaseName(info.param); });
+                         test_support::CaseName);
 
 // The designed table of eight is spread in its own rounds (trial 1 with 26-28);
 // its other properties are tested with the stimulus set.
 INSTANTIATE_TEST_SUITE_P(TwoToTwentyStimuli, BalancedScheduleTest,
-                         ::testing::ValuesIn([] {
+                         test_support::NamedCases([] {
                            std::vector<Case> cases = AllCases();
                            std::erase_if(cases, [](const Case& c) { return c.stimuli == 8 && !c.seed; });
                            return cases;
                          }()),
-                         [](const auto& info) { return CaseName(info.param); });
+                         test_support::CaseName);
 
 TEST(BalancedSchedule, EightStimuliWithoutASeedIsTheDesignedTable) {
   const TrialOrder order = BalancedSchedule(8);

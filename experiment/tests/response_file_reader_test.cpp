@@ -8,6 +8,7 @@
 
 #include "experiment/experiment_run.h"
 #include "testing/golden.h"
+#include "testing/named_cases.h"
 #include "testing/test_files.h"
 #include "toolkit/shift_jis.h"
 
@@ -40,29 +41,27 @@ std::vector<int> ResponsesOf(const SubjectResponses& read) {
 }
 
 struct Accepted {
-  const char* golden;
+  const char* name;  // of the file, tests/golden/NAME.response
   const char* nameUtf8;
   bool allRight;
 };
 
-void PrintTo(const Accepted& c, std::ostream* os) { *os << c.golden; }
-
-class ReadResponseFileAccepts : public ::testing::TestWithParam<Accepted> {};
+class ReadResponseFileAccepts : public test_support::NamedCaseTest<Accepted> {};
 
 TEST_P(ReadResponseFileAccepts, TheNameAndTheResponsesInPairOrder) {
   const Accepted& c = GetParam();
-  SubjectResponses read = ReadResponseFile(GoldenBytes(c.golden));
+  SubjectResponses read = ReadResponseFile(GoldenBytes(c.name));
   EXPECT_EQ(read.SubjectName, toolkit::ToShiftJis(c.nameUtf8));
   EXPECT_EQ(ResponsesOf(read), ExpectedResponses(std::vector<bool>(TrialCount, c.allRight)));
 }
 
 INSTANTIATE_TEST_SUITE_P(GoldenFiles, ReadResponseFileAccepts,
-                         ::testing::Values(Accepted{"all_left_question_mark", "?", false},
-                                           Accepted{"all_right_question_mark", "?", true},
-                                           Accepted{"empty_name", "", false},
-                                           Accepted{"japanese_name", "山田 花子", false},
-                                           Accepted{"name_outside_shift_jis", "Caf? ?", false}),
-                         [](const auto& info) { return std::string(info.param.golden); });
+                         test_support::NamedCases({Accepted{"all_left_question_mark", "?", false},
+                                                   Accepted{"all_right_question_mark", "?", true},
+                                                   Accepted{"empty_name", "", false},
+                                                   Accepted{"japanese_name", "山田 花子", false},
+                                                   Accepted{"name_outside_shift_jis", "Caf? ?", false}}),
+                         test_support::CaseName);
 
 TEST(ReadResponseFile, ReadsBackWhatARunWrote) {
   for (unsigned seed : {1u, 5u, 99u}) {
@@ -129,9 +128,7 @@ const char* ReasonName(Reason reason) {
   return "?";
 }
 
-void PrintTo(const Rejected& c, std::ostream* os) { *os << c.name; }
-
-class ReadResponseFileRejects : public ::testing::TestWithParam<Rejected> {};
+class ReadResponseFileRejects : public test_support::NamedCaseTest<Rejected> {};
 
 TEST_P(ReadResponseFileRejects, WithTheReasonAndTheFirstLineThatDoesNotFit) {
   const Rejected& c = GetParam();
@@ -148,7 +145,7 @@ TEST_P(ReadResponseFileRejects, WithTheReasonAndTheFirstLineThatDoesNotFit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadResponseFileRejects,
-    ::testing::Values(
+    test_support::NamedCases({
         Rejected{"EmptyFileOfARunThatNeverStarted", [] { return std::string(); }, Reason::Incomplete, 1},
         Rejected{"HeadOnlyOfARunClosedEarly", [] { return FirstLines(29); }, Reason::Incomplete, 30},
         Rejected{"CutInsideTheResponses", [] { return FirstLines(33) + ExampleLines()[33].substr(0, 40); },
@@ -185,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Reason::NotAResponseFile, 45},
         Rejected{"AnotherFileAfterIt",
                  [] { return GoldenBytes("all_left_question_mark") + GoldenBytes("all_left_question_mark"); },
-                 Reason::NotAResponseFile, 45}),
-    [](const auto& info) { return std::string(info.param.name); });
+                 Reason::NotAResponseFile, 45}}),
+    test_support::CaseName);
 
 }  // namespace
 

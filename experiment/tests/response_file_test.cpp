@@ -12,6 +12,7 @@
 #include "experiment/response_file_reader.h"
 #include "testing/error_code.h"
 #include "testing/golden.h"
+#include "testing/named_cases.h"
 #include "testing/test_files.h"
 #include "toolkit/errors.h"
 #include "toolkit/shift_jis.h"
@@ -46,9 +47,7 @@ struct GoldenRun {
   bool allRight;
 };
 
-void PrintTo(const GoldenRun& c, std::ostream* os) { *os << c.name; }
-
-class ResponseFileGolden : public ::testing::TestWithParam<GoldenRun> {};
+class ResponseFileGolden : public test_support::NamedCaseTest<GoldenRun> {};
 
 TEST_P(ResponseFileGolden, AWholeRunWritesTheExpectedFile) {
   const GoldenRun& c = GetParam();
@@ -65,12 +64,12 @@ TEST_P(ResponseFileGolden, AWholeRunWritesTheExpectedFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Subjects, ResponseFileGolden,
-    ::testing::Values(GoldenRun{"all_left_question_mark", "?", false},
-                      GoldenRun{"all_right_question_mark", "?", true},
-                      GoldenRun{"empty_name", "", false},
-                      GoldenRun{"japanese_name", "山田 花子", false},
-                      GoldenRun{"name_outside_shift_jis", "Café 🍎", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::NamedCases({GoldenRun{"all_left_question_mark", "?", false},
+                              GoldenRun{"all_right_question_mark", "?", true},
+                              GoldenRun{"empty_name", "", false},
+                              GoldenRun{"japanese_name", "山田 花子", false},
+                              GoldenRun{"name_outside_shift_jis", "Café 🍎", false}}),
+    test_support::CaseName);
 
 class ResponseFileTest : public ::testing::Test {
  protected:
@@ -182,9 +181,7 @@ struct CreateFailure {
   int code;
 };
 
-void PrintTo(const CreateFailure& c, std::ostream* os) { *os << c.name; }
-
-class CreateFailureTest : public ::testing::TestWithParam<CreateFailure> {};
+class CreateFailureTest : public test_support::NamedCaseTest<CreateFailure> {};
 
 TEST_P(CreateFailureTest, LeavesNoFileOpenAndTheRunIdle) {
   test_support::TempDir dir;
@@ -198,14 +195,15 @@ TEST_P(CreateFailureTest, LeavesNoFileOpenAndTheRunIdle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, CreateFailureTest,
-    ::testing::Values(CreateFailure{"FolderThatDoesNotExist",
-                                    [](const test_support::TempDir& d) { return d / "none/subject.txt"; },
-                                    toolkit::io_code::PathNotFound},
-                      CreateFailure{"AFolderItself", [](const test_support::TempDir& d) { return d.path().string(); },
-                                    toolkit::io_code::AccessDenied},
-                      CreateFailure{"EmptyName", [](const test_support::TempDir&) { return std::string(); },
-                                    toolkit::io_code::NotOpenForOutput}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::NamedCases({CreateFailure{"FolderThatDoesNotExist",
+                                            [](const test_support::TempDir& d) { return d / "none/subject.txt"; },
+                                            toolkit::io_code::PathNotFound},
+                              CreateFailure{"AFolderItself",
+                                            [](const test_support::TempDir& d) { return d.path().string(); },
+                                            toolkit::io_code::AccessDenied},
+                              CreateFailure{"EmptyName", [](const test_support::TempDir&) { return std::string(); },
+                                            toolkit::io_code::NotOpenForOutput}}),
+    test_support::CaseName);
 
 TEST(ResponseFileAccess, AFolderWithoutWriteAccessIsAccessDenied) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into every folder";

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "testing/named_cases.h"
 #include "testing/test_files.h"
 #include "toolkit/errors.h"
 #include "toolkit/shift_jis.h"
@@ -67,9 +68,8 @@ struct Rejected {
   const char* why;
 };
 
-void PrintTo(const Rejected& c, std::ostream* os) { *os << c.name; }
-
-class StimulusFileRejects : public StimulusFileTest, public ::testing::WithParamInterface<Rejected> {};
+class StimulusFileRejects : public StimulusFileTest,
+                            public ::testing::WithParamInterface<test_support::NamedCase<Rejected>> {};
 
 TEST_P(StimulusFileRejects, NamingTheLineAndTheReason) {
   const Rejected& c = GetParam();
@@ -91,7 +91,7 @@ std::string Numbers(int count) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, StimulusFileRejects,
-    ::testing::Values(
+    test_support::NamedCases({
         Rejected{"Empty", "", 1, "only 0 stimuli; a study needs 2 to 20"},
         Rejected{"OneStimulusAndComments", "# one\nりんご\n\n", 3, "only 1 stimulus;"},
         Rejected{"TwentyOne", Numbers(21), 21, "more than 20 stimuli"},
@@ -103,8 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"TwoTabs", "りんご\tapple.png\tx\nなし\n", 1, "more than one tab"},
         Rejected{"MissingPicture", "りんご\napple.png\nなし\tpear.png\n", 3, "\"pear.png\" does not exist"},
         Rejected{"PictureIsAFolder", "りんご\tpictures\nなし\n", 1, "\"pictures\" is not a file"},
-        Rejected{"UnreadablePicture", "りんご\nなし\tbad.png\n", 2, "\"bad.png\" cannot be read: unsupported image format"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Rejected{"UnreadablePicture", "りんご\nなし\tbad.png\n", 2,
+                 "\"bad.png\" cannot be read: unsupported image format"}}),
+    test_support::CaseName);
 
 }  // namespace
 

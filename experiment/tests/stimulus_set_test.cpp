@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "testing/named_cases.h"
 #include "toolkit/shift_jis.h"
 
 namespace kit::experiment {
@@ -12,15 +13,13 @@ namespace kit::experiment {
 namespace {
 
 struct NamedStimulus {
+  const char* name;  // the number and what the name means
   int number;
-  const char* meaning;
   const char* utf8;
   std::size_t bytes;
 };
 
-void PrintTo(const NamedStimulus& s, std::ostream* os) { *os << s.meaning; }
-
-class StimulusNameTest : public ::testing::TestWithParam<NamedStimulus> {};
+class StimulusNameTest : public test_support::NamedCaseTest<NamedStimulus> {};
 
 TEST_P(StimulusNameTest, IsTheShiftJisOfItsName) {
   const NamedStimulus& s = GetParam();
@@ -29,16 +28,15 @@ TEST_P(StimulusNameTest, IsTheShiftJisOfItsName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EightFruits, StimulusNameTest,
-                         ::testing::Values(NamedStimulus{1, "apple", "りんご", 6}, NamedStimulus{2, "pear", "なし", 4},
-                                           NamedStimulus{3, "persimmon", "かき", 4},
-                                           NamedStimulus{4, "banana", "バナナ", 6},
-                                           NamedStimulus{5, "kiwi", "キウイ", 6},
-                                           NamedStimulus{6, "grape", "ぶどう", 6},
-                                           NamedStimulus{7, "strawberry", "いちご", 6},
-                                           NamedStimulus{8, "peach", "もも", 4}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.number) + "_" + info.param.meaning;
-                         });
+                         test_support::NamedCases({NamedStimulus{"1_apple", 1, "りんご", 6},
+                                                   NamedStimulus{"2_pear", 2, "なし", 4},
+                                                   NamedStimulus{"3_persimmon", 3, "かき", 4},
+                                                   NamedStimulus{"4_banana", 4, "バナナ", 6},
+                                                   NamedStimulus{"5_kiwi", 5, "キウイ", 6},
+                                                   NamedStimulus{"6_grape", 6, "ぶどう", 6},
+                                                   NamedStimulus{"7_strawberry", 7, "いちご", 6},
+                                                   NamedStimulus{"8_peach", 8, "もも", 4}}),
+                         test_support::CaseName);
 
 // The stimuli shown in trial t.
 std::set<int> Shown(int t) { return {TrialSchedule(t).Left, TrialSchedule(t).Right}; }

@@ -8,6 +8,7 @@
 #include "experiment/experiment_run.h"
 #include "experiment/response_file_reader.h"
 #include "testing/golden.h"
+#include "testing/named_cases.h"
 #include "testing/test_files.h"
 #include "toolkit/shift_jis.h"
 
@@ -60,13 +61,12 @@ TEST(StudyResponseFile, FiveStimuliInASeededOrderGiveTheCommittedFile) {
 }
 
 struct StudyCase {
+  const char* name;
   int stimuli;
   std::optional<std::uint64_t> seed;
 };
 
-void PrintTo(const StudyCase& c, std::ostream* os) { *os << c.stimuli; }
-
-class StudyReadBack : public ::testing::TestWithParam<StudyCase> {};
+class StudyReadBack : public test_support::NamedCaseTest<StudyCase> {};
 
 TEST_P(StudyReadBack, ReadStudyResponseFileGivesTheSetTheOrderAndEveryResponse) {
   const StudyCase& c = GetParam();
@@ -87,13 +87,14 @@ TEST_P(StudyReadBack, ReadStudyResponseFileGivesTheSetTheOrderAndEveryResponse) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Studies, StudyReadBack,
-                         ::testing::Values(StudyCase{2, std::nullopt}, StudyCase{3, 1}, StudyCase{5, 9},
-                                           StudyCase{8, std::nullopt}, StudyCase{8, 4}, StudyCase{13, 2},
-                                           StudyCase{20, 77}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.stimuli) + "Stimuli" +
-                                  (info.param.seed ? "Seed" + std::to_string(*info.param.seed) : "");
-                         });
+                         test_support::NamedCases({StudyCase{"2Stimuli", 2, std::nullopt},
+                                                   StudyCase{"3StimuliSeed1", 3, 1},
+                                                   StudyCase{"5StimuliSeed9", 5, 9},
+                                                   StudyCase{"8Stimuli", 8, std::nullopt},
+                                                   StudyCase{"8StimuliSeed4", 8, 4},
+                                                   StudyCase{"13StimuliSeed2", 13, 2},
+                                                   StudyCase{"20StimuliSeed77", 20, 77}}),
+                         test_support::CaseName);
 
 // The designed reader still takes only the designed experiment.
 TEST(StudyResponseFile, TheDesignedReaderRefusesAFiveStimulusFile) {
@@ -130,9 +131,7 @@ struct Rejected {
   int line;
 };
 
-void PrintTo(const Rejected& c, std::ostream* os) { *os << c.name; }
-
-class StudyReadRejects : public ::testing::TestWithParam<Rejected> {};
+class StudyReadRejects : public test_support::NamedCaseTest<Rejected> {};
 
 TEST_P(StudyReadRejects, WithTheReasonAndTheLine) {
   const Rejected& c = GetParam();
@@ -150,7 +149,7 @@ TEST_P(StudyReadRejects, WithTheReasonAndTheLine) {
 // responses, 18-22 names, 23 empty.
 INSTANTIATE_TEST_SUITE_P(
     FiveStimuli, StudyReadRejects,
-    ::testing::Values(
+    test_support::NamedCases({
         Rejected{"APairShownTwice", [] { return FiveChanged(4, "    2         5"); },
                  Reason::DifferentSchedule, 4},
         Rejected{"AStimulusBeyondFive", [] { return FiveChanged(2, "    6         1"); }, Reason::DifferentSchedule, 2},
@@ -162,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Reason::NotAResponseFile, 14},
         Rejected{"ASixthName", [] { return FiveChanged(23, "六") + "\r\n"; }, Reason::DifferentStimulusSet, 23},
         Rejected{"CutInsideTheThirdName", [] { return FiveChanged(20, "刺", true); }, Reason::Incomplete, 20},
-        Rejected{"LastEmptyLineMissing", [] { return FiveChanged(23, "", true); }, Reason::Incomplete, 23}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Rejected{"LastEmptyLineMissing", [] { return FiveChanged(23, "", true); }, Reason::Incomplete, 23}}),
+    test_support::CaseName);
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "testing/named_cases.h"
 
 namespace kit::experiment {
 
@@ -16,9 +16,7 @@ struct LayoutCase {
   int fontHeight;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.width << " x " << c.height; }
-
-class TrialLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+class TrialLayoutTest : public test_support::NamedCaseTest<LayoutCase> {};
 
 TEST_P(TrialLayoutTest, PlacesTheNamesAndButtonsOnTheThirdsAndTheMiddle) {
   const LayoutCase& c = GetParam();
@@ -32,7 +30,7 @@ TEST_P(TrialLayoutTest, PlacesTheNamesAndButtonsOnTheThirdsAndTheMiddle) {
 
 INSTANTIATE_TEST_SUITE_P(
     ClientAreas, TrialLayoutTest,
-    ::testing::Values(
+    test_support::NamedCases({
         // 565 x 0.1 = 56.5 goes down to the even 56; the names' top is 282 - 28 = 254.
         LayoutCase{"Maximised800x565", 800, 565, {266, 532, 282, 452}, 56},
         // Twice the third, not two thirds: 2 x 333 = 666 although 2002 / 3 = 667.
@@ -40,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"HalfOfAnOddHeightIsDropped", 1280, 775, {426, 852, 387, 620}, 78},
         LayoutCase{"FontHalfGoesUpToEven615", 1024, 615, {341, 682, 307, 492}, 62},
         LayoutCase{"FontHalfGoesDownToEven605", 1024, 605, {341, 682, 302, 484}, 60},
-        LayoutCase{"EmptyClientArea", 0, 0, {0, 0, 0, 0}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+        LayoutCase{"EmptyClientArea", 0, 0, {0, 0, 0, 0}, 0}}),
+    test_support::CaseName);
 
 // The extended products must round as the exact products do: n x 0.1 and
 // n x 0.8 to the nearest integer, halves to even, for every height a screen has.

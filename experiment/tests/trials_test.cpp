@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "testing/named_cases.h"
+
 namespace kit::experiment {
 
 namespace {
@@ -45,9 +47,7 @@ struct NormaliseCase {
   TTrial after;
 };
 
-void PrintTo(const NormaliseCase& c, std::ostream* os) { *os << c.name; }
-
-class NormaliseTrialsTest : public ::testing::TestWithParam<NormaliseCase> {};
+class NormaliseTrialsTest : public test_support::NamedCaseTest<NormaliseCase> {};
 
 TEST_P(NormaliseTrialsTest, OneRecord) {
   const NormaliseCase& c = GetParam();
@@ -61,13 +61,14 @@ TEST_P(NormaliseTrialsTest, OneRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NormaliseTrialsTest,
-    ::testing::Values(NormaliseCase{"LeftThreeOverTwoChosenMeansTheLargerWasPreferred", {3, 2, false}, {2, 3, true}},
-                      NormaliseCase{"RightChosenOfAReversedPairMeansTheSmaller", {3, 2, true}, {2, 3, false}},
-                      NormaliseCase{"SmallerOnTheLeftStaysAsItIs", {2, 3, false}, {2, 3, false}},
-                      NormaliseCase{"SmallerOnTheLeftRightChosenStays", {2, 3, true}, {2, 3, true}},
-                      NormaliseCase{"EqualNumbersAreNotExchanged", {4, 4, true}, {4, 4, true}},
-                      NormaliseCase{"EightOverOne", {8, 1, false}, {1, 8, true}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::NamedCases({NormaliseCase{"LeftThreeOverTwoChosenMeansTheLargerWasPreferred", {3, 2, false},
+                                            {2, 3, true}},
+                              NormaliseCase{"RightChosenOfAReversedPairMeansTheSmaller", {3, 2, true}, {2, 3, false}},
+                              NormaliseCase{"SmallerOnTheLeftStaysAsItIs", {2, 3, false}, {2, 3, false}},
+                              NormaliseCase{"SmallerOnTheLeftRightChosenStays", {2, 3, true}, {2, 3, true}},
+                              NormaliseCase{"EqualNumbersAreNotExchanged", {4, 4, true}, {4, 4, true}},
+                              NormaliseCase{"EightOverOne", {8, 1, false}, {1, 8, true}}}),
+    test_support::CaseName);
 
 TEST(NormaliseTrials, NormalisingTwiceChangesNothingMore) {
   std::mt19937 random(7);
@@ -87,9 +88,7 @@ struct GreaterCase {
   bool greater;
 };
 
-void PrintTo(const GreaterCase& c, std::ostream* os) { *os << c.name; }
-
-class TrialGreaterTest : public ::testing::TestWithParam<GreaterCase> {};
+class TrialGreaterTest : public test_support::NamedCaseTest<GreaterCase> {};
 
 TEST_P(TrialGreaterTest, ComparesFirstThenSecond) {
   const GreaterCase& c = GetParam();
@@ -101,12 +100,12 @@ TEST_P(TrialGreaterTest, ComparesFirstThenSecond) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrialGreaterTest,
-    ::testing::Values(GreaterCase{"LargerFirst", {3, 4, false}, {2, 8, false}, true},
-                      GreaterCase{"SmallerFirstDespiteLargerSecond", {2, 8, false}, {3, 4, false}, false},
-                      GreaterCase{"SameFirstLargerSecond", {2, 5, false}, {2, 4, false}, true},
-                      GreaterCase{"SameFirstSmallerSecond", {2, 4, false}, {2, 5, false}, false},
-                      GreaterCase{"EqualPairsAreNotGreater", {2, 4, false}, {2, 4, true}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::NamedCases({GreaterCase{"LargerFirst", {3, 4, false}, {2, 8, false}, true},
+                              GreaterCase{"SmallerFirstDespiteLargerSecond", {2, 8, false}, {3, 4, false}, false},
+                              GreaterCase{"SameFirstLargerSecond", {2, 5, false}, {2, 4, false}, true},
+                              GreaterCase{"SameFirstSmallerSecond", {2, 4, false}, {2, 5, false}, false},
+                              GreaterCase{"EqualPairsAreNotGreater", {2, 4, false}, {2, 4, true}, false}}),
+    test_support::CaseName);
 
 TEST(SwapTrials, ExchangesTheWholeRecordsSoTheResponseStaysWithItsPair) {
   TrialRecords trials;
@@ -119,10 +118,15 @@ TEST(SwapTrials, ExchangesTheWholeRecordsSoTheResponseStaysWithItsPair) {
 
 // Whatever the responses, the records end in the canonical pair order, and each
 // record says which stimulus of its pair was preferred in the trial that showed it.
-class SortedRunTest : public ::testing::TestWithParam<unsigned> {};
+struct SeedCase {
+  const char* name;
+  unsigned seed;  // of the random responses
+};
+
+class SortedRunTest : public test_support::NamedCaseTest<SeedCase> {};
 
 TEST_P(SortedRunTest, RecordsEndInTheCanonicalOrderWithTheirResponses) {
-  std::mt19937 random(GetParam());
+  std::mt19937 random(GetParam().seed);
   std::vector<bool> responses(TrialCount);
   for (std::size_t t = 0; t < responses.size(); ++t) responses[t] = random() % 2;
   TrialRecords trials = Answered(responses);
@@ -144,8 +148,10 @@ TEST_P(SortedRunTest, RecordsEndInTheCanonicalOrderWithTheirResponses) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(RandomResponses, SortedRunTest, ::testing::Values(1u, 2u, 3u, 2024u),
-                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(RandomResponses, SortedRunTest,
+                         test_support::NamedCases({SeedCase{"Seed1", 1}, SeedCase{"Seed2", 2}, SeedCase{"Seed3", 3},
+                                                   SeedCase{"Seed2024", 2024}}),
+                         test_support::CaseName);
 
 TEST(SortTrials, AllLeftResponsesPreferTheLargerExactlyWhereItWasShownOnTheLeft) {
   const std::set<int> larger = {5, 6, 7, 8, 10, 12, 14, 16, 19, 22, 24, 27};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvik/jobs.h"
+#include "testing/named_cases.h"
 
 namespace kit::orvik {
 
@@ -98,7 +99,7 @@ std::vector<Row> Rows() {
   };
 }
 
-class CommandLineTable : public ::testing::TestWithParam<Row> {};
+class CommandLineTable : public test_support::NamedCaseTest<Row> {};
 
 TEST_P(CommandLineTable, ParsesAsExpected) {
   const Row& row = GetParam();
@@ -129,8 +130,7 @@ TEST(OrvikCommandLine, ScoresCsvNeedsNoWindowSystem) {
   EXPECT_FALSE(NeedsWindowSystem(*command));
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTable, ::testing::ValuesIn(Rows()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTable, test_support::NamedCases(Rows()), test_support::CaseName);
 
 struct PlotRow {
   const char* name;
@@ -138,7 +138,7 @@ struct PlotRow {
   PlotExport expected;
 };
 
-class PlotOptionTable : public ::testing::TestWithParam<PlotRow> {};
+class PlotOptionTable : public test_support::NamedCaseTest<PlotRow> {};
 
 TEST_P(PlotOptionTable, ParsesTheExport) {
   const PlotRow& row = GetParam();
@@ -162,7 +162,7 @@ using Format = PlotExport::Format;
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, PlotOptionTable,
-    ::testing::Values(
+    test_support::NamedCases({
         PlotRow{"PngWithDefaults", {"--batch", "d.txt", "r.txt", "--plot", "p.png"}, {"p.png", Format::Png, 1, 2, 1000, 700}},
         PlotRow{"SvgWithEquals", {"--plot=p.SVG", "--batch", "d.txt", "r.txt"}, {"p.SVG", Format::Svg, 1, 2, 1000, 700}},
         PlotRow{"PdfWithDims", {"--batch", "d.txt", "r.txt", "--plot", "p.pdf", "--dims", "3,1"},
@@ -171,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--batch", "d.txt", "r.txt", "--plot", "p.png", "--dims=-4,70"},
                 {"p.png", Format::Png, -4, 70, 1000, 700}},
         PlotRow{"SizeGiven", {"--batch", "d.txt", "r.txt", "--plot", "p.png", "--size", "1920x1080"},
-                {"p.png", Format::Png, 1, 2, 1920, 1080}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                {"p.png", Format::Png, 1, 2, 1920, 1080}}}),
+    test_support::CaseName);
 
 TEST(OrvikCommandLine, OnlyTheWindowNeedsTheWindowSystem) {
   for (OrvikJob job : {OrvikJob::Window, OrvikJob::Batch, OrvikJob::Check, OrvikJob::Help, OrvikJob::Version}) {

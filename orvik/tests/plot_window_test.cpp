@@ -23,6 +23,7 @@
 #include "orvik/analysis_window.h"
 #include "plot/plot_geometry.h"
 #include "plot/plot_state.h"
+#include "testing/named_cases.h"
 #include "testing/qt/paint_spy.h"
 #include "testing/qt/qt_print.h"
 #include "testing/qt/scripted_dialogs.h"
@@ -258,11 +259,8 @@ struct ClampCase {
   std::int32_t dim2;
 };
 
-std::ostream& operator<<(std::ostream& out, const ClampCase& c) {
-  return out << "typed \"" << c.across << "\" and \"" << c.upward << "\"";
-}
-
-class PlotWindowClampTest : public PlotWindowTest, public ::testing::WithParamInterface<ClampCase> {};
+class PlotWindowClampTest : public PlotWindowTest,
+                            public ::testing::WithParamInterface<test_support::NamedCase<ClampCase>> {};
 
 TEST_P(PlotWindowClampTest, PlotsTheClampedDimensionsAndKeepsTheTexts) {
   graph_ = Open();
@@ -278,11 +276,11 @@ TEST_P(PlotWindowClampTest, PlotsTheClampedDimensionsAndKeepsTheTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, PlotWindowClampTest,
-    ::testing::Values(ClampCase{"SevenPlotsTheLastOfThreeKept", "7", "2", 3, 2},
-                      ClampCase{"ZeroAndNegativePlotDimensionOne", "0", "-4", 1, 1},
-                      ClampCase{"SameDimensionOnBothAxes", "3", "3", 3, 3},
-                      ClampCase{"SignAndLeadingSpaces", "+1", "  2", 1, 2}),
-    [](const ::testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
+    test_support::NamedCases({ClampCase{"SevenPlotsTheLastOfThreeKept", "7", "2", 3, 2},
+                              ClampCase{"ZeroAndNegativePlotDimensionOne", "0", "-4", 1, 1},
+                              ClampCase{"SameDimensionOnBothAxes", "3", "3", 3, 3},
+                              ClampCase{"SignAndLeadingSpaces", "+1", "  2", 1, 2}}),
+    test_support::CaseName);
 
 struct RefusedCase {
   const char* name;
@@ -292,11 +290,8 @@ struct RefusedCase {
   const char* message;
 };
 
-std::ostream& operator<<(std::ostream& out, const RefusedCase& c) {
-  return out << "typed \"" << c.across << "\" and \"" << c.upward << "\"";
-}
-
-class PlotWindowRefusalTest : public PlotWindowTest, public ::testing::WithParamInterface<RefusedCase> {};
+class PlotWindowRefusalTest : public PlotWindowTest,
+                              public ::testing::WithParamInterface<test_support::NamedCase<RefusedCase>> {};
 
 TEST_P(PlotWindowRefusalTest, ShowsWhyAndReturnsToTheInputLayoutWithTheStateUnchanged) {
   graph_ = Open();
@@ -319,7 +314,7 @@ TEST_P(PlotWindowRefusalTest, ShowsWhyAndReturnsToTheInputLayoutWithTheStateUnch
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, PlotWindowRefusalTest,
-    ::testing::Values(
+    test_support::NamedCases({
         RefusedCase{"LetterInTheSecondAxis", "1", "2x", [](analysis::AnalysisWorkspace&) {},
                     "'2x' は整数ではありません."},
         RefusedCase{"EmptyFirstAxis", "", "2", [](analysis::AnalysisWorkspace&) {}, "'' は整数ではありません."},
@@ -330,11 +325,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "描画できる次元がありません."},
         RefusedCase{"AllStimulusScoresZero", "1", "2",
                     [](analysis::AnalysisWorkspace& w) {
-                      for (int i = 1; i <= 3; ++i)
-                        for (int k = 1; k <= 3; ++k) w.StimulusScores(i, k) = 0;
+                              for (int i = 1; i <= 3; ++i)
+                                for (int k = 1; k <= 3; ++k) w.StimulusScores(i, k) = 0;
                     },
-                    "刺激の得点がすべて 0 なので描画できません."}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+                    "刺激の得点がすべて 0 なので描画できません."}}),
+    test_support::CaseName);
 
 TEST_F(PlotWindowTest, ASecondOKDrawsTheStimuliInTheBlackTheFirstLeft) {
   graph_ = Open();
@@ -363,9 +358,8 @@ struct ExitCase {
   bool fromPlot;
 };
 
-std::ostream& operator<<(std::ostream& out, const ExitCase& c) { return out << c.name; }
-
-class PlotWindowExitTest : public PlotWindowTest, public ::testing::WithParamInterface<ExitCase> {};
+class PlotWindowExitTest : public PlotWindowTest,
+                           public ::testing::WithParamInterface<test_support::NamedCase<ExitCase>> {};
 
 TEST_P(PlotWindowExitTest, BringsBackTheAnalysisWindowWithItsExitButtonFocused) {
   graph_ = Open();
@@ -382,8 +376,9 @@ TEST_P(PlotWindowExitTest, BringsBackTheAnalysisWindowWithItsExitButtonFocused) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PlotWindowExitTest,
-                         ::testing::Values(ExitCase{"FromTheInputLayout", false}, ExitCase{"FromThePlotLayout", true}),
-                         [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+                         test_support::NamedCases({ExitCase{"FromTheInputLayout", false},
+                                                   ExitCase{"FromThePlotLayout", true}}),
+                         test_support::CaseName);
 
 TEST_F(PlotWindowTest, ClosingThePlotWindowByItsFrameReturnsToTheAnalysisWindow) {
   graph_ = Open();

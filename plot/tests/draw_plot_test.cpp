@@ -10,6 +10,7 @@
 #include "plot/draw_plot.h"
 #include "plot/tests/recording_surface.h"
 #include "plot/tests/study_workspace.h"
+#include "testing/named_cases.h"
 
 namespace kit::plot {
 
@@ -240,7 +241,7 @@ struct RefusedCase {
   void (*change)(PlotState&, analysis::AnalysisWorkspace&);
 };
 
-class DrawPlotRefusalTest : public ::testing::TestWithParam<RefusedCase> {};
+class DrawPlotRefusalTest : public test_support::NamedCaseTest<RefusedCase> {};
 
 TEST_P(DrawPlotRefusalTest, ThrowsBeforeDrawingAnything) {
   auto workspace = StudyWorkspace();
@@ -255,32 +256,33 @@ TEST_P(DrawPlotRefusalTest, ThrowsBeforeDrawingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DrawPlotRefusalTest,
-    ::testing::Values(RefusedCase{"NoKeptDimension",
-                                  [](PlotState& s, analysis::AnalysisWorkspace& w) {
-                                    w.SolutionCount = 0;
-                                    s.DimLimit = 0;
-                                    s.Dim1 = ClampAxisNumber(1, 0);
-                                    s.Dim2 = ClampAxisNumber(2, 0);
-                                    s.Scale = ComputePlotScale(w);
-                                  }},
-                      RefusedCase{"AllStimulusScoresZero",
-                                  [](PlotState& s, analysis::AnalysisWorkspace& w) {
-                                    for (int i = 1; i <= w.StimulusCount; ++i)
-                                      for (int k = 1; k <= w.SolutionCount; ++k) w.StimulusScores(i, k) = 0;
-                                    s.Scale = ComputePlotScale(w);
-                                  }},
-                      RefusedCase{"NoStimuli",
-                                  [](PlotState& s, analysis::AnalysisWorkspace& w) {
-                                    w.StimulusCount = 0;
-                                    s.Scale = ComputePlotScale(w);
-                                  }},
-                      RefusedCase{"StateNeverSet", [](PlotState& s, analysis::AnalysisWorkspace&) { s = PlotState{}; }},
-                      RefusedCase{"InfiniteStimulusScore",
-                                  [](PlotState& s, analysis::AnalysisWorkspace& w) {
-                                    w.StimulusScores(1, 3) = std::numeric_limits<long double>::infinity();
-                                    s.Scale = ComputePlotScale(w);
-                                  }}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    test_support::NamedCases({RefusedCase{"NoKeptDimension",
+                                          [](PlotState& s, analysis::AnalysisWorkspace& w) {
+                                            w.SolutionCount = 0;
+                                            s.DimLimit = 0;
+                                            s.Dim1 = ClampAxisNumber(1, 0);
+                                            s.Dim2 = ClampAxisNumber(2, 0);
+                                            s.Scale = ComputePlotScale(w);
+                                          }},
+                              RefusedCase{"AllStimulusScoresZero",
+                                          [](PlotState& s, analysis::AnalysisWorkspace& w) {
+                                            for (int i = 1; i <= w.StimulusCount; ++i)
+                                              for (int k = 1; k <= w.SolutionCount; ++k) w.StimulusScores(i, k) = 0;
+                                            s.Scale = ComputePlotScale(w);
+                                          }},
+                              RefusedCase{"NoStimuli",
+                                          [](PlotState& s, analysis::AnalysisWorkspace& w) {
+                                            w.StimulusCount = 0;
+                                            s.Scale = ComputePlotScale(w);
+                                          }},
+                              RefusedCase{"StateNeverSet",
+                                          [](PlotState& s, analysis::AnalysisWorkspace&) { s = PlotState{}; }},
+                              RefusedCase{"InfiniteStimulusScore",
+                                          [](PlotState& s, analysis::AnalysisWorkspace& w) {
+                                            w.StimulusScores(1, 3) = std::numeric_limits<long double>::infinity();
+                                            s.Scale = ComputePlotScale(w);
+                                          }}}),
+    test_support::CaseName);
 
 TEST(AxisCaptionTest, IsTheNumberBetweenTheTwoWords) {
   EXPECT_EQ(AxisCaption(1), "第 1 次元");

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <limits>
-#include <ostream>
 #include <string>
 
 #include "plot/plot_geometry.h"
 #include "plot/tests/recording_surface.h"
+#include "testing/named_cases.h"
 
 namespace kit::plot {
 
@@ -21,12 +21,7 @@ struct FrameCase {
   std::int32_t cx, cy, radius, unit, labelFont, squareHalf, captionFont;
 };
 
-std::ostream& operator<<(std::ostream& out, const FrameCase& c) {
-  return out << c.width << " x " << c.height
-             << (c.basis == RadiusBasis::HalfHeight ? " window" : " page");
-}
-
-class PlotFrameTest : public ::testing::TestWithParam<FrameCase> {};
+class PlotFrameTest : public test_support::NamedCaseTest<FrameCase> {};
 
 TEST_P(PlotFrameTest, GivesCentreRadiusUnitAndFontSizes) {
   const FrameCase& c = GetParam();
@@ -45,7 +40,7 @@ constexpr auto Page = RadiusBasis::SmallerHalfSide;
 
 INSTANTIATE_TEST_SUITE_P(
     Surfaces, PlotFrameTest,
-    ::testing::Values(
+    test_support::NamedCases({
         //             name                           w     h  basis    cx    cy     R   U  lbl  sq  cap
         FrameCase{"Window1000x700", 1000, 700, Window, 500, 350, 280, 14, 19, 11, 28},
         FrameCase{"Window1000x703HalfGoesToEven", 1000, 703, Window, 500, 351, 281, 14, 19, 11, 28},
@@ -55,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"NarrowPageTakesHalfTheWidth", 400, 700, Page, 200, 350, 160, 8, 11, 6, 16},
         FrameCase{"PortraitPage4800x6600", 4800, 6600, Page, 2400, 3300, 1920, 96, 130, 77, 192},
         FrameCase{"LandscapePage6600x4800", 6600, 4800, Page, 3300, 2400, 1920, 96, 130, 77, 192},
-        FrameCase{"EmptySurface", 0, 0, Window, 0, 0, 0, 0, 0, 0, 0}),
-    [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+        FrameCase{"EmptySurface", 0, 0, Window, 0, 0, 0, 0, 0, 0, 0}}),
+    test_support::CaseName);
 
 // Products that land on or next to a half, where 80-bit constants and halves to
 // even decide.
@@ -67,11 +62,7 @@ struct ProductCase {
   std::int32_t expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const ProductCase& c) {
-  return out << "operand " << c.operand;
-}
-
-class PlotProductTest : public ::testing::TestWithParam<ProductCase> {};
+class PlotProductTest : public test_support::NamedCaseTest<ProductCase> {};
 
 TEST_P(PlotProductTest, RoundsTheExtendedProductHalfToEven) {
   EXPECT_EQ(GetParam().product(GetParam().operand), GetParam().expected);
@@ -79,16 +70,16 @@ TEST_P(PlotProductTest, RoundsTheExtendedProductHalfToEven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ties, PlotProductTest,
-    ::testing::Values(ProductCase{"UnitOfRadius50", PlotUnit, 50, 2},            // 2.5
-                      ProductCase{"UnitOfRadius70", PlotUnit, 70, 4},            // 3.5
-                      ProductCase{"LabelFontOfUnit10", LabelFontHeight, 10, 14},  // 13.5
-                      ProductCase{"LabelFontOfUnit30", LabelFontHeight, 30, 40},  // 40.5
-                      ProductCase{"RiseOfTextHeight150", LabelRise, 150, 79},     // just below 79.5
-                      ProductCase{"RiseOfTextHeight50", LabelRise, 50, 26},       // 26.5
-                      ProductCase{"RiseOfTextHeight19", LabelRise, 19, 10},
-                      ProductCase{"RadiusOfHalfHeight351", PlotRadius, 351, 281},
-                      ProductCase{"SquareOfUnit96", SubjectHalfSide, 96, 77}),
-    [](const ::testing::TestParamInfo<ProductCase>& info) { return std::string(info.param.name); });
+    test_support::NamedCases({ProductCase{"UnitOfRadius50", PlotUnit, 50, 2},            // 2.5
+                              ProductCase{"UnitOfRadius70", PlotUnit, 70, 4},            // 3.5
+                              ProductCase{"LabelFontOfUnit10", LabelFontHeight, 10, 14},  // 13.5
+                              ProductCase{"LabelFontOfUnit30", LabelFontHeight, 30, 40},  // 40.5
+                              ProductCase{"RiseOfTextHeight150", LabelRise, 150, 79},     // just below 79.5
+                              ProductCase{"RiseOfTextHeight50", LabelRise, 50, 26},       // 26.5
+                              ProductCase{"RiseOfTextHeight19", LabelRise, 19, 10},
+                              ProductCase{"RadiusOfHalfHeight351", PlotRadius, 351, 281},
+                              ProductCase{"SquareOfUnit96", SubjectHalfSide, 96, 77}}),
+    test_support::CaseName);
 
 struct MapCase {
   const char* name;
@@ -99,12 +90,7 @@ struct MapCase {
   std::int32_t expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const MapCase& c) {
-  return out << (c.vertical ? "MapY(" : "MapX(") << static_cast<double>(c.value) << ") with c = ("
-             << c.cx << ", " << c.cy << "), R = " << c.radius << ", S = " << static_cast<double>(c.scale);
-}
-
-class PlotMapTest : public ::testing::TestWithParam<MapCase> {};
+class PlotMapTest : public test_support::NamedCaseTest<MapCase> {};
 
 TEST_P(PlotMapTest, PutsTheScoreOnItsPixel) {
   const MapCase& c = GetParam();
@@ -123,7 +109,7 @@ constexpr bool Y = true;
 
 INSTANTIATE_TEST_SUITE_P(
     Scores, PlotMapTest,
-    ::testing::Values(
+    test_support::NamedCases({
         // A stimulus at (1, 0.5) on the 1000 x 700 window with S = 2 lands at (640, 280).
         MapCase{"StimulusAcross", 500, 350, 280, 2, 1, X, 640},
         MapCase{"StimulusUpwardIsNegatedScore", 500, 350, 280, 2, -0.5L, Y, 280},
@@ -142,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"NegativeInfiniteScoreHeldAtTheLimit", 500, 350, 280, 2, -Infinity, X, -PixelLimit},
         MapCase{"NaNScoreGoesToTheNegativeLimit", 500, 350, 280, 2, NaN, Y, -PixelLimit},
         MapCase{"ZeroScaleDoesNotTrapAndIsHeld", 500, 350, 280, 0, 1, X, PixelLimit},
-        MapCase{"ZeroOverZeroScaleIsNaNAndHeld", 500, 350, 280, 0, 0, X, -PixelLimit}),
-    [](const ::testing::TestParamInfo<MapCase>& info) { return std::string(info.param.name); });
+        MapCase{"ZeroOverZeroScaleIsNaNAndHeld", 500, 350, 280, 0, 0, X, -PixelLimit}}),
+    test_support::CaseName);
 
 TEST(MakePlotGeometryTest, SetsTheLabelFontThenMeasuresX) {
   RecordingSurface surface;

@@ -5,10 +5,10 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 
 #include "plot/plot_state.h"
+#include "testing/named_cases.h"
 
 namespace kit::plot {
 
@@ -21,11 +21,7 @@ struct ClampCase {
   std::int32_t expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const ClampCase& c) {
-  return out << "entered " << c.entered << ", limit " << c.limit;
-}
-
-class ClampAxisNumberTest : public ::testing::TestWithParam<ClampCase> {};
+class ClampAxisNumberTest : public test_support::NamedCaseTest<ClampCase> {};
 
 TEST_P(ClampAxisNumberTest, GivesADimensionFromOneToTheLimit) {
   EXPECT_EQ(ClampAxisNumber(GetParam().entered, GetParam().limit), GetParam().expected);
@@ -36,15 +32,15 @@ constexpr std::int32_t Highest = std::numeric_limits<std::int32_t>::max();
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, ClampAxisNumberTest,
-    ::testing::Values(ClampCase{"ZeroGivesOne", 0, 3, 1}, ClampCase{"NegativeGivesOne", -5, 3, 1},
-                      ClampCase{"LowestIntegerGivesOne", Lowest, 3, 1},
-                      ClampCase{"OneStaysOne", 1, 3, 1}, ClampCase{"WithinStays", 2, 3, 2},
-                      ClampCase{"LimitStays", 3, 3, 3}, ClampCase{"SevenWithThreeKeptGivesThree", 7, 3, 3},
-                      ClampCase{"HighestIntegerGivesTheLimit", Highest, 20, 20},
-                      ClampCase{"TwoDigitsWithinTwenty", 12, 20, 12},
-                      ClampCase{"NoKeptDimensionGivesZero", 1, 0, 0},
-                      ClampCase{"NoKeptDimensionAndZeroGivesZero", 0, 0, 0}),
-    [](const ::testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
+    test_support::NamedCases({ClampCase{"ZeroGivesOne", 0, 3, 1}, ClampCase{"NegativeGivesOne", -5, 3, 1},
+                              ClampCase{"LowestIntegerGivesOne", Lowest, 3, 1},
+                              ClampCase{"OneStaysOne", 1, 3, 1}, ClampCase{"WithinStays", 2, 3, 2},
+                              ClampCase{"LimitStays", 3, 3, 3}, ClampCase{"SevenWithThreeKeptGivesThree", 7, 3, 3},
+                              ClampCase{"HighestIntegerGivesTheLimit", Highest, 20, 20},
+                              ClampCase{"TwoDigitsWithinTwenty", 12, 20, 12},
+                              ClampCase{"NoKeptDimensionGivesZero", 1, 0, 0},
+                              ClampCase{"NoKeptDimensionAndZeroGivesZero", 0, 0, 0}}),
+    test_support::CaseName);
 
 // Three stimuli, two subjects, two kept solutions; the largest stimulus score
 // on a kept dimension is -1.5.
@@ -69,9 +65,7 @@ struct ScaleCase {
   long double expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const ScaleCase& c) { return out << c.name; }
-
-class ComputePlotScaleTest : public ::testing::TestWithParam<ScaleCase> {};
+class ComputePlotScaleTest : public test_support::NamedCaseTest<ScaleCase> {};
 
 TEST_P(ComputePlotScaleTest, IsTheLargestStimulusMagnitudeOnKeptDimensions) {
   auto workspace = SmallWorkspace();
@@ -86,29 +80,31 @@ TEST_P(ComputePlotScaleTest, IsTheLargestStimulusMagnitudeOnKeptDimensions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Workspaces, ComputePlotScaleTest,
-    ::testing::Values(ScaleCase{"NegativeScoreCountsByMagnitude", [](analysis::AnalysisWorkspace&) {}, 1.5L},
-                      ScaleCase{"EveryKeptDimensionCountsNotOnlyTheShownPair",
-                                [](analysis::AnalysisWorkspace& w) { w.SolutionCount = 3; }, 7},
-                      ScaleCase{"NoStimuliGiveZero", [](analysis::AnalysisWorkspace& w) { w.StimulusCount = 0; }, 0},
-                      ScaleCase{"NoKeptDimensionGivesZero", [](analysis::AnalysisWorkspace& w) { w.SolutionCount = 0; },
-                                0},
-                      ScaleCase{"AllZeroScoresGiveZero",
-                                [](analysis::AnalysisWorkspace& w) {
-                                  for (int i = 1; i <= 3; ++i)
-                                    for (int k = 1; k <= 2; ++k) w.StimulusScores(i, k) = 0;
-                                },
-                                0},
-                      ScaleCase{"NaNScoreIsPassedOver",
-                                [](analysis::AnalysisWorkspace& w) {
-                                  w.StimulusScores(1, 1) = std::numeric_limits<long double>::quiet_NaN();
-                                },
-                                1.5L},
-                      ScaleCase{"InfiniteScoreBecomesTheScale",
-                                [](analysis::AnalysisWorkspace& w) {
-                                  w.StimulusScores(3, 2) = -std::numeric_limits<long double>::infinity();
-                                },
-                                std::numeric_limits<long double>::infinity()}),
-    [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+    test_support::NamedCases({ScaleCase{"NegativeScoreCountsByMagnitude", [](analysis::AnalysisWorkspace&) {},
+                                        1.5L},
+                              ScaleCase{"EveryKeptDimensionCountsNotOnlyTheShownPair",
+                                        [](analysis::AnalysisWorkspace& w) { w.SolutionCount = 3; }, 7},
+                              ScaleCase{"NoStimuliGiveZero",
+                                        [](analysis::AnalysisWorkspace& w) { w.StimulusCount = 0; }, 0},
+                              ScaleCase{"NoKeptDimensionGivesZero",
+                                        [](analysis::AnalysisWorkspace& w) { w.SolutionCount = 0; }, 0},
+                              ScaleCase{"AllZeroScoresGiveZero",
+                                        [](analysis::AnalysisWorkspace& w) {
+                                          for (int i = 1; i <= 3; ++i)
+                                            for (int k = 1; k <= 2; ++k) w.StimulusScores(i, k) = 0;
+                                        },
+                                        0},
+                              ScaleCase{"NaNScoreIsPassedOver",
+                                        [](analysis::AnalysisWorkspace& w) {
+                                          w.StimulusScores(1, 1) = std::numeric_limits<long double>::quiet_NaN();
+                                        },
+                                        1.5L},
+                              ScaleCase{"InfiniteScoreBecomesTheScale",
+                                        [](analysis::AnalysisWorkspace& w) {
+                                          w.StimulusScores(3, 2) = -std::numeric_limits<long double>::infinity();
+                                        },
+                                        std::numeric_limits<long double>::infinity()}}),
+    test_support::CaseName);
 
 struct RefusalCase {
   const char* name;
@@ -117,12 +113,7 @@ struct RefusalCase {
   std::optional<std::string> message;
 };
 
-std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
-  return out << "S = " << static_cast<double>(c.state.Scale) << ", dimensions " << c.state.Dim1 << " and "
-             << c.state.Dim2 << " of " << c.state.DimLimit << ", " << c.solutionCount << " kept";
-}
-
-class PlotRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+class PlotRefusalTest : public test_support::NamedCaseTest<RefusalCase> {};
 
 TEST_P(PlotRefusalTest, SaysWhyAPlotCannotBeDrawn) {
   auto workspace = SmallWorkspace();
@@ -150,7 +141,7 @@ const std::string AllZero = "刺激の得点がすべて 0 なので描画でき
 
 INSTANTIATE_TEST_SUITE_P(
     States, PlotRefusalTest,
-    ::testing::Values(
+    test_support::NamedCases({
         RefusalCase{"ClampedPairIsDrawn", {1.5L, 1, 2, 2}, 2, std::nullopt},
         RefusalCase{"SameDimensionOnBothAxesIsDrawn", {1.5L, 2, 2, 2}, 2, std::nullopt},
         RefusalCase{"StateBeforeAnyPlotHasNoDimension", {0, 0, 0, 0}, 2, NoDimension},
@@ -161,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ZeroScaleIsRefused", {0, 1, 2, 2}, 2, AllZero},
         RefusalCase{"NegativeScaleIsRefused", {-1, 1, 2, 2}, 2, AllZero},
         RefusalCase{"InfiniteScaleIsRefused", {Infinity, 1, 2, 2}, 2, NotFinite},
-        RefusalCase{"NaNScaleIsRefused", {NaN, 1, 2, 2}, 2, NotFinite}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+        RefusalCase{"NaNScaleIsRefused", {NaN, 1, 2, 2}, 2, NotFinite}}),
+    test_support::CaseName);
 
 TEST(RequestedPlotStateTest, ClampsBothNumbersToTheKeptDimensionsAndTakesTheScale) {
   auto workspace = SmallWorkspace();

@@ -14,6 +14,7 @@
 #include "analysis/workspace.h"
 #include "experiment/balanced_schedule.h"
 #include "experiment/experiment_run.h"
+#include "testing/named_cases.h"
 #include "testing/test_files.h"
 #include "toolkit/errors.h"
 #include "toolkit/shift_jis.h"
@@ -147,10 +148,15 @@ TEST(MergeResponseFiles, FiveStimulusFilesInDifferentOrdersGiveEachSubjectsWinsA
 
 // The smallest and the largest studies reach the analysis whole: the data
 // file's counts, every response and the line that lists the pairs.
-class MergeOfStudySize : public ::testing::TestWithParam<int> {};
+struct StudySize {
+  const char* name;
+  int stimuli;
+};
+
+class MergeOfStudySize : public test_support::NamedCaseTest<StudySize> {};
 
 TEST_P(MergeOfStudySize, TheAnalysisReadsEveryResponse) {
-  const int n = GetParam();
+  const int n = GetParam().stimuli;
   test_support::TempDir dir;
   experiment::StimulusSet stimuli;
   stimuli.Count = n;
@@ -176,8 +182,10 @@ TEST_P(MergeOfStudySize, TheAnalysisReadsEveryResponse) {
   EXPECT_NE(merged.find(pairs), std::string::npos) << merged.substr(0, 400);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stimuli, MergeOfStudySize, ::testing::Values(2, 3, 20),
-                         [](const auto& info) { return std::to_string(info.param) + "Stimuli"; });
+INSTANTIATE_TEST_SUITE_P(Stimuli, MergeOfStudySize,
+                         test_support::NamedCases({StudySize{"2Stimuli", 2}, StudySize{"3Stimuli", 3},
+                                                   StudySize{"20Stimuli", 20}}),
+                         test_support::CaseName);
 
 // Subjects who all rank the stimuli the same way give one solution with
 // eta squared (n + 1) / (3(n - 1)) = 1/2 for n = 5, and stimulus scores in the
@@ -231,7 +239,7 @@ std::string ResponseFileOf(const std::string& subjectName) {
   return file;
 }
 
-class MergeOfAnUnusualName : public ::testing::TestWithParam<UnusualName> {};
+class MergeOfAnUnusualName : public test_support::NamedCaseTest<UnusualName> {};
 
 TEST_P(MergeOfAnUnusualName, ReadsBackEveryResponse) {
   const UnusualName& c = GetParam();
@@ -254,11 +262,11 @@ TEST_P(MergeOfAnUnusualName, ReadsBackEveryResponse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MergeOfAnUnusualName,
-    ::testing::Values(UnusualName{"CarriageReturnBeforeANumberInTheName", "\r1", "."},
-                      UnusualName{"CtrlZInTheName", "a\x1a", "."},
-                      UnusualName{"CarriageReturnAndSlashInTheName", "x\r/", "."},
-                      UnusualName{"SourceInAFolderWhoseNameEndsInACarriageReturn", "?", "folder\r"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::NamedCases({UnusualName{"CarriageReturnBeforeANumberInTheName", "\r1", "."},
+                              UnusualName{"CtrlZInTheName", "a\x1a", "."},
+                              UnusualName{"CarriageReturnAndSlashInTheName", "x\r/", "."},
+                              UnusualName{"SourceInAFolderWhoseNameEndsInACarriageReturn", "?", "folder\r"}}),
+    test_support::CaseName);
 
 // What an input is, written into the folder; and the start of the message.
 struct Rejected {
@@ -267,8 +275,6 @@ struct Rejected {
   std::function<std::string(const test_support::TempDir&)> output;
   std::string message;
 };
-
-void PrintTo(const Rejected& c, std::ostream* os) { *os << c.name; }
 
 std::string Complete(const test_support::TempDir& dir, const std::string& name) {
   const std::string path = dir / name;
@@ -349,7 +355,7 @@ std::vector<Rejected> RejectedCases() {
   };
 }
 
-class MergeRefuses : public ::testing::TestWithParam<Rejected> {};
+class MergeRefuses : public test_support::NamedCaseTest<Rejected> {};
 
 TEST_P(MergeRefuses, NamesTheFileAndWritesNothing) {
   const Rejected& c = GetParam();
@@ -372,8 +378,7 @@ TEST_P(MergeRefuses, NamesTheFileAndWritesNothing) {
   else EXPECT_FALSE(std::filesystem::exists(output)) << "no output written";
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, MergeRefuses, ::testing::ValuesIn(RejectedCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, MergeRefuses, test_support::NamedCases(RejectedCases()), test_support::CaseName);
 
 }  // namespace
 

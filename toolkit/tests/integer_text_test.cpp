@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "testing/named_cases.h"
 #include "toolkit/errors.h"
 
 namespace kit::toolkit {
@@ -19,28 +20,24 @@ struct Accepted {
   std::int32_t value;
 };
 
-std::ostream& operator<<(std::ostream& out, const Accepted& c) { return out << '"' << c.text << '"'; }
-
-class StrToIntAcceptsTest : public ::testing::TestWithParam<Accepted> {};
+class StrToIntAcceptsTest : public test_support::NamedCaseTest<Accepted> {};
 
 TEST_P(StrToIntAcceptsTest, GivesTheValueSpelled) { EXPECT_EQ(StrToInt(GetParam().text), GetParam().value); }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StrToIntAcceptsTest,
-    ::testing::Values(Accepted{"Digit", "2", 2}, Accepted{"Zero", "0", 0}, Accepted{"Negative", "-3", -3},
-                      Accepted{"PlusSign", "+7", 7}, Accepted{"LeadingZeros", "007", 7},
-                      Accepted{"SpacesBefore", "  12", 12}, Accepted{"Largest", "2147483647", 2147483647},
-                      Accepted{"Smallest", "-2147483648", INT32_MIN}),
-    [](const ::testing::TestParamInfo<Accepted>& info) { return std::string(info.param.name); });
+    test_support::NamedCases({Accepted{"Digit", "2", 2}, Accepted{"Zero", "0", 0}, Accepted{"Negative", "-3", -3},
+                              Accepted{"PlusSign", "+7", 7}, Accepted{"LeadingZeros", "007", 7},
+                              Accepted{"SpacesBefore", "  12", 12}, Accepted{"Largest", "2147483647", 2147483647},
+                              Accepted{"Smallest", "-2147483648", INT32_MIN}}),
+    test_support::CaseName);
 
 struct Rejected {
   const char* name;
   const char* text;
 };
 
-std::ostream& operator<<(std::ostream& out, const Rejected& c) { return out << '"' << c.text << '"'; }
-
-class StrToIntRejectsTest : public ::testing::TestWithParam<Rejected> {};
+class StrToIntRejectsTest : public test_support::NamedCaseTest<Rejected> {};
 
 TEST_P(StrToIntRejectsTest, WithTheTextAsGivenInTheMessage) {
   try {
@@ -53,13 +50,14 @@ TEST_P(StrToIntRejectsTest, WithTheTextAsGivenInTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StrToIntRejectsTest,
-    ::testing::Values(Rejected{"Empty", ""}, Rejected{"SpacesOnly", "  "}, Rejected{"Letter", "a"},
-                      Rejected{"DigitThenLetter", "1a"}, Rejected{"SpaceAfter", "1 "},
-                      Rejected{"SignAlone", "-"}, Rejected{"TwoSigns", "+-1"}, Rejected{"SpaceAfterSign", "- 1"},
-                      Rejected{"Decimal", "1.5"}, Rejected{"FullWidthDigit", "２"},
-                      Rejected{"AboveLargest", "2147483648"}, Rejected{"BelowSmallest", "-2147483649"},
-                      Rejected{"FarTooLarge", "99999999999999999999"}),
-    [](const ::testing::TestParamInfo<Rejected>& info) { return std::string(info.param.name); });
+    test_support::NamedCases({Rejected{"Empty", ""}, Rejected{"SpacesOnly", "  "}, Rejected{"Letter", "a"},
+                              Rejected{"DigitThenLetter", "1a"}, Rejected{"SpaceAfter", "1 "},
+                              Rejected{"SignAlone", "-"}, Rejected{"TwoSigns", "+-1"},
+                              Rejected{"SpaceAfterSign", "- 1"},
+                              Rejected{"Decimal", "1.5"}, Rejected{"FullWidthDigit", "２"},
+                              Rejected{"AboveLargest", "2147483648"}, Rejected{"BelowSmallest", "-2147483649"},
+                              Rejected{"FarTooLarge", "99999999999999999999"}}),
+    test_support::CaseName);
 
 struct Formatted {
   const char* name;
@@ -73,7 +71,7 @@ std::ostream& operator<<(std::ostream& out, const Formatted& c) {
   return out << c.value << " in a field of " << c.width << " filled with '" << c.fill << "'";
 }
 
-class IntegerTextTest : public ::testing::TestWithParam<Formatted> {};
+class IntegerTextTest : public test_support::NamedCaseTest<Formatted> {};
 
 TEST_P(IntegerTextTest, RightAlignsInTheFieldAndNeverCuts) {
   const Formatted& c = GetParam();
@@ -85,7 +83,7 @@ TEST_P(IntegerTextTest, RightAlignsInTheFieldAndNeverCuts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, IntegerTextTest,
-    ::testing::Values(Formatted{"OneInFive", 1, 5, ' ', "    1"}, Formatted{"NegativeInFive", -2, 5, ' ', "   -2"},
+    test_support::NamedCases({Formatted{"OneInFive", 1, 5, ' ', "    1"}, Formatted{"NegativeInFive", -2, 5, ' ', "   -2"},
                       Formatted{"NegativeInThree", -1, 3, ' ', " -1"}, Formatted{"ZeroInThree", 0, 3, ' ', "  0"},
                       Formatted{"WiderThanTheField", 1000, 3, ' ', "1000"},
                       Formatted{"NegativeFillingTheField", -100, 3, ' ', "-100"},
@@ -97,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Formatted{"Smallest64Bit", std::numeric_limits<std::int64_t>::min(), 0, ' ',
                                 "-9223372036854775808"},
                       Formatted{"Largest64BitInAWideField", std::numeric_limits<std::int64_t>::max(), 21, ' ',
-                                "  9223372036854775807"}),
-    [](const ::testing::TestParamInfo<Formatted>& info) { return std::string(info.param.name); });
+                                "  9223372036854775807"}}),
+    test_support::CaseName);
 
 TEST(IntegerText, TakesEveryIntegerTypeAtItsLimits) {
   EXPECT_EQ(IntegerText(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");

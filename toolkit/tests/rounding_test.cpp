@@ -2,11 +2,9 @@
 
 #include <cfenv>
 #include <cmath>
-#include <iomanip>
 #include <limits>
-#include <ostream>
-#include <string>
 
+#include "testing/named_cases.h"
 #include "toolkit/rounding.h"
 
 namespace kit::toolkit {
@@ -19,11 +17,7 @@ struct RoundCase {
   long double expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const RoundCase& c) {
-  return out << "round(" << std::setprecision(21) << c.value << ")";
-}
-
-class RoundHalfEvenTest : public ::testing::TestWithParam<RoundCase> {};
+class RoundHalfEvenTest : public test_support::NamedCaseTest<RoundCase> {};
 
 constexpr long double TwoTo62 = 4611686018427387904.0L;
 
@@ -34,20 +28,20 @@ TEST_P(RoundHalfEvenTest, GivesTheNearestIntegerHalvesToEven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RoundHalfEvenTest,
-    ::testing::Values(RoundCase{"TwoAndAHalfGoesDown", 2.5L, 2}, RoundCase{"ThreeAndAHalfGoesUp", 3.5L, 4},
-                      RoundCase{"HalfGoesToZero", 0.5L, 0}, RoundCase{"OneAndAHalfGoesToTwo", 1.5L, 2},
-                      RoundCase{"MinusTwoAndAHalf", -2.5L, -2}, RoundCase{"MinusThreeAndAHalf", -3.5L, -4},
-                      RoundCase{"JustAboveAHalfGoesUp", std::nextafter(0.5L, 1.0L), 1},
-                      RoundCase{"JustBelowAHalfGoesDown", std::nextafter(0.5L, 0.0L), 0},
-                      RoundCase{"JustAboveMinusAHalf", std::nextafter(-0.5L, 0.0L), 0},
-                      RoundCase{"JustBelowMinusAHalf", std::nextafter(-0.5L, -1.0L), -1},
-                      // 0.53L lies below 0.53, so the extended product lies below 79.5.
-                      RoundCase{"ExtendedProductBelowAHalf", 150 * 0.53L, 79},
-                      RoundCase{"ProductOnAHalf", 50 * 0.05L, 2},
-                      RoundCase{"HalfAtTheLastFractionalBit", TwoTo62 + 0.5L, TwoTo62},
-                      RoundCase{"OddHalfAtTheLastFractionalBit", TwoTo62 + 1.5L, TwoTo62 + 2},
-                      RoundCase{"IntegerStays", -7, -7}),
-    [](const ::testing::TestParamInfo<RoundCase>& info) { return std::string(info.param.name); });
+    test_support::NamedCases({RoundCase{"TwoAndAHalfGoesDown", 2.5L, 2}, RoundCase{"ThreeAndAHalfGoesUp", 3.5L, 4},
+                              RoundCase{"HalfGoesToZero", 0.5L, 0}, RoundCase{"OneAndAHalfGoesToTwo", 1.5L, 2},
+                              RoundCase{"MinusTwoAndAHalf", -2.5L, -2}, RoundCase{"MinusThreeAndAHalf", -3.5L, -4},
+                              RoundCase{"JustAboveAHalfGoesUp", std::nextafter(0.5L, 1.0L), 1},
+                              RoundCase{"JustBelowAHalfGoesDown", std::nextafter(0.5L, 0.0L), 0},
+                              RoundCase{"JustAboveMinusAHalf", std::nextafter(-0.5L, 0.0L), 0},
+                              RoundCase{"JustBelowMinusAHalf", std::nextafter(-0.5L, -1.0L), -1},
+                              // 0.53L lies below 0.53, so the extended product lies below 79.5.
+                              RoundCase{"ExtendedProductBelowAHalf", 150 * 0.53L, 79},
+                              RoundCase{"ProductOnAHalf", 50 * 0.05L, 2},
+                              RoundCase{"HalfAtTheLastFractionalBit", TwoTo62 + 0.5L, TwoTo62},
+                              RoundCase{"OddHalfAtTheLastFractionalBit", TwoTo62 + 1.5L, TwoTo62 + 2},
+                              RoundCase{"IntegerStays", -7, -7}}),
+    test_support::CaseName);
 
 TEST(RoundHalfEvenTest, IgnoresTheFpuRoundingMode) {
   const int saved = std::fegetround();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/named_cases.h"
+
 namespace kit::wendro {
 
 namespace {
@@ -16,9 +18,7 @@ struct Accepted {
   StudyOptions study = {};
 };
 
-void PrintTo(const Accepted& c, std::ostream* os) { *os << c.name; }
-
-class AcceptedCommandLine : public ::testing::TestWithParam<Accepted> {};
+class AcceptedCommandLine : public test_support::NamedCaseTest<Accepted> {};
 
 TEST_P(AcceptedCommandLine, GivesItsJob) {
   ParsedWendroCommandLine parsed = ParseWendroCommandLine(GetParam().arguments);
@@ -32,19 +32,20 @@ TEST_P(AcceptedCommandLine, GivesItsJob) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wendro, AcceptedCommandLine,
-    ::testing::Values(Accepted{"NothingOpensTheWindow", {}, WendroJob::Window},
-                      Accepted{"Help", {"--help"}, WendroJob::Help}, Accepted{"ShortHelp", {"-h"}, WendroJob::Help},
-                      Accepted{"Version", {"--version"}, WendroJob::Version},
-                      Accepted{"StimuliSeedAndLog",
-                               {"--stimuli", "s.txt", "--seed", "42", "--log", "rt.csv"},
-                               WendroJob::Window,
-                               {"s.txt", 42, "rt.csv"}},
-                      Accepted{"ValuesAfterEquals",
-                               {"--log=rt.csv", "--seed=18446744073709551615"},
-                               WendroJob::Window,
-                               {"", 18446744073709551615ull, "rt.csv"}},
-                      Accepted{"SeedAloneShufflesTheFruits", {"--seed", "0"}, WendroJob::Window, {"", 0, ""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::NamedCases({
+        Accepted{"NothingOpensTheWindow", {}, WendroJob::Window},
+        Accepted{"Help", {"--help"}, WendroJob::Help}, Accepted{"ShortHelp", {"-h"}, WendroJob::Help},
+        Accepted{"Version", {"--version"}, WendroJob::Version},
+        Accepted{"StimuliSeedAndLog",
+                 {"--stimuli", "s.txt", "--seed", "42", "--log", "rt.csv"},
+                 WendroJob::Window,
+                 {"s.txt", 42, "rt.csv"}},
+        Accepted{"ValuesAfterEquals",
+                 {"--log=rt.csv", "--seed=18446744073709551615"},
+                 WendroJob::Window,
+                 {"", 18446744073709551615ull, "rt.csv"}},
+        Accepted{"SeedAloneShufflesTheFruits", {"--seed", "0"}, WendroJob::Window, {"", 0, ""}}}),
+    test_support::CaseName);
 
 struct Rejected {
   const char* name;
@@ -52,9 +53,7 @@ struct Rejected {
   const char* message;
 };
 
-void PrintTo(const Rejected& c, std::ostream* os) { *os << c.name; }
-
-class RejectedCommandLine : public ::testing::TestWithParam<Rejected> {};
+class RejectedCommandLine : public test_support::NamedCaseTest<Rejected> {};
 
 TEST_P(RejectedCommandLine, IsAUsageProblem) {
   ParsedWendroCommandLine parsed = ParseWendroCommandLine(GetParam().arguments);
@@ -64,26 +63,27 @@ TEST_P(RejectedCommandLine, IsAUsageProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wendro, RejectedCommandLine,
-    ::testing::Values(Rejected{"UnknownLongOption", {"--batch"}, "unknown option '--batch'"},
-                      Rejected{"OptionWithValue", {"--help=yes"}, "unknown option '--help=yes'"},
-                      Rejected{"WindowSystemOption", {"-platform", "offscreen"}, "unknown option '-platform'"},
-                      Rejected{"AFileName", {"subject.txt"}, "no arguments are taken: 'subject.txt'"},
-                      Rejected{"ADash", {"-"}, "no arguments are taken: '-'"},
-                      Rejected{"HelpWithMore", {"--help", "x"}, "--help takes no other arguments"},
-                      Rejected{"ShortHelpWithMore", {"-h", "--version"}, "--help takes no other arguments"},
-                      Rejected{"VersionWithMore", {"--version", "--version"}, "--version takes no other arguments"},
-                      Rejected{"HelpAfterAnOption", {"--seed", "1", "--help"}, "--help takes no other arguments"},
-                      Rejected{"StimuliWithoutFile", {"--stimuli"}, "--stimuli needs a value"},
-                      Rejected{"EmptyLogName", {"--log="}, "--log needs a value"},
-                      Rejected{"SeedTwice", {"--seed", "1", "--seed=2"}, "--seed is given twice"},
-                      Rejected{"NegativeSeed", {"--seed", "-1"},
-                               "--seed takes a whole number from 0 to 18446744073709551615: '-1'"},
-                      Rejected{"SeedTooLarge", {"--seed", "18446744073709551616"},
-                               "--seed takes a whole number from 0 to 18446744073709551615: '18446744073709551616'"},
-                      Rejected{"SeedWithLetters", {"--seed", "12ab"},
-                               "--seed takes a whole number from 0 to 18446744073709551615: '12ab'"},
-                      Rejected{"FileAfterOptions", {"--seed", "1", "subject.txt"}, "no arguments are taken: 'subject.txt'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::NamedCases({
+        Rejected{"UnknownLongOption", {"--batch"}, "unknown option '--batch'"},
+        Rejected{"OptionWithValue", {"--help=yes"}, "unknown option '--help=yes'"},
+        Rejected{"WindowSystemOption", {"-platform", "offscreen"}, "unknown option '-platform'"},
+        Rejected{"AFileName", {"subject.txt"}, "no arguments are taken: 'subject.txt'"},
+        Rejected{"ADash", {"-"}, "no arguments are taken: '-'"},
+        Rejected{"HelpWithMore", {"--help", "x"}, "--help takes no other arguments"},
+        Rejected{"ShortHelpWithMore", {"-h", "--version"}, "--help takes no other arguments"},
+        Rejected{"VersionWithMore", {"--version", "--version"}, "--version takes no other arguments"},
+        Rejected{"HelpAfterAnOption", {"--seed", "1", "--help"}, "--help takes no other arguments"},
+        Rejected{"StimuliWithoutFile", {"--stimuli"}, "--stimuli needs a value"},
+        Rejected{"EmptyLogName", {"--log="}, "--log needs a value"},
+        Rejected{"SeedTwice", {"--seed", "1", "--seed=2"}, "--seed is given twice"},
+        Rejected{"NegativeSeed", {"--seed", "-1"},
+                 "--seed takes a whole number from 0 to 18446744073709551615: '-1'"},
+        Rejected{"SeedTooLarge", {"--seed", "18446744073709551616"},
+                 "--seed takes a whole number from 0 to 18446744073709551615: '18446744073709551616'"},
+        Rejected{"SeedWithLetters", {"--seed", "12ab"},
+                 "--seed takes a whole number from 0 to 18446744073709551615: '12ab'"},
+        Rejected{"FileAfterOptions", {"--seed", "1", "subject.txt"}, "no arguments are taken: 'subject.txt'"}}),
+    test_support::CaseName);
 
 }  // namespace
 

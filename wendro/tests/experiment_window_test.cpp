@@ -20,6 +20,8 @@
 #include "experiment/balanced_schedule.h"
 #include "experiment/response_file_reader.h"
 #include "testing/golden.h"
+#include "testing/named_cases.h"
+#include "testing/qt/qt_print.h"
 #include "testing/qt/scripted_dialogs.h"
 #include "testing/qt/window_activation.h"
 #include "testing/test_files.h"
@@ -212,9 +214,8 @@ struct WholeRun {
   const char* golden;
 };
 
-void PrintTo(const WholeRun& c, std::ostream* os) { *os << c.name; }
-
-class WholeRunTest : public ExperimentWindowTest, public ::testing::WithParamInterface<WholeRun> {};
+class WholeRunTest : public ExperimentWindowTest,
+                     public ::testing::WithParamInterface<test_support::NamedCase<WholeRun>> {};
 
 // The real window, maximised the real way, through all 28 trials with clicks
 // as a subject gives them; the response file must be the committed one.
@@ -259,12 +260,13 @@ TEST_P(WholeRunTest, WritesTheExpectedResponseFileAndCloses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Subjects, WholeRunTest,
-    ::testing::Values(WholeRun{"CancelledPromptGivesTheQuestionMark", std::nullopt, false, "all_left_question_mark"},
-                      WholeRun{"AllRight", QStringLiteral("?"), true, "all_right_question_mark"},
-                      WholeRun{"EmptyName", QString(), false, "empty_name"},
-                      WholeRun{"JapaneseName", QStringLiteral("山田 花子"), false, "japanese_name"},
-                      WholeRun{"NameOutsideShiftJis", QStringLiteral("Café 🍎"), false, "name_outside_shift_jis"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::NamedCases({
+        WholeRun{"CancelledPromptGivesTheQuestionMark", std::nullopt, false, "all_left_question_mark"},
+        WholeRun{"AllRight", QStringLiteral("?"), true, "all_right_question_mark"},
+        WholeRun{"EmptyName", QString(), false, "empty_name"},
+        WholeRun{"JapaneseName", QStringLiteral("山田 花子"), false, "japanese_name"},
+        WholeRun{"NameOutsideShiftJis", QStringLiteral("Café 🍎"), false, "name_outside_shift_jis"}}),
+    test_support::CaseName);
 
 TEST_F(ExperimentWindowTest, An800By565ClientAreaGivesTheDesignedPlaces) {
   Make(ClientSizeOf({800, 565}));
@@ -442,9 +444,8 @@ struct CreateFailure {
   const char* message;
 };
 
-void PrintTo(const CreateFailure& c, std::ostream* os) { *os << c.name; }
-
-class CreateFailureTest : public ExperimentWindowTest, public ::testing::WithParamInterface<CreateFailure> {};
+class CreateFailureTest : public ExperimentWindowTest,
+                          public ::testing::WithParamInterface<test_support::NamedCase<CreateFailure>> {};
 
 TEST_P(CreateFailureTest, ShowsItsMessageAndLeavesTheWindowIdle) {
   // Another run of the program holds subject.txt.
@@ -469,15 +470,16 @@ TEST_P(CreateFailureTest, ShowsItsMessageAndLeavesTheWindowIdle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, CreateFailureTest,
-    ::testing::Values(CreateFailure{"FolderThatDoesNotExist",
-                                    [](const test_support::TempDir& d) { return d / "none/subject.txt"; },
-                                    "不正なファイル名です."},
-                      CreateFailure{"AFolderItself", [](const test_support::TempDir& d) { return d.path().string(); },
-                                    "ファイルへのアクセスが拒否されました."},
-                      CreateFailure{"AFileAnotherRunWrites",
-                                    [](const test_support::TempDir& d) { return d / "subject.txt"; },
-                                    "I/O エラー (32)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::NamedCases({
+        CreateFailure{"FolderThatDoesNotExist",
+                      [](const test_support::TempDir& d) { return d / "none/subject.txt"; },
+                      "不正なファイル名です."},
+        CreateFailure{"AFolderItself", [](const test_support::TempDir& d) { return d.path().string(); },
+                      "ファイルへのアクセスが拒否されました."},
+        CreateFailure{"AFileAnotherRunWrites",
+                      [](const test_support::TempDir& d) { return d / "subject.txt"; },
+                      "I/O エラー (32)"}}),
+    test_support::CaseName);
 
 // The head cannot reach the disk: the run does not start and the file stays
 // open. Closing retries the rest, fails and keeps the window; the next close
@@ -557,9 +559,8 @@ struct KeyedRun {
   const char* golden;
 };
 
-void PrintTo(const KeyedRun& c, std::ostream* os) { *os << c.name; }
-
-class KeyedRunTest : public ExperimentWindowTest, public ::testing::WithParamInterface<KeyedRun> {};
+class KeyedRunTest : public ExperimentWindowTest,
+                     public ::testing::WithParamInterface<test_support::NamedCase<KeyedRun>> {};
 
 // The whole designed run from the keyboard gives the file the buttons give;
 // on the way, keys that must not answer are tried at every trial.
@@ -602,10 +603,11 @@ TEST_P(KeyedRunTest, GivesTheFileOfTheSameClicks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyedRunTest,
-    ::testing::Values(KeyedRun{"LeftArrowAndSpace", Qt::Key_Left, Qt::Key_Space, "all_left_question_mark"},
-                      KeyedRun{"RightArrowAndEnter", Qt::Key_Right, Qt::Key_Return, "all_right_question_mark"},
-                      KeyedRun{"LeftArrowAndKeypadEnter", Qt::Key_Left, Qt::Key_Enter, "all_left_question_mark"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::NamedCases({
+        KeyedRun{"LeftArrowAndSpace", Qt::Key_Left, Qt::Key_Space, "all_left_question_mark"},
+        KeyedRun{"RightArrowAndEnter", Qt::Key_Right, Qt::Key_Return, "all_right_question_mark"},
+        KeyedRun{"LeftArrowAndKeypadEnter", Qt::Key_Left, Qt::Key_Enter, "all_left_question_mark"}}),
+    test_support::CaseName);
 
 // A study of its own answered from the keyboard with a log: each row of the
 // log is the trial the response file's head shows, with the answer the file
