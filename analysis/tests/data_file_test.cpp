@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/golden.h"
 #include "testing/named_cases.h"
 #include "testing/test_files.h"
 
@@ -372,8 +373,8 @@ TEST(DataFileWriter, WritesTheLayoutLineByLine) {
   parts.notes = {"labels: two bytes", "responses: 1 or 2"};
   parts.subjects = {{"01 Taro", {1, 2, 1}}, {"02 Hanako", {2, -1, 2147483647}}};
   parts.stimulusLabelLines = {"AA apple", "BB", "CC"};
-  EXPECT_EQ(Escaped(DataContent(parts)),
-            Escaped(Crlf({"two studies", "of fruit", "/", "3 2", "labels: two bytes", "responses: 1 or 2", "01 Taro",
+  EXPECT_EQ(test_support::Escaped(DataContent(parts)),
+            test_support::Escaped(Crlf({"two studies", "of fruit", "/", "3 2", "labels: two bytes", "responses: 1 or 2", "01 Taro",
                           "1 2 1", "02 Hanako", "2 -1 2147483647", "AA apple", "BB", "CC"})));
 }
 
@@ -385,8 +386,8 @@ TEST(DataFileWriter, WritesToTheOutputWhatItGivesInMemory) {
   toolkit::TextOutput out(toolkit::FileSpec::Named(dir / "d.txt"), nullptr);
   WriteDataFile(out, parts);
   out.Close();
-  EXPECT_EQ(Escaped(test_support::Read(dir / "d.txt")), Escaped(DataContent(parts)));
-  EXPECT_EQ(Escaped(DataContent(parts)), Escaped(Crlf({"/", "2 1", "", "", "01", "2", "a", "b"})));
+  EXPECT_EQ(test_support::Escaped(test_support::Read(dir / "d.txt")), test_support::Escaped(DataContent(parts)));
+  EXPECT_EQ(test_support::Escaped(DataContent(parts)), test_support::Escaped(Crlf({"/", "2 1", "", "", "01", "2", "a", "b"})));
 }
 
 // What the writer is given, and the labels the reader then finds: the first
@@ -453,7 +454,7 @@ class DataFileWriterReadsBack : public ::testing::TestWithParam<WrittenFile> {};
 TEST_P(DataFileWriterReadsBack, EveryResponseAndLabelWithoutAWarning) {
   const WrittenFile& c = GetParam();
   const std::string content = DataContent(c.parts);
-  SCOPED_TRACE("the file: \"" + Escaped(content.substr(0, 400)) + "\"");
+  SCOPED_TRACE("the file: \"" + test_support::Escaped(content.substr(0, 400)) + "\"");
   auto workspace = std::make_unique<AnalysisWorkspace>();
   DataFileReading reading;
   ASSERT_NO_THROW(ReadDataContent(content, *workspace, &reading));
@@ -463,14 +464,14 @@ TEST_P(DataFileWriterReadsBack, EveryResponseAndLabelWithoutAWarning) {
   ASSERT_EQ(workspace->StimulusCount, static_cast<int>(c.parts.stimulusLabelLines.size()));
   ASSERT_EQ(workspace->SubjectCount, static_cast<int>(c.parts.subjects.size()));
   for (std::size_t s = 0; s < c.parts.subjects.size(); ++s) {
-    EXPECT_EQ(Escaped(std::string(workspace->SubjectLabels(s + 1).Bytes())), Escaped(c.subjectLabels[s]))
+    EXPECT_EQ(test_support::Escaped(std::string(workspace->SubjectLabels(s + 1).Bytes())), test_support::Escaped(c.subjectLabels[s]))
         << "subject " << s + 1;
     for (std::size_t k = 0; k < c.parts.subjects[s].responses.size(); ++k)
       EXPECT_EQ(workspace->Responses(s + 1, k + 1), c.parts.subjects[s].responses[k])
           << "subject " << s + 1 << " pair " << k + 1;
   }
   for (std::size_t i = 0; i < c.stimulusLabels.size(); ++i)
-    EXPECT_EQ(Escaped(std::string(workspace->StimulusLabels(i + 1).Bytes())), Escaped(c.stimulusLabels[i]))
+    EXPECT_EQ(test_support::Escaped(std::string(workspace->StimulusLabels(i + 1).Bytes())), test_support::Escaped(c.stimulusLabels[i]))
         << "stimulus " << i + 1;
 }
 
