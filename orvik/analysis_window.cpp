@@ -15,7 +15,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const QString DesignedFace = QStringLiteral("ＭＳ Ｐゴシック");
 constexpr int FormFontHeight = 12;
 constexpr int ControlFontHeight = 16;
 
@@ -29,8 +28,8 @@ TForm1::TForm1(analysis::AnalysisWorkspace& workspace, plot::PlotState& plotStat
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
   SetBounds(200, 107, 476, 312);
-  SetFormFont(DesignedFace, FormFontHeight);
-  const QFont controlFont = toolkit::FontWithCellHeight(DesignedFace, ControlFontHeight);
+  SetFormFont(toolkit::WindowFace, FormFontHeight);
+  const QFont controlFont = toolkit::FontWithCellHeight(toolkit::WindowFace, ControlFontHeight);
 
 
   MsgLabel = AddLabel("MsgLabel", QStringLiteral("MsgLabel"), controlFont, 72, 16, 62, 16);

@@ -21,7 +21,6 @@ TGraphF* GraphF = nullptr;
 
 namespace {
 
-const QString DesignedFace = QStringLiteral("ＭＳ Ｐゴシック");
 constexpr int FormFontHeight = 12;
 constexpr int ControlFontHeight = 16;
 constexpr int WindowAxisPenWidth = 1;
@@ -39,8 +38,8 @@ TGraphF::TGraphF(const analysis::AnalysisWorkspace& workspace, plot::PlotState& 
   setObjectName(QStringLiteral("GraphF"));
   setWindowTitle(QStringLiteral("Pair Comparison"));
   SetBounds(260, 107, 409, 253);
-  SetFormFont(DesignedFace, FormFontHeight);
-  const QFont controlFont = toolkit::FontWithCellHeight(DesignedFace, ControlFontHeight);
+  SetFormFont(toolkit::WindowFace, FormFontHeight);
+  const QFont controlFont = toolkit::FontWithCellHeight(toolkit::WindowFace, ControlFontHeight);
 
   Label1 = AddLabel("Label1", QStringLiteral("第１軸の次元 ="), controlFont, 56, 48, 104, 16);
   Label2 = AddLabel("Label2", QStringLiteral("第２軸の次元 ="), controlFont, 56, 88, 104, 16);

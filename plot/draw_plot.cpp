@@ -24,6 +24,20 @@ Marker Place(const eigen::RealMatrix& scores, int row, const PlotState& state, c
           MapY(-scores(row, state.Dim2), geometry, state.Scale)};
 }
 
+// Rows 1..count of `scores` as markers, each drawn by `shape` around its place
+// with the pen `penWidth` wide and a clear brush, then its label beside it.
+template <typename Labels, typename Shape>
+void DrawMarkers(PlotSurface& surface, const PlotGeometry& geometry, const PlotState& state,
+                 const eigen::RealMatrix& scores, const Labels& labels, int count, int penWidth, Shape shape) {
+  for (int row = 1; row <= count; ++row) {
+    const Marker at = Place(scores, row, state, geometry);
+    surface.SetPenWidth(penWidth);
+    surface.SetBrushStyle(PlotBrushStyle::Clear);
+    shape(at);
+    surface.TextOut(at.x - geometry.LabelDX, at.y - geometry.LabelDY, toolkit::FromShiftJis(labels(row).Bytes()));
+  }
+}
+
 // The caption drawn on a bitmap and copied pixel by pixel, bitmap (i + 1, j + 1)
 // to surface (xL + j, yB - i): bitmap rows become surface columns, so the text
 // reads upward with the tops of its characters to the left. The block is
@@ -63,26 +77,14 @@ void DrawPlot(PlotSurface& surface, const PlotGeometry& geometry, const PlotStat
   const std::int32_t unit = geometry.Unit;
 
   // Stimuli in whatever colours the surface has now: no colour is set before.
-  for (int i = 1; i <= workspace.StimulusCount; ++i) {
-    Marker at = Place(workspace.StimulusScores, i, state, geometry);
-    surface.SetPenWidth(2);
-    surface.SetBrushStyle(PlotBrushStyle::Clear);
-    surface.Ellipse(at.x - unit, at.y - unit, at.x + unit, at.y + unit);
-    surface.TextOut(at.x - geometry.LabelDX, at.y - geometry.LabelDY,
-                    toolkit::FromShiftJis(workspace.StimulusLabels(i).Bytes()));
-  }
+  DrawMarkers(surface, geometry, state, workspace.StimulusScores, workspace.StimulusLabels, workspace.StimulusCount,
+              2, [&](Marker at) { surface.Ellipse(at.x - unit, at.y - unit, at.x + unit, at.y + unit); });
 
   surface.SetPenColor(clBlue);
   surface.SetFontColor(clBlue);
   const std::int32_t half = SubjectHalfSide(unit);
-  for (int s = 1; s <= workspace.SubjectCount; ++s) {
-    Marker at = Place(workspace.SubjectScores, s, state, geometry);
-    surface.SetPenWidth(1);
-    surface.SetBrushStyle(PlotBrushStyle::Clear);
-    surface.Rectangle(at.x - half, at.y - half, at.x + half, at.y + half);
-    surface.TextOut(at.x - geometry.LabelDX, at.y - geometry.LabelDY,
-                    toolkit::FromShiftJis(workspace.SubjectLabels(s).Bytes()));
-  }
+  DrawMarkers(surface, geometry, state, workspace.SubjectScores, workspace.SubjectLabels, workspace.SubjectCount, 1,
+              [&](Marker at) { surface.Rectangle(at.x - half, at.y - half, at.x + half, at.y + half); });
 
   surface.SetPenColor(clBlack);
   surface.SetFontColor(clBlack);

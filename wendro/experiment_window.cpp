@@ -11,6 +11,7 @@
 #include "toolkit/qt/application.h"
 #include "toolkit/qt/canvas.h"
 #include "toolkit/qt/dialogs.h"
+#include "toolkit/qt/fonts.h"
 #include "toolkit/qt/maximise.h"
 #include "toolkit/shift_jis.h"
 
@@ -26,7 +27,6 @@ const QString OverwriteQuestion = QStringLiteral("%1 は既に存在します.\n
 
 namespace {
 
-const QString DesignedFace = QStringLiteral("ＭＳ Ｐゴシック");
 constexpr int FormFontHeight = 19;
 
 // The designed outer size is 518 x 265 with a sizeable border; a 4-pixel frame
@@ -57,7 +57,7 @@ TForm1::TForm1(experiment::ExperimentRun& run, MaximiseFunction maximise, QWidge
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
   SetBounds(192, 107, DesignedClientWidth, DesignedClientHeight);
-  SetFormFont(DesignedFace, FormFontHeight);
+  SetFormFont(toolkit::WindowFace, FormFontHeight);
   GetCanvas().SetFontColor(palette().color(QPalette::WindowText));
 
   GOButton = AddButton("GOButton", QStringLiteral("GO"), 112, 104, 81, 33);

@@ -12,6 +12,9 @@ namespace kit::toolkit {
 // fixed-pitch). Call once after the application object exists.
 void RegisterFontSubstitutes();
 
+// The face of every window's texts and controls, in both programs.
+inline const QString WindowFace = QStringLiteral("ＭＳ Ｐゴシック");
+
 // The font `family` whose character cell (ascent + descent) is `cellHeight`
 // pixels of `device` (the screen when null). Where no pixel size gives that
 // height exactly, the largest one whose cell does not exceed it.
