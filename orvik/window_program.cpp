@@ -92,10 +92,7 @@ int WindowProgramMain(int argc, char** argv) {
   if (!command.names.empty())
     form.UseStartFileNames(QString::fromStdString(command.names[0]),
                            QString::fromStdString(command.names.size() > 1 ? command.names[1] : std::string()));
-  Form1 = &form;
-  const int status = application.Run(form);
-  Form1 = nullptr;
-  return status;
+  return application.Run(form, Form1);
 }
 
 }  // namespace kit::orvik

@@ -72,10 +72,7 @@ int Main(int argc, char** argv) {
 
   toolkit::Application application(argc, argv);
   TForm1 form(TheRun);
-  Form1 = &form;
-  const int status = application.Run(form);
-  Form1 = nullptr;
-  return status;
+  return application.Run(form, Form1);
 }
 
 }  // namespace kit::wendro

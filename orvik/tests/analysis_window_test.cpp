@@ -219,6 +219,15 @@ TEST_F(AnalysisWindowTest, TheStartingTextIsPaintedBeforeTheRunBegins) {
   ExpectDone();
 }
 
+// An analysis window over stores of its own, as the window program gives
+// it; the workspace off the stack.
+struct WindowWithItsStores {
+  std::unique_ptr<analysis::AnalysisWorkspace> workspace = std::make_unique<analysis::AnalysisWorkspace>();
+  plot::PlotState plotState;
+  SavedInputLayout inputLayout;
+  TForm1 form{*workspace, plotState, inputLayout};
+};
+
 // The box shows the fixed message with the file and the place beneath it; an
 // earlier report of the same name is left byte for byte, and nothing is left
 // beside it.
@@ -267,10 +276,8 @@ TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
     };
     test_support::ScriptedDialogs dialogs;
     dialogs.answers = {Answer(inFolder(c.input)), Answer(inFolder(c.output))};
-    analysis::AnalysisWorkspace workspace;
-    plot::PlotState plotState;
-    SavedInputLayout inputLayout;
-    TForm1 form(workspace, plotState, inputLayout);
+    WindowWithItsStores window;
+    TForm1& form = window.form;
     ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
     ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
 
@@ -302,10 +309,8 @@ void ExpectAChangedDataFileRefused(const std::function<void(const std::string&)>
   std::filesystem::copy_file(test_support::DataDir() / "example_3x2.txt", data);
   test_support::ScriptedDialogs dialogs;
   dialogs.answers = {QString::fromStdString(data), QString::fromStdString(report)};
-  analysis::AnalysisWorkspace workspace;
-  plot::PlotState plotState;
-  SavedInputLayout inputLayout;
-  TForm1 form(workspace, plotState, inputLayout);
+  WindowWithItsStores window;
+  TForm1& form = window.form;
   ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
   ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
 

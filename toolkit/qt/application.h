@@ -49,6 +49,15 @@ class Application {
   QStringList Arguments() const { return QCoreApplication::arguments(); }
 
   int Run(Form& mainForm) { return RunMessageLoop(mainForm); }
+  // Runs `mainForm` with `instance`, the program's pointer to its main
+  // window, pointing at it while the message loop runs.
+  template <typename MainForm>
+  int Run(MainForm& mainForm, MainForm*& instance) {
+    instance = &mainForm;
+    const int status = Run(mainForm);
+    instance = nullptr;
+    return status;
+  }
 
  private:
   int argc_;  // QApplication keeps a reference to it for its whole life
