@@ -38,11 +38,12 @@ void DrawMarkers(PlotSurface& surface, const PlotGeometry& geometry, const PlotS
   }
 }
 
-// The caption drawn on a bitmap and copied pixel by pixel, bitmap (i + 1, j + 1)
-// to surface (xL + j, yB - i): bitmap rows become surface columns, so the text
-// reads upward with the tops of its characters to the left. The block is
-// h + 1 wide and w + 1 tall, its right column 2 x U left of where -S lands and
-// its bottom row w div 2 below the centre; white pixels are copied too.
+// The caption drawn on a bitmap and copied turned a quarter left, bitmap
+// (i + 1, j + 1) to surface (xL + j, yB - i) for 0 <= i <= w, 0 <= j <= h:
+// bitmap rows become surface columns, so the text reads upward with the tops
+// of its characters to the left. The block is h + 1 wide and w + 1 tall, its
+// right column 2 x U left of where -S lands and its bottom row w div 2 below
+// the centre; white pixels are copied too.
 void DrawTurnedCaption(PlotSurface& surface, const PlotGeometry& geometry, long double scale,
                        const std::string& caption) {
   const std::int32_t w = surface.TextWidth(ThreeDigitCaption);
@@ -60,8 +61,7 @@ void DrawTurnedCaption(PlotSurface& surface, const PlotGeometry& geometry, long 
 
   const std::int32_t xL = MapX(-scale, geometry, scale) - 2 * geometry.Unit - h;
   const std::int32_t yB = w / 2 + geometry.CenterY;
-  for (std::int32_t i = 0; i <= w; ++i)
-    for (std::int32_t j = 0; j <= h; ++j) surface.SetPixel(xL + j, yB - i, bitmap->GetPixel(i + 1, j + 1));
+  surface.DrawTurned(*bitmap, 1, 1, w + 1, h + 1, xL, yB);
 }
 
 }  // namespace

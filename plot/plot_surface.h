@@ -61,6 +61,13 @@ class PlotSurface {
   // A line with the pen from the current point to (x, y), which becomes current.
   virtual void LineTo(int x, int y) = 0;
   virtual void SetPixel(int x, int y, PlotColor color) = 0;
+  // The block of `bitmap` `width` x `height` pixels from (left, top), turned a
+  // quarter left onto the surface: its pixel (left + i, top + j) lands at
+  // (x + j, bottom - i). Its top row becomes the leftmost column, read upward
+  // from `bottom`; every pixel is copied, white ones too. Here one SetPixel a
+  // pixel, in that order (i outer, j inner); a surface that can move a whole
+  // image at once does so, with the same pixels.
+  virtual void DrawTurned(const PlotBitmap& bitmap, int left, int top, int width, int height, int x, int bottom);
 
   // A fresh off-screen surface of width x height pixels, never shown, with the
   // platform's default pen, brush and font.
@@ -73,5 +80,11 @@ class PlotBitmap : public PlotSurface {
   // The colour of the pixel at (x, y), 0 <= x < width, 0 <= y < height.
   virtual PlotColor GetPixel(int x, int y) const = 0;
 };
+
+inline void PlotSurface::DrawTurned(const PlotBitmap& bitmap, int left, int top, int width, int height, int x,
+                                    int bottom) {
+  for (int i = 0; i < width; ++i)
+    for (int j = 0; j < height; ++j) SetPixel(x + j, bottom - i, bitmap.GetPixel(left + i, top + j));
+}
 
 }  // namespace kit::plot

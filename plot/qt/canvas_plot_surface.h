@@ -44,6 +44,11 @@ class CanvasSurfaceOperations : public Surface {
   void MoveTo(int x, int y) override { Target().MoveTo(x, y); }
   void LineTo(int x, int y) override { Target().LineTo(x, y); }
   void SetPixel(int x, int y, PlotColor color) override { Target().SetPixel(x, y, ToQColor(color)); }
+  // A bitmap of these surfaces is turned as a whole image and drawn at once:
+  // on a page one image, not one point a pixel. Any other bitmap, pixel by
+  // pixel.
+  void DrawTurned(const PlotBitmap& bitmap, int left, int top, int width, int height, int x,
+                  int bottom) override;
   std::unique_ptr<PlotBitmap> CreateBitmap(int width, int height) override;
 
   static QColor ToQColor(PlotColor color) { return QColor(color.red, color.green, color.blue); }
@@ -84,6 +89,27 @@ class ImagePlotBitmap final : public CanvasSurfaceOperations<PlotBitmap> {
   QImage image_;
   toolkit::Canvas canvas_;
 };
+
+// The block of `source` `width` x `height` pixels from (left, top) turned a
+// quarter left, as PlotSurface::DrawTurned copies it: pixel (left + i, top + j)
+// of the source at (j, width - 1 - i) of the result, which is `height` wide
+// and `width` tall, in RGB32 as an ImagePlotBitmap's image is. Pixels of the
+// block outside the source are white, as ImagePlotBitmap reads them. Null when
+// the block is empty.
+QImage TurnedLeft(const QImage& source, int left, int top, int width, int height);
+
+template <typename Surface>
+void CanvasSurfaceOperations<Surface>::DrawTurned(const PlotBitmap& bitmap, int left, int top, int width, int height,
+                                                  int x, int bottom) {
+  const auto* image = dynamic_cast<const ImagePlotBitmap*>(&bitmap);
+  if (image == nullptr) {
+    Surface::DrawTurned(bitmap, left, top, width, height, x, bottom);
+    return;
+  }
+  if (width <= 0 || height <= 0) return;
+  // Bottom row at `bottom`: the top row is width - 1 above it.
+  Target().DrawImage(x, bottom - (width - 1), TurnedLeft(image->Image(), left, top, width, height));
+}
 
 template <typename Surface>
 std::unique_ptr<PlotBitmap> CanvasSurfaceOperations<Surface>::CreateBitmap(int width, int height) {

@@ -39,12 +39,27 @@ void PagePlotSurface::SetPixel(int x, int y, PlotColor color) {
   colours_.push_back(qRgb(color.red, color.green, color.blue));
 }
 
-std::unique_ptr<PlotBitmap> PagePlotSurface::CreateBitmap(int width, int height) {
-  colours_.reserve(colours_.size() + std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)));
-  return Operations::CreateBitmap(width, height);
+void PagePlotSurface::DrawTurned(const PlotBitmap& bitmap, int left, int top, int width, int height, int x,
+                                 int bottom) {
+  const auto* image = dynamic_cast<const ImagePlotBitmap*>(&bitmap);
+  if (image == nullptr) {
+    // Pixel by pixel, gathered by SetPixel.
+    Operations::DrawTurned(bitmap, left, top, width, height, x, bottom);
+    return;
+  }
+  // What was held back lies under the block; what comes after it, over it.
+  DrawPendingPixels();
+  if (width <= 0 || height <= 0) return;
+  turned_ = TurnedLeft(image->Image(), left, top, width, height);
+  turnedAt_ = QPoint(x, bottom - (width - 1));
 }
 
 void PagePlotSurface::DrawPendingPixels() {
+  // A turned block first: the pixels held back with it were all written after it.
+  if (!turned_.isNull()) {
+    canvas_.DrawImage(turnedAt_.x(), turnedAt_.y(), turned_);
+    turned_ = QImage();
+  }
   if (runs_.empty()) return;
   int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
   for (const Run& run : runs_) {

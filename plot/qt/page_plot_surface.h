@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QPoint>
 #include <QRgb>
 
 #include <vector>
@@ -13,12 +15,15 @@ class QPainter;
 namespace kit::plot {
 
 // The plot's surface on a page that keeps its drawing as objects rather than
-// pixels: a printer page, a PDF, an SVG. DrawPlot copies the turned caption
-// one pixel at a time; here those writes are gathered and drawn as one
-// lossless image over the box they span, in their place in the order of
-// drawing: before the next other drawing operation, or at DrawPendingPixels().
-// Pixels of the box that were not written stay as they were. Everything else
-// goes to the canvas as it comes.
+// pixels: a printer page, a PDF, an SVG. Pixels go down as lossless images,
+// never one object a pixel: a turned block (DrawTurned) as the one image it
+// makes, single pixels gathered and drawn as one image over the box they
+// span, where pixels of the box that were not written stay as they were.
+// Both are held back and drawn in their place in the order of drawing: before
+// the next other drawing operation, or at DrawPendingPixels(). Held back, the
+// turned block goes to the page after the caller has let its bitmap go, which
+// a printer's page size makes worth a few megabytes. Everything else goes to
+// the canvas as it comes.
 class PagePlotSurface final : public CanvasSurfaceOperations<PlotSurface> {
   using Operations = CanvasSurfaceOperations<PlotSurface>;
 
@@ -31,12 +36,11 @@ class PagePlotSurface final : public CanvasSurfaceOperations<PlotSurface> {
   void TextOut(int x, int y, const std::string& text) override;
   void LineTo(int x, int y) override;
   void SetPixel(int x, int y, PlotColor color) override;
-  // A bitmap is made to be copied onto the surface pixel by pixel: room for
-  // that many pixels is made at once rather than as they come.
-  std::unique_ptr<PlotBitmap> CreateBitmap(int width, int height) override;
+  void DrawTurned(const PlotBitmap& bitmap, int left, int top, int width, int height, int x,
+                  int bottom) override;
 
-  // Draws the pixels written since the last drawing, if any. Call it once the
-  // drawing is done; until then they are not on the page.
+  // Draws the pixels held back since the last drawing, written or turned, if
+  // any. Call it once the drawing is done; until then they are not on the page.
   void DrawPendingPixels();
 
  protected:
@@ -56,6 +60,9 @@ class PagePlotSurface final : public CanvasSurfaceOperations<PlotSurface> {
   toolkit::Canvas& canvas_;
   std::vector<Run> runs_;
   std::vector<QRgb> colours_;
+  // The turned block held back, null when none, and its top left.
+  QImage turned_;
+  QPoint turnedAt_;
 };
 
 // The line width of the axes on a page: three of its pixels, for a printer's

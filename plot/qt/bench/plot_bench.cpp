@@ -16,8 +16,8 @@
 #include "toolkit/qt/form.h"
 
 // One whole drawing of the largest study (20 stimuli, 50 subjects) on a
-// 1920 x 1080 image through the Qt canvas, the turned caption's pixel copy
-// included, as a maximised window makes it; and on a PDF page.
+// 1920 x 1080 image through the Qt canvas, the turned caption included, as a
+// maximised window makes it; and on a PDF page.
 
 namespace {
 
@@ -63,7 +63,7 @@ void DrawOnFullHdImage(benchmark::State& benchmarkState) {
 BENCHMARK(DrawOnFullHdImage)->Unit(benchmark::kMillisecond);
 
 // The same on a shown window's canvas, which asks for a repaint after every
-// operation and every pixel; the repaint itself is left to the event loop.
+// operation; the repaint itself is left to the event loop.
 void DrawOnShownWindow(benchmark::State& benchmarkState) {
   auto workspace = LargestStudy();
   kit::plot::PlotState state;
@@ -88,7 +88,7 @@ BENCHMARK(DrawOnShownWindow)->Unit(benchmark::kMillisecond);
 
 // The same study on one A4 page at 1200 dpi into a PDF in memory, as the
 // printer and the PDF export draw it: the turned caption alone is some
-// 800 000 pixels there, gathered into one image.
+// 800 000 pixels there, turned and embedded as one image.
 void DrawPdfPage(benchmark::State& benchmarkState) {
   auto workspace = LargestStudy();
   const kit::plot::PlotState state = kit::plot::RequestedPlotState(*workspace, 1, 2);

@@ -5,9 +5,13 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QBuffer>
 #include <QPainter>
@@ -355,6 +359,42 @@ TEST_F(PagePlotSurfaceTest, PixelsGoDownBeforeTheNextDrawingSoItLiesOverThem) {
   EXPECT_EQ(image.pixelColor(16, 20), QColor(Qt::blue));
 }
 
+TEST_F(PagePlotSurfaceTest, ATurnedBlockGoesDownInItsPlaceInTheOrderOfDrawing) {
+  ImagePlotBitmap bitmap(12, 5);  // white; turned, 5 wide and 12 tall
+  QPainter painter(&image);
+  toolkit::Canvas canvas(&painter);
+  PagePlotSurface surface(canvas);
+  surface.SetPixel(30, 15, clBlue);  // under the block: drawn before it
+  surface.DrawTurned(bitmap, 0, 0, 12, 5, 28, 20);
+  surface.SetPixel(29, 12, clBlue);  // over the block
+  surface.SetPenColor(clBlack);
+  surface.MoveTo(25, 14);
+  surface.LineTo(40, 14);  // over the block and the pixels
+  surface.SetPixel(31, 9, clBlue);  // over the block, and last
+  surface.DrawPendingPixels();
+  painter.end();
+  struct Expected {
+    int x, y;
+    QColor colour;
+    const char* why;
+  };
+  const Expected pixels[] = {
+      {30, 15, Qt::white, "the block over the pixel written before it"},
+      {29, 12, Qt::blue, "a pixel written after the block"},
+      {30, 14, Qt::black, "the line over the block"},
+      {31, 9, Qt::blue, "the last pixel"},
+      {28, 9, Qt::white, "the block's top left"},
+      {32, 20, Qt::white, "the block's bottom right"},
+      {27, 15, Background, "left of the block"},
+      {33, 15, Background, "right of the block"},
+      {30, 8, Background, "above the block"},
+      {30, 21, Background, "below the block"},
+  };
+  for (const Expected& pixel : pixels)
+    EXPECT_EQ(image.pixelColor(pixel.x, pixel.y).name().toStdString(), pixel.colour.name().toStdString())
+        << pixel.why << " at " << pixel.x << ", " << pixel.y;
+}
+
 // An SVG of the whole plot through the page surface: the turned caption's
 // pixels make one image element, not one element each.
 TEST(PagePlotSvgTest, TheTurnedCaptionIsOneImageAndTheTextsStayText) {
@@ -388,6 +428,243 @@ TEST(PagePlotSvgTest, TheTurnedCaptionIsOneImageAndTheTextsStayText) {
   EXPECT_EQ(images, 1);
   EXPECT_LT(elements, 100);
   EXPECT_EQ(texts.join(u' ').toStdString(), "林 梨 桃 01 02 第 2 次元");
+}
+
+// Every operation goes to `target` except DrawTurned, which stays the abstract
+// surface's own copy, one SetPixel a pixel: the reference that a surface's
+// whole-image copy has to match.
+class PixelByPixel final : public PlotSurface {
+ public:
+  explicit PixelByPixel(PlotSurface& target) : target_(target) {}
+
+  void SetPenColor(PlotColor color) override { target_.SetPenColor(color); }
+  void SetPenWidth(int width) override { target_.SetPenWidth(width); }
+  void SetBrushStyle(PlotBrushStyle style) override { target_.SetBrushStyle(style); }
+  void SetBrushColor(PlotColor color) override { target_.SetBrushColor(color); }
+  void SetFontHeight(int cellHeight) override { target_.SetFontHeight(cellHeight); }
+  int FontHeight() const override { return target_.FontHeight(); }
+  void SetFontName(const std::string& name) override { target_.SetFontName(name); }
+  std::string FontName() const override { return target_.FontName(); }
+  void SetFontColor(PlotColor color) override { target_.SetFontColor(color); }
+  int TextWidth(const std::string& text) override { return target_.TextWidth(text); }
+  int TextHeight(const std::string& text) override { return target_.TextHeight(text); }
+  void Ellipse(int x1, int y1, int x2, int y2) override { target_.Ellipse(x1, y1, x2, y2); }
+  void Rectangle(int x1, int y1, int x2, int y2) override { target_.Rectangle(x1, y1, x2, y2); }
+  void TextOut(int x, int y, const std::string& text) override { target_.TextOut(x, y, text); }
+  void MoveTo(int x, int y) override { target_.MoveTo(x, y); }
+  void LineTo(int x, int y) override { target_.LineTo(x, y); }
+  void SetPixel(int x, int y, PlotColor color) override { target_.SetPixel(x, y, color); }
+  std::unique_ptr<PlotBitmap> CreateBitmap(int width, int height) override {
+    return target_.CreateBitmap(width, height);
+  }
+
+ private:
+  PlotSurface& target_;
+};
+
+std::string Hex(QRgb rgb) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%06x", rgb & 0xFFFFFFu);
+  return text;
+}
+
+// Empty when `actual` has the size and every pixel of `expected`; otherwise
+// how many pixels differ and the first of them, row by row.
+std::string ImageDifference(const QImage& expected, const QImage& actual) {
+  if (expected.size() != actual.size())
+    return "size " + std::to_string(actual.width()) + " x " + std::to_string(actual.height()) + ", expected " +
+           std::to_string(expected.width()) + " x " + std::to_string(expected.height());
+  const QImage want = expected.convertToFormat(QImage::Format_RGB32);
+  const QImage got = actual.convertToFormat(QImage::Format_RGB32);
+  long long differing = 0;
+  std::string first;
+  for (int y = 0; y < want.height(); ++y) {
+    const QRgb* wantRow = reinterpret_cast<const QRgb*>(want.constScanLine(y));
+    const QRgb* gotRow = reinterpret_cast<const QRgb*>(got.constScanLine(y));
+    for (int x = 0; x < want.width(); ++x) {
+      if (wantRow[x] == gotRow[x]) continue;
+      if (differing++ == 0)
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + Hex(gotRow[x]) + ", expected " +
+                Hex(wantRow[x]);
+    }
+  }
+  if (differing == 0) return {};
+  return std::to_string(differing) + " pixels differ, the first " + first;
+}
+
+// A plot surface over an image of its own, of either kind the programs draw
+// with: the canvas of a window or of a PNG file, or the page surface over a
+// painter, as on a printer, a PDF or an SVG (here the painter's device is an
+// image, so that the page can be read back).
+class SurfaceOnImage {
+ public:
+  enum class Kind { Canvas, Page };
+
+  SurfaceOnImage(Kind kind, QSize size) : image_(size, QImage::Format_RGB32) {
+    image_.fill(Background);
+    if (kind == Kind::Canvas) {
+      canvas_.emplace(&image_);
+      surface_ = std::make_unique<CanvasPlotSurface>(*canvas_);
+    } else {
+      painter_.emplace(&image_);
+      canvas_.emplace(&*painter_);
+      auto page = std::make_unique<PagePlotSurface>(*canvas_);
+      page_ = page.get();
+      surface_ = std::move(page);
+    }
+  }
+
+  PlotSurface& Surface() { return *surface_; }
+
+  // The image with everything drawn so far on it.
+  const QImage& Finished() {
+    if (page_ != nullptr) page_->DrawPendingPixels();
+    if (painter_) painter_->end();
+    return image_;
+  }
+
+ private:
+  QImage image_;
+  std::optional<QPainter> painter_;
+  std::optional<toolkit::Canvas> canvas_;
+  std::unique_ptr<PlotSurface> surface_;
+  PagePlotSurface* page_ = nullptr;
+};
+
+const char* Describe(SurfaceOnImage::Kind kind) {
+  return kind == SurfaceOnImage::Kind::Canvas ? "window/image canvas" : "page surface";
+}
+
+// Where the plot is drawn: a window's client area, an image file, a printer
+// page's printable area (A4 in the PDF writer, at 300, 600 and 1200 dpi).
+struct PlotArea {
+  const char* what;
+  int width;
+  int height;
+  RadiusBasis basis;
+};
+
+constexpr PlotArea WindowAreas[] = {
+    {"the 1000 x 700 window (caption block 29 x 155)", 1000, 700, RadiusBasis::HalfHeight},
+    {"a full-HD window", 1920, 1080, RadiusBasis::HalfHeight},
+    {"a window so narrow that the caption hangs half past its left edge", 644, 700, RadiusBasis::HalfHeight},
+    {"a window too small for a caption of more than a pixel or two", 40, 30, RadiusBasis::HalfHeight},
+};
+
+constexpr PlotArea PageAreas[] = {
+    {"an A4 page at 300 dpi", 2395, 3424, RadiusBasis::SmallerHalfSide},
+    {"an A4 page at 600 dpi", 4792, 6851, RadiusBasis::SmallerHalfSide},
+    {"an A4 page at 1200 dpi, as the PDF export draws (caption block 385 x 1965)", 9583, 13699,
+     RadiusBasis::SmallerHalfSide},
+};
+
+// The turned caption copied as one image against the copy pixel by pixel,
+// each caption as DrawPlot makes it (the three-digit template's extent in the
+// caption font, the caption written on a white bitmap) and placed where
+// DrawPlot places it on the area. Only the part of the area around the block
+// is kept as an image, which is enough at a printer's sizes.
+TEST(TurnedCaptionCopyTest, OneImageEqualsPixelByPixelAtWindowAndPageSizes) {
+  std::vector<PlotArea> areas(std::begin(WindowAreas), std::end(WindowAreas));
+  areas.insert(areas.end(), std::begin(PageAreas), std::end(PageAreas));
+  for (const PlotArea& area : areas) {
+    const PlotGeometry frame = PlotFrame(area.width, area.height, area.basis);
+    for (int dimension : {1, 12, 123}) {
+      for (SurfaceOnImage::Kind kind : {SurfaceOnImage::Kind::Canvas, SurfaceOnImage::Kind::Page}) {
+        const std::string caption = AxisCaption(dimension);
+        SCOPED_TRACE(std::string(area.what) + ", \"" + caption + "\", " + Describe(kind));
+        // Measured on a surface of the same kind as the one drawn on.
+        SurfaceOnImage measure(kind, QSize(1, 1));
+        PlotSurface& measuring = measure.Surface();
+        measuring.SetFontHeight(CaptionFontHeight(frame.Unit));
+        measuring.SetFontName(PlotFontName);
+        const int w = measuring.TextWidth("第 XXX 次元");
+        const int h = measuring.TextHeight("第 XXX 次元");
+        std::unique_ptr<PlotBitmap> bitmap = measuring.CreateBitmap(w + 3, h + 3);
+        bitmap->SetPenColor(clWhite);
+        bitmap->SetBrushStyle(PlotBrushStyle::Solid);
+        bitmap->SetBrushColor(clWhite);
+        bitmap->Rectangle(0, 0, w + 3, h + 3);
+        bitmap->SetPenColor(clBlack);
+        bitmap->SetBrushStyle(PlotBrushStyle::Clear);
+        bitmap->SetFontHeight(measuring.FontHeight());
+        bitmap->SetFontName(measuring.FontName());
+        bitmap->TextOut(1, 1, caption);
+
+        // DrawPlot's place, as in the area: left column xL, bottom row yB.
+        const int xL = frame.CenterX - frame.Radius - 2 * frame.Unit - h;
+        const int yB = w / 2 + frame.CenterY;
+        const QRect kept = QRect(xL - 3, yB - w - 3, h + 7, w + 7) & QRect(0, 0, area.width, area.height);
+        const int x = xL - kept.left();
+        const int bottom = yB - kept.top();
+
+        SurfaceOnImage reference(kind, kept.size());
+        PixelByPixel(reference.Surface()).DrawTurned(*bitmap, 1, 1, w + 1, h + 1, x, bottom);
+        SurfaceOnImage whole(kind, kept.size());
+        whole.Surface().DrawTurned(*bitmap, 1, 1, w + 1, h + 1, x, bottom);
+        const QImage& expected = reference.Finished();
+        EXPECT_EQ(ImageDifference(expected, whole.Finished()), "");
+        // Not empty-handed: some of the block lies in the area.
+        EXPECT_TRUE(Ink(expected, expected.rect())) << "nothing of the block in the area";
+      }
+    }
+  }
+}
+
+// A block reaching past the bitmap reads white there, in either copy; its
+// colours, all different, show that each pixel lands where the pixel-by-pixel
+// copy puts it.
+TEST(TurnedCaptionCopyTest, ABlockPastTheBitmapReadsWhiteThereInBothCopies) {
+  struct Block {
+    const char* what;
+    int left, top, width, height;
+  };
+  const Block blocks[] = {
+      {"the whole bitmap", 0, 0, 7, 4},
+      {"inside, one pixel in from each edge", 1, 1, 5, 2},
+      {"past the right and the bottom edge", 4, 2, 6, 5},
+      {"past the left and the top edge", -2, -1, 5, 3},
+      {"a single pixel", 3, 2, 1, 1},
+      {"nothing", 2, 2, 0, 3},
+  };
+  for (SurfaceOnImage::Kind kind : {SurfaceOnImage::Kind::Canvas, SurfaceOnImage::Kind::Page}) {
+    for (const Block& block : blocks) {
+      SCOPED_TRACE(std::string(block.what) + ", " + Describe(kind));
+      ImagePlotBitmap bitmap(7, 4);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 7; ++x)
+          bitmap.SetPixel(x, y, PlotColor{static_cast<std::uint8_t>(30 * x), static_cast<std::uint8_t>(60 * y), 9});
+      SurfaceOnImage reference(kind, QSize(20, 20));
+      PixelByPixel(reference.Surface()).DrawTurned(bitmap, block.left, block.top, block.width, block.height, 5, 14);
+      SurfaceOnImage whole(kind, QSize(20, 20));
+      whole.Surface().DrawTurned(bitmap, block.left, block.top, block.width, block.height, 5, 14);
+      EXPECT_EQ(ImageDifference(reference.Finished(), whole.Finished()), "");
+    }
+  }
+}
+
+// The whole plot, through either surface, at window and page sizes, against
+// the same plot with the caption copied pixel by pixel.
+TEST(TurnedCaptionCopyTest, WholePlotIsTheSameAsWithThePixelByPixelCopy) {
+  auto workspace = StudyWorkspace();
+  const PlotArea areas[] = {WindowAreas[0], WindowAreas[1], WindowAreas[2], PageAreas[0]};
+  for (const PlotArea& area : areas) {
+    for (SurfaceOnImage::Kind kind : {SurfaceOnImage::Kind::Canvas, SurfaceOnImage::Kind::Page}) {
+      for (auto [dim1, dim2] : {std::pair{1, 2}, std::pair{3, 1}}) {
+        SCOPED_TRACE(std::string(area.what) + ", dimensions " + std::to_string(dim1) + " and " +
+                     std::to_string(dim2) + ", " + Describe(kind));
+        const PlotState state = RequestedPlotState(*workspace, dim1, dim2);
+        const int axisPenWidth = kind == SurfaceOnImage::Kind::Page ? PageAxisPenWidth : 1;
+        SurfaceOnImage reference(kind, QSize(area.width, area.height));
+        PixelByPixel pixelByPixel(reference.Surface());
+        DrawPlot(pixelByPixel, MakePlotGeometry(pixelByPixel, area.width, area.height, area.basis), state,
+                 *workspace, axisPenWidth, nullptr);
+        SurfaceOnImage whole(kind, QSize(area.width, area.height));
+        DrawPlot(whole.Surface(), MakePlotGeometry(whole.Surface(), area.width, area.height, area.basis), state,
+                 *workspace, axisPenWidth, nullptr);
+        EXPECT_EQ(ImageDifference(reference.Finished(), whole.Finished()), "");
+      }
+    }
+  }
 }
 
 }  // namespace

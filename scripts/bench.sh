@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Whole-process times of the kit's programs against their floors: each
+# command is run in turn with the one it is measured against (A B A B ...),
+# so that a drift in the machine's speed moves both alike, and the ratio A/B
+# is taken pair by pair; the medians are printed, one slow or lucky run does
+# not move them. Wall-clock time from start to exit, start-up included.
+#
+#   bash scripts/bench.sh [BUILD_DIR]     # default: build
+#   RUNS=21 bash scripts/bench.sh         # pairs per case (default 11)
+#
+# The floors: an empty process (/bin/true) for the batch analysis, and for
+# the plot export kit_floor_qt, a minimal Qt program of ours that writes a
+# page of the same format (built with the benchmarks, KIT_BUILD_BENCHMARKS).
+# R, where installed, writes a PDF plot beside the export for comparison.
+# Only prints figures: no limit, no pass or fail.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build}
+runs=${RUNS:-11}
+warmup=${WARMUP:-1}
+orvik=$build/bin/orvik
+floor=$build/plot/qt/kit_floor_qt
+data=samples/fruits.txt
+
+for program in "$orvik" "$floor"; do
+  if [[ ! -x $program ]]; then
+    echo "bench.sh: $program is missing: build the kit with the benchmarks (KIT_BUILD_BENCHMARKS=ON) into $build" >&2
+    exit 2
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Microseconds on the wall clock into `now`: bash's own clock where it has
+# one (nothing started to read it), else date's.
+read_clock() {
+  if [[ -n ${EPOCHREALTIME:-} ]]; then
+    now=${EPOCHREALTIME/[^0-9]/}
+  else
+    now=$(($(date +%s%N) / 1000))
+  fi
+}
+
+# Runs the command in "$@" once, its output thrown away, and leaves its wall
+# time in microseconds in `elapsed`. A command that fails stops the script:
+# its time would mean nothing.
+time_once() {
+  local start
+  read_clock
+  start=$now
+  if ! "$@" >/dev/null 2>"$work/stderr"; then
+    echo "bench.sh: failed: $*" >&2
+    cat "$work/stderr" >&2
+    exit 1
+  fi
+  read_clock
+  elapsed=$((now - start))
+}
+
+# min, median and max of the numbers on standard input, one a line, each
+# divided by $1 and printed with $2 decimals.
+spread() {
+  sort -g | awk -v scale="$1" -v places="$2" '
+    { v[NR] = $1 / scale }
+    END {
+      m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+      printf "%.*f [%.*f..%.*f]", places, m, places, v[1], places, v[NR]
+    }'
+}
+
+printf '%-34s %-26s %-26s %s\n' "A against B (wall ms, median [min..max])" "A" "B" "A/B median [min..max]"
+
+# compare LABEL A-COMMAND... -- B-COMMAND...
+compare() {
+  local label=$1
+  shift
+  local a=() b=()
+  while [[ $1 != -- ]]; do a+=("$1"); shift; done
+  shift
+  b=("$@")
+  local i ta tb elapsed now
+  for ((i = 0; i < warmup; ++i)); do
+    time_once "${a[@]}"
+    time_once "${b[@]}"
+  done
+  : >"$work/a" >"$work/b" >"$work/ratio"
+  for ((i = 0; i < runs; ++i)); do
+    time_once "${a[@]}"
+    ta=$elapsed
+    time_once "${b[@]}"
+    tb=$elapsed
+    echo "$ta" >>"$work/a"
+    echo "$tb" >>"$work/b"
+    awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.6f\n", a / (b > 0 ? b : 1) }' >>"$work/ratio"
+  done
+  printf '%-34s %-26s %-26s %s\n' "$label" "$(spread 1000 1 <"$work/a")" "$(spread 1000 1 <"$work/b")" \
+    "$(spread 1 2 <"$work/ratio")"
+}
+
+batch=("$orvik" --batch "$data" "$work/report.txt")
+
+compare "batch analysis vs empty process" "${batch[@]}" -- /bin/true
+for format in png svg pdf; do
+  compare "--plot .$format vs Qt floor .$format" "${batch[@]}" --plot "$work/plot.$format" -- \
+    "$floor" "$work/floor.$format"
+done
+compare "--plot .pdf vs --plot .png" "${batch[@]}" --plot "$work/plot.pdf" -- \
+  "${batch[@]}" --plot "$work/plot.png"
+
+if command -v Rscript >/dev/null; then
+  compare "--plot .pdf vs R plot .pdf" "${batch[@]}" --plot "$work/plot.pdf" -- \
+    Rscript -e "pdf('$work/r.pdf', paper = 'a4'); plot(1:8, main = 'fruits'); invisible(dev.off())"
+else
+  echo "R: Rscript is not installed; its comparison is left out"
+fi
+echo "($runs pairs each after $warmup unmeasured; $(nproc) processors)"
