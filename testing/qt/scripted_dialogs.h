@@ -76,9 +76,9 @@ class ScriptedDialogs : public toolkit::Dialogs {
       ADD_FAILURE() << "name prompt without a scripted answer: " << caption.toStdString();
       return defaultText;
     }
-    std::optional<QString> answer = promptAnswers.front();
+    const QString answer = promptAnswers.front().value_or(defaultText);
     promptAnswers.pop_front();
-    return answer.value_or(defaultText);
+    return answer;
   }
   bool Confirm(QWidget*, const QString& title, const QString& text) override {
     questions.push_back({title, text});
