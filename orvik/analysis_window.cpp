@@ -18,6 +18,9 @@ namespace {
 constexpr int FormFontHeight = 12;
 constexpr int ControlFontHeight = 16;
 
+// What the window says once it has both names.
+QString ReadyCaption() { return QStringLiteral("ファイル名を確認して「計算」ボタンをクリックして下さい"); }
+
 toolkit::FileSpec NamedInEdit(const QLineEdit* edit) { return toolkit::FileSpec::Named(edit->text().toStdString()); }
 
 }  // namespace
@@ -55,6 +58,13 @@ TForm1::~TForm1() {
 
 void TForm1::UseStartFileNames(const QString& inputName, const QString& outputName) {
   startNames_.emplace(inputName, outputName);
+  // The first activation puts in these same texts and state; putting them in
+  // now as well, before the window is shown, makes its first frame the final
+  // one instead of one with the placeholders.
+  InFlNmEdit->setText(inputName);
+  OutFlNmEdit->setText(outputName);
+  MsgLabel->SetCaption(ReadyCaption());
+  PButton->setEnabled(false);
 }
 
 void TForm1::FormActivate() {
@@ -74,7 +84,7 @@ void TForm1::FormActivate() {
     OutFlNmEdit->setText(OpenDialog1.FileName);
   }
 
-  MsgLabel->SetCaption(QStringLiteral("ファイル名を確認して「計算」ボタンをクリックして下さい"));
+  MsgLabel->SetCaption(ReadyCaption());
   OKButton->setFocus();
   PButton->setEnabled(false);
 }

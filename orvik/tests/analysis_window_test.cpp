@@ -366,6 +366,80 @@ TEST_F(AnalysisWindowTest, NamesGivenAtStartAreShownWithoutDialogs) {
   EXPECT_TRUE(std::filesystem::exists(report));
 }
 
+// Keeps a window's activations from reaching it while installed.
+class ActivationHold : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::WindowActivate; }
+};
+
+TEST_F(AnalysisWindowTest, NamesGivenAtStartAreInTheFirstPaintedFrame) {
+  struct Case {
+    const char* name;
+    QString input;
+    QString output;
+  };
+  const Case cases[] = {
+      {"both names", QStringLiteral("/data/study.txt"), QStringLiteral("/data/report.txt")},
+      {"input name only", QStringLiteral("/data/study.txt"), QString()},
+      {"Japanese names with spaces", QStringLiteral("/データ/果物 データ.txt"), QStringLiteral("/データ/報告 1.txt")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::ScriptedDialogs dialogs;
+    WindowWithItsStores window;
+    TForm1& form = window.form;
+    form.UseStartFileNames(c.input, c.output);
+    // What each control showed the first time it was painted.
+    std::optional<QString> firstMsg, firstIn, firstOut;
+    std::optional<bool> firstDrawEnabled;
+    test_support::PaintSpy msgSpy([&] {
+      if (!firstMsg) firstMsg = form.MsgLabel->Caption();
+    });
+    test_support::PaintSpy inSpy([&] {
+      if (!firstIn) firstIn = form.InFlNmEdit->text();
+    });
+    test_support::PaintSpy outSpy([&] {
+      if (!firstOut) firstOut = form.OutFlNmEdit->text();
+    });
+    test_support::PaintSpy drawSpy([&] {
+      if (!firstDrawEnabled) firstDrawEnabled = form.PButton->isEnabled();
+    });
+    form.MsgLabel->installEventFilter(&msgSpy);
+    form.InFlNmEdit->installEventFilter(&inSpy);
+    form.OutFlNmEdit->installEventFilter(&outSpy);
+    form.PButton->installEventFilter(&drawSpy);
+
+    // A window is painted as it is mapped, a little before the window manager
+    // activates it. Here its activation is held back until it has been painted.
+    ActivationHold hold;
+    form.installEventFilter(&hold);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(10);
+    ASSERT_TRUE(firstMsg.has_value());
+    form.removeEventFilter(&hold);
+    ASSERT_NO_FATAL_FAILURE(test_support::ActivateAnotherWindowThenBack(form));
+    form.MsgLabel->removeEventFilter(&msgSpy);
+    form.InFlNmEdit->removeEventFilter(&inSpy);
+    form.OutFlNmEdit->removeEventFilter(&outSpy);
+    form.PButton->removeEventFilter(&drawSpy);
+
+    EXPECT_TRUE(dialogs.asked.empty());
+    const QString notPainted = QStringLiteral("(not painted)");
+    EXPECT_EQ(firstMsg.value_or(notPainted).toStdString(), ReadyText.toStdString());
+    EXPECT_EQ(firstIn.value_or(notPainted).toStdString(), c.input.toStdString());
+    EXPECT_EQ(firstOut.value_or(notPainted).toStdString(), c.output.toStdString());
+    ASSERT_TRUE(firstDrawEnabled.has_value());
+    EXPECT_FALSE(*firstDrawEnabled);
+    // And the window settles as it always has.
+    EXPECT_EQ(form.InFlNmEdit->text(), c.input);
+    EXPECT_EQ(form.OutFlNmEdit->text(), c.output);
+    EXPECT_EQ(form.MsgLabel->Caption(), ReadyText);
+    EXPECT_TRUE(form.OKButton->hasFocus());
+    EXPECT_FALSE(form.PButton->isEnabled());
+  }
+}
+
 TEST_F(AnalysisWindowTest, ExitClosesTheWindow) {
   Open(QString(), QString());
   QTest::mouseClick(form_->ExitButton, Qt::LeftButton);

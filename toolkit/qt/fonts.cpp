@@ -3,15 +3,33 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace kit::toolkit {
 
+namespace {
+
+// The answers of FontWithCellHeight by family, cell height and the vertical
+// resolution the search measured at. The programs are single-threaded: a plain
+// static map needs no lock.
+std::map<std::tuple<QString, int, qreal>, QFont>& Answers() {
+  static std::map<std::tuple<QString, int, qreal>, QFont> answers;
+  return answers;
+}
+
+}  // namespace
+
 void RegisterFontSubstitutes() {
+  // A substitute changes the face a name loads, so the answers found before go.
+  Answers().clear();
   QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
   QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
 }
 
-QFont FontWithCellHeight(const QString& family, int cellHeight, QPaintDevice* device) {
+namespace {
+
+QFont SearchFontWithCellHeight(const QString& family, int cellHeight, QPaintDevice* device) {
   QFont font(family);
   auto cellAt = [&](int pixelSize) {
     font.setPixelSize(pixelSize);
@@ -35,5 +53,23 @@ QFont FontWithCellHeight(const QString& family, int cellHeight, QPaintDevice* de
   font.setPixelSize(fits);
   return font;
 }
+
+}  // namespace
+
+QFont FontWithCellHeight(const QString& family, int cellHeight, QPaintDevice* device) {
+  // The search measures through QFontMetrics, which takes from the device
+  // only its vertical resolution (the screen's when there is no device); that
+  // resolution, read the same way, keys the answer with the family and the
+  // height. Reading it loads no font.
+  QFont probe(family);
+  const qreal dpi = device != nullptr ? QFontMetrics(probe, device).fontDpi() : QFontMetrics(probe).fontDpi();
+  auto& answers = Answers();
+  const auto key = std::make_tuple(family, cellHeight, dpi);
+  auto found = answers.find(key);
+  if (found == answers.end()) found = answers.emplace(key, SearchFontWithCellHeight(family, cellHeight, device)).first;
+  return found->second;
+}
+
+std::size_t KeptCellHeightFonts() { return Answers().size(); }
 
 }  // namespace kit::toolkit

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 
+#include <cstddef>
+
 class QPaintDevice;
 
 namespace kit::toolkit {
@@ -18,6 +20,11 @@ inline const QString WindowFace = QStringLiteral("ＭＳ Ｐゴシック");
 // The font `family` whose character cell (ascent + descent) is `cellHeight`
 // pixels of `device` (the screen when null). Where no pixel size gives that
 // height exactly, the largest one whose cell does not exceed it.
+// Each answer is found once per family, cell height and vertical resolution of
+// the device, and kept for the life of the process.
 QFont FontWithCellHeight(const QString& family, int cellHeight, QPaintDevice* device = nullptr);
+
+// How many answers FontWithCellHeight keeps: the tests' view of what it shares.
+std::size_t KeptCellHeightFonts();
 
 }  // namespace kit::toolkit
