@@ -79,9 +79,13 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
                             "st response file given");
 
   // A file given twice (a glob and a name, say) would count its subject twice.
+  // Each name is looked up once; the pairs compare what was found.
+  std::vector<toolkit::FileIdentity> identities;
+  identities.reserve(inputs.size());
+  for (const std::string& name : inputs) identities.emplace_back(name);
   for (std::size_t later = 1; later < inputs.size(); ++later)
     for (std::size_t earlier = 0; earlier < later; ++earlier) {
-      if (!toolkit::SameFile(inputs[later], inputs[earlier])) continue;
+      if (!identities[later].SameAs(identities[earlier])) continue;
       toolkit::KitError error("a response file is given twice");
       error.NameFile(toolkit::DescribedFile("response file", inputs[later]));
       error.SetNote("it is response file " + std::to_string(earlier + 1) + ", \"" + inputs[earlier] +
@@ -89,10 +93,11 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
       throw error;
     }
 
+  const toolkit::FileIdentity outputIdentity(output);
   std::vector<experiment::SubjectResponses> subjects;
   for (const std::string& name : inputs) {
     toolkit::TextInput input(toolkit::FileSpec::Named(name).As("response file"));
-    if (input.IsSameFile(output)) {
+    if (input.IsSameFile(outputIdentity)) {
       toolkit::KitError error("the data file to write is one of the response files");
       error.NameFile(toolkit::DescribedFile("response file", name));
       error.SetNote("it is also given as --output; name another data file");

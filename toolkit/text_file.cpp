@@ -152,21 +152,36 @@ std::string DescribedFile(std::string_view role, std::string_view name) {
   return text.append(" \"").append(name).append("\"");
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
-  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0)
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  std::error_code failed;
-  const std::filesystem::path pathA = std::filesystem::weakly_canonical(std::filesystem::absolute(a), failed);
-  if (failed) return false;
-  const std::filesystem::path pathB = std::filesystem::weakly_canonical(std::filesystem::absolute(b), failed);
-  return !failed && pathA == pathB;
+bool SameFile(const std::string& a, const std::string& b) { return FileIdentity(a).SameAs(FileIdentity(b)); }
+
+FileIdentity::FileIdentity(std::string name) : name_(std::move(name)) {
+  struct stat info {};
+  exists_ = stat(name_.c_str(), &info) == 0;
+  if (exists_) {
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+  }
 }
 
-bool TextInput::IsSameFile(const std::string& path) const {
-  struct stat other {};
-  return hasIdentity_ && stat(path.c_str(), &other) == 0 && other.st_dev == identity_.st_dev &&
-         other.st_ino == identity_.st_ino;
+const std::filesystem::path& FileIdentity::Resolved() const {
+  if (!resolved_) {
+    std::error_code failed;
+    std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(name_), failed);
+    resolved_ = failed ? std::filesystem::path() : std::move(path);
+  }
+  return *resolved_;
+}
+
+bool FileIdentity::SameAs(const FileIdentity& other) const {
+  if (exists_ && other.exists_) return device_ == other.device_ && inode_ == other.inode_;
+  if (Resolved().empty()) return false;
+  return !other.Resolved().empty() && Resolved() == other.Resolved();
+}
+
+bool TextInput::IsSameFile(const std::string& path) const { return IsSameFile(FileIdentity(path)); }
+
+bool TextInput::IsSameFile(const FileIdentity& file) const {
+  return hasIdentity_ && file.exists_ && file.device_ == identity_.st_dev && file.inode_ == identity_.st_ino;
 }
 
 TextOutput::TextOutput(const FileSpec& file, const TextInput* heldOpen, Replacement replacement)

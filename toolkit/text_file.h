@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,29 @@ std::string DescribedFile(std::string_view role, std::string_view name);
 // that exist followed.
 bool SameFile(const std::string& a, const std::string& b);
 
+// A name's file, looked up once (one stat), for comparing many names with one
+// another: SameAs() answers as SameFile() does for the two names, without
+// asking the system again unless one of them reaches no file.
+class FileIdentity {
+ public:
+  explicit FileIdentity(std::string name);
+
+  bool SameAs(const FileIdentity& other) const;
+  bool Exists() const { return exists_; }
+
+ private:
+  friend class TextInput;
+  // The absolute path with the links that exist followed, worked out on first
+  // use; empty when it cannot be.
+  const std::filesystem::path& Resolved() const;
+
+  std::string name_;
+  bool exists_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  mutable std::optional<std::filesystem::path> resolved_;
+};
+
 class TextInput {
  public:
   // Opens for reading. A missing file is code 2, a missing folder on the way code 3.
@@ -53,6 +78,8 @@ class TextInput {
 
   // True when `path` names the file this input holds open, by any spelling or link.
   bool IsSameFile(const std::string& path) const;
+  // The same for a file looked up before.
+  bool IsSameFile(const FileIdentity& file) const;
 
   // The file for messages: `data file "d.txt"`, `data file (standard input)`.
   const std::string& Described() const { return described_; }

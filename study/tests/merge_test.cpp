@@ -339,6 +339,42 @@ std::vector<Rejected> RejectedCases() {
        [](const test_support::TempDir& d) { return d / "out.txt"; },
        "a response file is given twice. (response file \"sub/../a.txt\": it is response file 1, \"a.txt\"; give "
        "each subject's file once"},
+      {"AFileGivenTwiceByASymbolicLink",
+       [](const test_support::TempDir& d) {
+         std::filesystem::create_symlink(Complete(d, "a.txt"), d / "link.txt");
+         return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt"), d / "link.txt"};
+       },
+       [](const test_support::TempDir& d) { return d / "out.txt"; },
+       "a response file is given twice. (response file \"link.txt\": it is response file 1, \"a.txt\""},
+      {"AFileGivenTwiceByAHardLink",
+       [](const test_support::TempDir& d) {
+         std::filesystem::create_hard_link(Complete(d, "b.txt"), d / "hard.txt");
+         return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt"), d / "hard.txt"};
+       },
+       [](const test_support::TempDir& d) { return d / "out.txt"; },
+       "a response file is given twice. (response file \"hard.txt\": it is response file 2, \"b.txt\""},
+      {"TwoFilesGivenTwiceNameTheFirstRepeatAndItsFirstMention",
+       [](const test_support::TempDir& d) {
+         std::filesystem::create_directory(d / "sub");
+         return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt"), d / "sub/../b.txt",
+                                         d / "sub/../a.txt"};
+       },
+       [](const test_support::TempDir& d) { return d / "out.txt"; },
+       "a response file is given twice. (response file \"sub/../b.txt\": it is response file 2, \"b.txt\""},
+      {"AMissingFileGivenTwiceBeforeItIsOpened",
+       [](const test_support::TempDir& d) {
+         std::filesystem::create_directory(d / "sub");
+         return std::vector<std::string>{Complete(d, "a.txt"), d / "missing.txt", d / "sub/../missing.txt"};
+       },
+       [](const test_support::TempDir& d) { return d / "out.txt"; },
+       "a response file is given twice. (response file \"sub/../missing.txt\": it is response file 2, "
+       "\"missing.txt\""},
+      {"AMissingFileAndAnotherNameAreNotTheSame",
+       [](const test_support::TempDir& d) {
+         return std::vector<std::string>{Complete(d, "a.txt"), d / "missing.txt", d / "missing2.txt"};
+       },
+       [](const test_support::TempDir& d) { return d / "out.txt"; },
+       "ファイルが見つかりません. (response file \"missing.txt\""},
       {"OutputIsAResponseFileLeftOut",
        [](const test_support::TempDir& d) {
          return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt")};
@@ -351,6 +387,13 @@ std::vector<Rejected> RejectedCases() {
          return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt")};
        },
        [](const test_support::TempDir& d) { return d / "b.txt"; },
+       "one of the response files. (response file \"b.txt\""},
+      {"OutputIsAnInputByASymbolicLink",
+       [](const test_support::TempDir& d) {
+         std::filesystem::create_symlink(Complete(d, "b.txt"), d / "out.txt");
+         return std::vector<std::string>{Complete(d, "a.txt"), Complete(d, "b.txt")};
+       },
+       [](const test_support::TempDir& d) { return d / "out.txt"; },
        "one of the response files. (response file \"b.txt\""},
   };
 }

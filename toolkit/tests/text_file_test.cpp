@@ -135,6 +135,8 @@ TEST_F(TextFileTest, SameFileKnowsAFileByAnySpellingAndANewFileByItsPath) {
   for (const Case& c : cases) {
     EXPECT_EQ(SameFile(c.a, c.b), c.same) << c.a << " and " << c.b;
     EXPECT_EQ(SameFile(c.b, c.a), c.same) << c.b << " and " << c.a;
+    EXPECT_EQ(FileIdentity(c.a).SameAs(FileIdentity(c.b)), c.same) << "identities of " << c.a << " and " << c.b;
+    EXPECT_EQ(FileIdentity(c.b).SameAs(FileIdentity(c.a)), c.same) << "identities of " << c.b << " and " << c.a;
   }
 }
 
