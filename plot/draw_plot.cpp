@@ -46,6 +46,17 @@ void DrawMarkers(PlotSurface& surface, const PlotGeometry& geometry, const PlotS
 // the centre; white pixels are copied too.
 void DrawTurnedCaption(PlotSurface& surface, const PlotGeometry& geometry, long double scale,
                        const std::string& caption) {
+  const CaptionBitmap turned = DrawCaptionBitmap(surface, caption);
+  const std::int32_t w = turned.width;
+  const std::int32_t h = turned.height;
+  const std::int32_t xL = MapX(-scale, geometry, scale) - 2 * geometry.Unit - h;
+  const std::int32_t yB = w / 2 + geometry.CenterY;
+  surface.DrawTurned(*turned.bitmap, 1, 1, w + 1, h + 1, xL, yB);
+}
+
+}  // namespace
+
+CaptionBitmap DrawCaptionBitmap(PlotSurface& surface, const std::string& caption) {
   const std::int32_t w = surface.TextWidth(ThreeDigitCaption);
   const std::int32_t h = surface.TextHeight(ThreeDigitCaption);
   std::unique_ptr<PlotBitmap> bitmap = surface.CreateBitmap(w + 3, h + 3);
@@ -58,13 +69,8 @@ void DrawTurnedCaption(PlotSurface& surface, const PlotGeometry& geometry, long 
   bitmap->SetFontHeight(surface.FontHeight());
   bitmap->SetFontName(surface.FontName());
   bitmap->TextOut(1, 1, caption);
-
-  const std::int32_t xL = MapX(-scale, geometry, scale) - 2 * geometry.Unit - h;
-  const std::int32_t yB = w / 2 + geometry.CenterY;
-  surface.DrawTurned(*bitmap, 1, 1, w + 1, h + 1, xL, yB);
+  return {std::move(bitmap), w, h};
 }
-
-}  // namespace
 
 std::string AxisCaption(std::int32_t dimension) {
   return "第 " + toolkit::IntegerText(dimension) + " 次元";

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "analysis/workspace.h"
@@ -13,6 +14,16 @@ namespace kit::plot {
 
 // "第 n 次元": the caption of the axis that shows dimension n.
 std::string AxisCaption(std::int32_t dimension);
+
+// The vertical axis's caption before it is turned: `caption` black on white
+// in the surface's current font, at (1, 1) of a bitmap sized for a
+// three-digit dimension, whose text is `width` x `height` pixels there.
+struct CaptionBitmap {
+  std::unique_ptr<PlotBitmap> bitmap;
+  std::int32_t width;
+  std::int32_t height;
+};
+CaptionBitmap DrawCaptionBitmap(PlotSurface& surface, const std::string& caption);
 
 // Draws the joint plot of state.Dim1 across and state.Dim2 upward on `surface`,
 // whose label font MakePlotGeometry has set, in this order: stimuli (circles

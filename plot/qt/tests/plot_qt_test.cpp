@@ -577,18 +577,10 @@ TEST(TurnedCaptionCopyTest, OneImageEqualsPixelByPixelAtWindowAndPageSizes) {
         PlotSurface& measuring = measure.Surface();
         measuring.SetFontHeight(CaptionFontHeight(frame.Unit));
         measuring.SetFontName(PlotFontName);
-        const int w = measuring.TextWidth("第 XXX 次元");
-        const int h = measuring.TextHeight("第 XXX 次元");
-        std::unique_ptr<PlotBitmap> bitmap = measuring.CreateBitmap(w + 3, h + 3);
-        bitmap->SetPenColor(clWhite);
-        bitmap->SetBrushStyle(PlotBrushStyle::Solid);
-        bitmap->SetBrushColor(clWhite);
-        bitmap->Rectangle(0, 0, w + 3, h + 3);
-        bitmap->SetPenColor(clBlack);
-        bitmap->SetBrushStyle(PlotBrushStyle::Clear);
-        bitmap->SetFontHeight(measuring.FontHeight());
-        bitmap->SetFontName(measuring.FontName());
-        bitmap->TextOut(1, 1, caption);
+        const CaptionBitmap turned = DrawCaptionBitmap(measuring, caption);
+        const int w = turned.width;
+        const int h = turned.height;
+        const PlotBitmap* bitmap = turned.bitmap.get();
 
         // DrawPlot's place, as in the area: left column xL, bottom row yB.
         const int xL = frame.CenterX - frame.Radius - 2 * frame.Unit - h;
