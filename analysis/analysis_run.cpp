@@ -6,7 +6,7 @@
 namespace kit::analysis {
 
 void RunAnalysis(AnalysisWorkspace& workspace, const toolkit::FileSpec& input, const toolkit::FileSpec& output,
-                 const ReportStyle& style, DataFileReading* reading) {
+                 const ReportStyle& style, DataFileReading* reading, toolkit::OutputGroup* group) {
   // On a failure the destructors close the data file and remove the new report.
   toolkit::TextInput data(input.As("data file"));
   toolkit::TextOutput report(output.As("report file"), &data, toolkit::TextOutput::Replacement::WhenComplete);
@@ -24,7 +24,10 @@ void RunAnalysis(AnalysisWorkspace& workspace, const toolkit::FileSpec& input, c
   ComputeScores(workspace);
   WriteSubjectScoreBlock(report, workspace);
   WriteStimulusScoreBlock(report, workspace);
-  report.Close();
+  if (group != nullptr)
+    report.CloseInto(*group);
+  else
+    report.Close();
 }
 
 }  // namespace kit::analysis

@@ -23,8 +23,11 @@ struct ReportStyle;
 // `reading`, when given, receives how the data file was read and its warnings,
 // as far as the reading got.
 //
+// With a `group`, the completed report is closed into it and replaces its
+// file when the group commits, together with the job's other outputs.
+//
 // The report's first line shows input.name (UTF-8), written in Shift-JIS.
 void RunAnalysis(AnalysisWorkspace& workspace, const toolkit::FileSpec& input, const toolkit::FileSpec& output,
-                 const ReportStyle& style, DataFileReading* reading = nullptr);
+                 const ReportStyle& style, DataFileReading* reading = nullptr, toolkit::OutputGroup* group = nullptr);
 
 }  // namespace kit::analysis

@@ -71,13 +71,18 @@ void CheckMergeReadsBack(const kit::experiment::SubjectResponses& subject) {
               Shown(workspace->StimulusLabels(i).Bytes()) + "\n" + Shown(merged));
 }
 
-// A file in memory that the experiment can create by name.
+// A file in memory that the experiment can write by name. Named by its
+// descriptor, it is written through that descriptor as a shell's redirection
+// is, so it is emptied and rewound for each run.
 class MemoryFile {
  public:
   MemoryFile() : fd_(memfd_create("response file", MFD_CLOEXEC)) {
     if (fd_ < 0) Finding("cannot make a file in memory");
   }
-  std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+  std::string EmptiedPath() const {
+    if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) Finding("cannot empty the file in memory");
+    return "/proc/self/fd/" + std::to_string(fd_);
+  }
   std::string Content() const { return ContentOf(fd_, "the file in memory"); }
 
  private:
@@ -90,7 +95,7 @@ kit::experiment::SubjectResponses RunExperiment(std::string_view name, std::stri
   static const MemoryFile file;
   kit::experiment::ExperimentRun run;
   try {
-    run.CreateResponseFile(file.Path());
+    run.CreateResponseFile(file.EmptiedPath());
     run.Start(name);
   } catch (const kit::toolkit::KitError& error) {
     Finding("the experiment cannot start: " + error.Text());

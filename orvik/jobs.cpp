@@ -26,20 +26,31 @@ void PrintError(const toolkit::KitError& error) { std::fprintf(stderr, "orvik: %
 int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot) {
   if (const int status = RefuseSharedOutputs(command); status != 0) return status;
   analysis::DataFileReading reading;
+  // Every output is written and synced first, then all replace their files
+  // at once, with one sync of their folder.
+  toolkit::OutputGroup outputs;
   try {
     analysis::RunAnalysis(workspace, FileFor(command.names[0]), FileFor(command.names[1]), analysis::UserReportStyle(),
-                          &reading);
+                          &reading, &outputs);
     PrintWarnings(reading);
     reading.warnings.clear();  // said once, whatever follows
     if (command.scoresCsv) {
       toolkit::TextOutput csv(FileFor(*command.scoresCsv).As("scores file"), nullptr,
                               toolkit::TextOutput::Replacement::WhenComplete);
       csv.Write(analysis::ScoresCsv(workspace));
-      csv.Close();
+      csv.CloseInto(outputs);
     }
-    if (command.plot) writePlot(workspace, *command.plot);
+    if (command.plot) writePlot(workspace, *command.plot, outputs);
+    outputs.Commit();
     return 0;
   } catch (toolkit::KitError& error) {
+    // The outputs completed before the failure are kept, as they would be had
+    // each been closed on its own: a report beside a plot that cannot be drawn.
+    try {
+      outputs.Commit();
+    } catch (const toolkit::KitError& renaming) {
+      PrintError(renaming);
+    }
     study::NoteAResponseFileGivenAsData(error, command.names[0]);
     PrintWarnings(reading);
     PrintError(error);

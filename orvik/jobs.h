@@ -8,12 +8,15 @@
 #include "analysis/workspace.h"
 #include "orvik/command_line.h"
 #include "toolkit/errors.h"
+#include "toolkit/text_file.h"
 
 namespace kit::orvik {
 
-// Draws the joint plot of a completed analysis into the export's file, or
-// throws a KitError. Only the window program has one.
-using PlotWriter = std::function<void(const analysis::AnalysisWorkspace& workspace, const PlotExport& plot)>;
+// Draws the joint plot of a completed analysis into the export's file, closed
+// into the job's group of outputs, or throws a KitError. Only the window
+// program has one.
+using PlotWriter = std::function<void(const analysis::AnalysisWorkspace& workspace, const PlotExport& plot,
+                                      toolkit::OutputGroup& outputs)>;
 
 // Runs a job of the command line that opens no window (--batch, --check,
 // --merge, --help, --version) and returns the process's exit status: 0 done,
@@ -22,7 +25,9 @@ using PlotWriter = std::function<void(const analysis::AnalysisWorkspace& workspa
 // --batch and --check read into `workspace`, which the program owns and which
 // takes one run. A batch job with a plot export needs `writePlot`, which draws
 // from the same workspace; the report and the CSV are complete before the plot
-// is drawn.
+// is drawn. The report, the CSV and the plot replace their files together once
+// all are written; when a later one fails, those completed before it still
+// replace theirs.
 int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
                   const PlotWriter& writePlot = {});
 

@@ -93,14 +93,21 @@ QByteArray PlotFileContent(const analysis::AnalysisWorkspace& workspace, const P
   return {};
 }
 
-void WritePlotFile(const analysis::AnalysisWorkspace& workspace, const PlotExport& plot) {
+void WritePlotFile(const analysis::AnalysisWorkspace& workspace, const PlotExport& plot,
+                   toolkit::OutputGroup& outputs) {
   plot::CheckPlotDrawable(plot::RequestedPlotState(workspace, plot.dim1, plot.dim2), workspace);
   // Opened first: a file that cannot be written is refused before the drawing.
   toolkit::TextOutput file(toolkit::FileSpec::Named(plot.file).As("plot file"), nullptr,
                            toolkit::TextOutput::Replacement::WhenComplete);
   const QByteArray content = PlotFileContent(workspace, plot);
   file.Write(std::string_view(content.constData(), static_cast<std::size_t>(content.size())));
-  file.Close();
+  file.CloseInto(outputs);
+}
+
+void WritePlotFile(const analysis::AnalysisWorkspace& workspace, const PlotExport& plot) {
+  toolkit::OutputGroup outputs;
+  WritePlotFile(workspace, plot, outputs);
+  outputs.Commit();
 }
 
 }  // namespace kit::orvik

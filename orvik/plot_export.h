@@ -4,6 +4,7 @@
 
 #include "analysis/workspace.h"
 #include "orvik/command_line.h"
+#include "toolkit/text_file.h"
 
 namespace kit::orvik {
 
@@ -23,5 +24,9 @@ QByteArray PlotFileContent(const analysis::AnalysisWorkspace& workspace, const P
 // refused (PlotError) before the file is looked at; the file is checked
 // (InOutError, as a report file's failures are) before the plot is drawn.
 void WritePlotFile(const analysis::AnalysisWorkspace& workspace, const PlotExport& plot);
+// The same, the file closed into `outputs`: it replaces its name when the
+// group commits.
+void WritePlotFile(const analysis::AnalysisWorkspace& workspace, const PlotExport& plot,
+                   toolkit::OutputGroup& outputs);
 
 }  // namespace kit::orvik

@@ -81,7 +81,9 @@ int WindowProgramMain(int argc, char** argv) {
   const OrvikCommandLine& command = std::get<OrvikCommandLine>(parsed);
   if (!command.windowSystemOptions.empty())
     return ReportUsageProblem({"unknown option '" + command.windowSystemOptions.front() + "'"});
-  if (command.job != OrvikJob::Window) return RunCommandJob(command, processWorkspace, WritePlotFile);
+  if (command.job != OrvikJob::Window) return RunCommandJob(command, processWorkspace,
+                         [](const analysis::AnalysisWorkspace& workspace, const PlotExport& plot,
+                            toolkit::OutputGroup& outputs) { WritePlotFile(workspace, plot, outputs); });
 
   // What the plot windows share, for as long as the analysis window lives:
   // the last plot asked for, which Print reads, and the input layout that

@@ -1,12 +1,19 @@
 #include "toolkit/text_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <utility>
 
@@ -61,22 +68,114 @@ std::string Describe(const FileSpec& file, const char* stream) {
   return DescribedFile(file.role, file.name);
 }
 
-// Follows symbolic links from `path` to the name that is not a link. Returns
-// false when that name does not exist (yet); `info` then is untouched.
-bool FollowLinks(std::string& path, struct stat& info, const std::string& described) {
+// The target of the link at `path`, as a path usable from here.
+int ReadLinkTarget(std::string& path, const struct stat& info) {
+  std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+  ssize_t length = readlink(path.c_str(), link.data(), link.size());
+  if (length < 0) return errno;
+  link.resize(static_cast<std::size_t>(length));
+  path = link.starts_with('/') || FolderOf(path) == "." ? link : InFolder(FolderOf(path), link);
+  return 0;
+}
+
+// Follows symbolic links from `path` to the name that is not a link: 0 when
+// that name exists (`info` then describes it), ENOENT when it does not (yet),
+// any other errno when the chain cannot be followed.
+int FollowLinkChain(std::string& path, struct stat& info) {
   for (int hops = 0;; ++hops) {
-    if (lstat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT) return false;
-      Fail(FromErrno(errno, path), described);
-    }
-    if (!S_ISLNK(info.st_mode)) return true;
-    if (hops == MaxLinkHops) Fail(FromErrno(ELOOP), described);
-    std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
-    ssize_t length = readlink(path.c_str(), link.data(), link.size());
-    if (length < 0) Fail(FromErrno(errno, path), described);
-    link.resize(static_cast<std::size_t>(length));
-    path = link.starts_with('/') || FolderOf(path) == "." ? link : InFolder(FolderOf(path), link);
+    if (lstat(path.c_str(), &info) != 0) return errno;
+    if (!S_ISLNK(info.st_mode)) return 0;
+    if (hops == MaxLinkHops) return ELOOP;
+    if (const int error = ReadLinkTarget(path, info); error != 0) return error;
   }
+}
+
+// FollowLinkChain() for an output: false when the name does not exist (yet),
+// any other failure thrown.
+bool FollowLinks(std::string& path, struct stat& info, const std::string& described) {
+  const int error = FollowLinkChain(path, info);
+  if (error == ENOENT) return false;
+  if (error != 0) Fail(FromErrno(error, path), described);
+  return true;
+}
+
+// The descriptor that `path` itself names: a number in this process's
+// descriptor folder (/proc/PID/fd, which /dev/fd and /proc/self/fd lead to),
+// open now.
+std::optional<int> DescriptorOfPath(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  if (folder != "fd" && !folder.ends_with("/fd")) return std::nullopt;
+  const std::string number = path.substr(path.find_last_of('/') + 1);
+  int fd = -1;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
+  if (number.empty() || error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+  char real[PATH_MAX];
+  if (realpath(folder.c_str(), real) == nullptr) return std::nullopt;
+  const std::string resolved(real);
+  const std::string process = "/proc/" + std::to_string(getpid());
+  const bool ours = resolved == process + "/fd" || (resolved.starts_with(process + "/task/") && resolved.ends_with("/fd"));
+  if (!ours || fcntl(fd, F_GETFD) < 0) return std::nullopt;
+  return fd;
+}
+
+// New files of WhenComplete not yet renamed, for the handler of a signal that
+// ends the process to remove. Fixed storage, so that the handler reads
+// nothing that may be freed under it; a file that finds no slot is only not
+// removed on a signal.
+constexpr int TemporarySlotCount = 16;
+enum SlotState : int { SlotFree, SlotFilling, SlotLive };
+struct TemporarySlot {
+  std::atomic<int> state{SlotFree};
+  char path[PATH_MAX];
+};
+TemporarySlot temporarySlots[TemporarySlotCount];
+
+extern "C" void RemoveTemporariesAndEnd(int signal) {
+  for (TemporarySlot& slot : temporarySlots)
+    if (slot.state.load() == SlotLive) unlink(slot.path);
+  // The handler was reset on entry (SA_RESETHAND): the signal, delivered
+  // again once this returns, ends the process as it would have.
+  raise(signal);
+}
+
+// Handles SIGINT, SIGTERM and SIGHUP where nothing else does: one that the
+// program handles itself, or that was ignored when it started (nohup), is
+// left as it is.
+void RemoveTemporariesOnSignals() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction current {};
+      if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+          current.sa_handler != SIG_DFL)
+        continue;
+      struct sigaction removing {};
+      removing.sa_handler = RemoveTemporariesAndEnd;
+      sigemptyset(&removing.sa_mask);
+      removing.sa_flags = SA_RESETHAND;
+      sigaction(signal, &removing, nullptr);
+    }
+  });
+}
+
+int RegisterTemporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  RemoveTemporariesOnSignals();
+  for (int index = 0; index < TemporarySlotCount; ++index) {
+    TemporarySlot& slot = temporarySlots[index];
+    int free = SlotFree;
+    if (!slot.state.compare_exchange_strong(free, SlotFilling)) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.state.store(SlotLive);
+    return index;
+  }
+  return -1;
+}
+
+// Called once the file is renamed or removed: a signal between the two finds
+// no file under the old name, which is harmless.
+void ReleaseTemporary(int index) noexcept {
+  if (index >= 0) temporarySlots[index].state.store(SlotFree);
 }
 
 std::string RandomSuffix() {
@@ -163,10 +262,25 @@ FileIdentity::FileIdentity(std::string name) : name_(std::move(name)) {
   }
 }
 
+std::optional<int> DescriptorNamed(const std::string& name) {
+  std::string path = name;
+  for (int hops = 0; hops <= MaxLinkHops; ++hops) {
+    if (auto fd = DescriptorOfPath(path)) return fd;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || ReadLinkTarget(path, info) != 0) break;
+  }
+  return std::nullopt;
+}
+
 const std::filesystem::path& FileIdentity::Resolved() const {
   if (!resolved_) {
+    // A link that leads nowhere yet names the file an output through it
+    // would create.
+    std::string target = name_;
+    struct stat info {};
+    FollowLinkChain(target, info);
     std::error_code failed;
-    std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(name_), failed);
+    std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(target), failed);
     resolved_ = failed ? std::filesystem::path() : std::move(path);
   }
   return *resolved_;
@@ -206,6 +320,17 @@ TextOutput::TextOutput(const FileSpec& file, const TextInput* heldOpen, Replacem
 }
 
 void TextOutput::Open(const FileSpec& file, Replacement replacement, OutputOptions options) {
+  // Written in place, as the shell opened it: reopening the name would
+  // truncate a file the shell appends to, or replace it by a rename.
+  if (const std::optional<int> descriptor = DescriptorNamed(file.name)) {
+    const int flags = fcntl(*descriptor, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+      Fail(WithNote(InOutError(io_code::NotOpenForOutput),
+                    "descriptor " + std::to_string(*descriptor) + " is not open for writing"),
+           described_);
+    fd_ = *descriptor;
+    return;
+  }
   if (replacement == Replacement::WhenComplete) {
     std::string target = file.name;
     struct stat info {};
@@ -269,6 +394,7 @@ void TextOutput::OpenBesideTarget(const std::string& target, const struct stat* 
   ownsFd_ = true;
   temporary_ = name;
   target_ = target;
+  temporarySlot_ = RegisterTemporary(name);
   if (replaced != nullptr) {
     // Giving the file back its owner is allowed to root only; for others the
     // new file is theirs, as one they had created. It comes before the mode:
@@ -300,6 +426,7 @@ void TextOutput::Abandon() noexcept {
   if (fd_ >= 0 && ownsFd_) ::close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) unlink(temporary_.c_str());
+  ReleaseTemporary(std::exchange(temporarySlot_, -1));
   temporary_.clear();
 }
 
@@ -330,7 +457,11 @@ void TextOutput::WriteBuffer() {
   buffer_.clear();
 }
 
-void TextOutput::Close() {
+void TextOutput::Close() { CloseWith(nullptr); }
+
+void TextOutput::CloseInto(OutputGroup& group) { CloseWith(&group); }
+
+void TextOutput::CloseWith(OutputGroup* group) {
   if (fd_ < 0) return;
   if (closeFailed_) {
     const int fd = std::exchange(fd_, -1);
@@ -340,7 +471,7 @@ void TextOutput::Close() {
   }
   try {
     WriteBuffer();
-    Finish();
+    Finish(group);
   } catch (const KitError&) {
     if (!temporary_.empty() || fd_ < 0) {
       Abandon();
@@ -352,16 +483,54 @@ void TextOutput::Close() {
   }
 }
 
-void TextOutput::Finish() {
+void TextOutput::Finish(OutputGroup* group) {
   // The new file's bytes reach the disk before its name replaces the old
   // file, so a crash leaves the old report or the new, never an empty one.
   if ((durable_ || !temporary_.empty()) && fsync(fd_) != 0) Fail(FromErrno(errno), described_);
   const int fd = std::exchange(fd_, -1);
   if (ownsFd_ && ::close(fd) != 0) Fail(FromErrno(errno), described_);
   if (temporary_.empty()) return;
+  if (group != nullptr) {
+    group->renames_.push_back({std::exchange(temporary_, {}), target_, described_, std::exchange(temporarySlot_, -1)});
+    return;
+  }
   if (rename(temporary_.c_str(), target_.c_str()) != 0) Fail(FromErrno(errno, target_), described_);
   temporary_.clear();
+  ReleaseTemporary(std::exchange(temporarySlot_, -1));
   SyncFolder(FolderOf(target_));
+}
+
+OutputGroup::~OutputGroup() { Discard(0); }
+
+void OutputGroup::Discard(std::size_t from) noexcept {
+  for (std::size_t index = from; index < renames_.size(); ++index) {
+    unlink(renames_[index].temporary.c_str());
+    ReleaseTemporary(renames_[index].slot);
+  }
+  renames_.resize(std::min(from, renames_.size()));
+}
+
+void OutputGroup::Commit() {
+  std::vector<std::string> folders;
+  auto syncFolders = [&] {
+    for (const std::string& folder : folders) SyncFolder(folder);
+  };
+  for (std::size_t index = 0; index < renames_.size(); ++index) {
+    const Rename& file = renames_[index];
+    if (rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+      InOutError error = FromErrno(errno, file.target);
+      const std::string described = file.described;
+      Discard(index);
+      syncFolders();
+      renames_.clear();
+      Fail(std::move(error), described);
+    }
+    ReleaseTemporary(file.slot);
+    std::string folder = FolderOf(file.target);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+  }
+  renames_.clear();
+  syncFolders();
 }
 
 }  // namespace kit::toolkit

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kit::toolkit {
 
@@ -62,6 +63,11 @@ class FileIdentity {
   mutable std::optional<std::filesystem::path> resolved_;
 };
 
+// The descriptor a name reaches through /dev/stdout, /dev/fd/N or
+// /proc/self/fd/N, when that descriptor is open in this process: an output
+// given so is written to that descriptor, as standard output is for "-".
+std::optional<int> DescriptorNamed(const std::string& name);
+
 class TextInput {
  public:
   // Opens for reading. A missing file is code 2, a missing folder on the way code 3.
@@ -104,6 +110,8 @@ struct OutputOptions {
   // Flush() and Close() also carry the written bytes to the storage device (fsync).
   bool durable = false;
 };
+
+class OutputGroup;
 
 class TextOutput {
  public:
@@ -153,6 +161,10 @@ class TextOutput {
   // is dropped and the file stays open (and locked), and the next Close() only
   // closes it. Once closed, Close() does nothing.
   void Close();
+  // Close() up to the rename: the new file of WhenComplete is written, synced
+  // and closed, and `group` renames it when it commits. Any other output
+  // simply closes. On a failure the new file is removed, as by Close().
+  void CloseInto(OutputGroup& group);
   bool IsOpen() const { return fd_ >= 0; }
 
   const std::string& Described() const { return described_; }
@@ -166,7 +178,8 @@ class TextOutput {
   void Open(const FileSpec& file, Replacement replacement, OutputOptions options);
   void OpenBesideTarget(const std::string& target, const struct stat* replaced);
   void WriteBuffer();
-  void Finish();
+  void Finish(OutputGroup* group);
+  void CloseWith(OutputGroup* group);
   void Abandon() noexcept;
 
   int fd_ = -1;
@@ -179,6 +192,39 @@ class TextOutput {
   // WhenComplete on a regular file: the new file, and the name it replaces.
   std::string temporary_;
   std::string target_;
+  // Where the signal handler finds the new file; -1 when it has no place there.
+  int temporarySlot_ = -1;
+};
+
+// The outputs of one job, replaced together: each is written and synced on
+// its own (TextOutput::CloseInto), then Commit() renames them all and syncs
+// each of their folders once, so n files in one folder cost n + 1 flushes
+// where closing them one by one costs 2n. Until Commit() every old file stays
+// as it was, and a group destroyed without committing removes the new files.
+class OutputGroup {
+ public:
+  OutputGroup() = default;
+  ~OutputGroup();
+  OutputGroup(const OutputGroup&) = delete;
+  OutputGroup& operator=(const OutputGroup&) = delete;
+
+  // Renames every new file over its name, in the order they were closed into
+  // the group, then syncs the folders. A rename that fails is thrown as the
+  // error of its file; the files renamed before it stay new, the ones after it
+  // are removed and their old files stay.
+  void Commit();
+
+ private:
+  friend class TextOutput;
+  struct Rename {
+    std::string temporary;
+    std::string target;
+    std::string described;
+    int slot = -1;
+  };
+  void Discard(std::size_t from) noexcept;
+
+  std::vector<Rename> renames_;
 };
 
 }  // namespace kit::toolkit

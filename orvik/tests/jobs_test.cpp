@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +21,13 @@ using test_support::Read;
 
 std::string LabelOf(const analysis::ShortLabel& label) {
   return std::string(label.bytes.data(), static_cast<std::size_t>(label.length));
+}
+
+std::vector<std::string> FileNamesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::unique_ptr<analysis::AnalysisWorkspace> NewWorkspace() { return std::make_unique<analysis::AnalysisWorkspace>(); }
@@ -71,12 +79,13 @@ TEST(RunCommandJob, BatchAndCheckWorkInTheWorkspaceTheyAreGiven) {
   }
 }
 
-TEST(RunCommandJob, APlotExportDrawsFromTheJobsWorkspaceOnceTheReportIsComplete) {
+TEST(RunCommandJob, APlotExportDrawsFromTheJobsWorkspaceAndAllOutputsAppearTogether) {
   test_support::TempDir dir;
   const std::string data = (test_support::DataDir() / "example_3x2.txt").string();
   OrvikCommandLine command;
   command.job = OrvikJob::Batch;
   command.names = {data, dir / "r.txt"};
+  command.scoresCsv = dir / "s.csv";
   PlotExport plot;
   plot.file = dir / "plot.png";
   command.plot = plot;
@@ -84,16 +93,53 @@ TEST(RunCommandJob, APlotExportDrawsFromTheJobsWorkspaceOnceTheReportIsComplete)
   const auto direct = AnalysedDirectly(data, dir / "direct.txt");
 
   std::vector<std::string> drawn;
-  auto draw = [&](const analysis::AnalysisWorkspace& from, const PlotExport& plot) {
+  auto draw = [&](const analysis::AnalysisWorkspace& from, const PlotExport& plot, toolkit::OutputGroup& outputs) {
     EXPECT_EQ(&from, workspace.get()) << "the plot is drawn from another workspace";
     EXPECT_EQ(from.SolutionCount, direct->SolutionCount);
-    EXPECT_EQ(Read(dir / "r.txt"), Read(dir / "direct.txt")) << "the report is not complete when the plot is drawn";
+    EXPECT_FALSE(std::filesystem::exists(dir / "r.txt")) << "the report replaced its name before the plot was written";
+    EXPECT_FALSE(std::filesystem::exists(dir / "s.csv")) << "the CSV replaced its name before the plot was written";
+    toolkit::TextOutput file(toolkit::FileSpec::Named(plot.file), nullptr, toolkit::TextOutput::Replacement::WhenComplete);
+    file.Write("plot");
+    file.CloseInto(outputs);
     drawn.push_back(plot.file);
   };
   const int status = RunCommandJob(command, *workspace, draw);
 
   EXPECT_EQ(status, 0);
   EXPECT_EQ(drawn, std::vector<std::string>{dir / "plot.png"});
+  EXPECT_EQ(Read(dir / "r.txt"), Read(dir / "direct.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "s.csv"));
+  EXPECT_EQ(Read(dir / "plot.png"), "plot");
+}
+
+TEST(RunCommandJob, ABatchWhosePlotFailsStillReplacesTheReportAndTheCsvItCompleted) {
+  test_support::TempDir dir;
+  const std::string data = (test_support::DataDir() / "example_3x2.txt").string();
+  test_support::Write(dir.path() / "r.txt", "old report");
+  test_support::Write(dir.path() / "s.csv", "old scores");
+  test_support::Write(dir.path() / "plot.png", "old plot");
+  OrvikCommandLine command;
+  command.job = OrvikJob::Batch;
+  command.names = {data, dir / "r.txt"};
+  command.scoresCsv = dir / "s.csv";
+  PlotExport plot;
+  plot.file = dir / "plot.png";
+  command.plot = plot;
+  auto workspace = NewWorkspace();
+
+  auto failingDraw = [](const analysis::AnalysisWorkspace&, const PlotExport& plot, toolkit::OutputGroup&) {
+    toolkit::TextOutput file(toolkit::FileSpec::Named(plot.file), nullptr, toolkit::TextOutput::Replacement::WhenComplete);
+    file.Write("half a plot");
+    throw toolkit::KitError("the plot cannot be drawn");
+  };
+  EXPECT_EQ(RunCommandJob(command, *workspace, failingDraw), 1);
+
+  const auto direct = AnalysedDirectly(data, dir / "direct.txt");
+  EXPECT_EQ(Read(dir / "r.txt"), Read(dir / "direct.txt"));
+  EXPECT_NE(Read(dir / "s.csv"), "old scores");
+  EXPECT_EQ(Read(dir / "plot.png"), "old plot");
+  EXPECT_EQ(FileNamesIn(dir.path()), (std::vector<std::string>{"direct.txt", "plot.png", "r.txt", "s.csv"}))
+      << "a new file was left beside the old ones";
 }
 
 }  // namespace

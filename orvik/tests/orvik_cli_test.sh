@@ -207,4 +207,76 @@ scenario_a_comma_decimal_locale_changes_only_the_separator_of_the_eigenvalues() 
   skip "comma locale eigenvalue" "no German locale (de_DE.UTF-8) is installed"
 }
 
+# A name that reaches one of the process's descriptors (/dev/stdout,
+# /dev/fd/N) is written through that descriptor as the shell opened it: into
+# a pipe, and at the end of a file the shell appends to, never replacing it.
+scenario_outputs_named_by_dev_stdout_or_dev_fd_go_through_the_shells_descriptor() {
+  local report bytes
+  work=$work/descriptors && mkdir "$work"
+  report=$(cat "$golden/example_3x2.report" | tail -n +2)
+  bytes=$("$orvik" --batch "$data/example_3x2.txt" /dev/stdout 2>"$work/err" | tail -n +2)
+  check "a report to /dev/stdout on a pipe" "0 $report" "$? $bytes"
+  printf 'kept\n' >"$work/all.txt"
+  "$orvik" --batch "$data/example_3x2.txt" /dev/stdout >>"$work/all.txt" 2>"$work/err"
+  check "a report to /dev/stdout appended by the shell" "0 kept$report" \
+    "$? $(head -n 1 "$work/all.txt")$(tail -n +3 "$work/all.txt")"
+  "$orvik" --batch "$data/example_3x2.txt" "$work/r.txt" --scores-csv /dev/fd/3 3>>"$work/all.txt" 2>"$work/err"
+  check "a CSV to /dev/fd/3 appended by the shell" "0 kept score" \
+    "$? $(head -n 1 "$work/all.txt") $(grep -c '^kind,' "$work/all.txt" | sed 's/^1$/score/')"
+  run --batch "$data/example_3x2.txt" /dev/fd/0
+  check "a descriptor open for reading only" \
+    "1 orvik: I/O エラー (105) (report file \"/dev/fd/0\": descriptor 0 is not open for writing)" "$status $err"
+  check "nothing beside the names" "all.txt err out r.txt" "$(cd "$work" && echo $(ls -A))"
+}
+
+# A link that leads to no file yet still names the file it would create:
+# two outputs through it are one file, refused before anything is written.
+scenario_an_output_through_a_dangling_link_to_another_output_is_refused() {
+  work=$work/links && mkdir "$work"
+  ln -s r.rep "$work/s.csv"
+  ln -s s.csv "$work/p.svg"
+  ln -s missing/r.rep "$work/in-missing.csv"
+  while IFS='|' read -r case args message; do
+    # shellcheck disable=SC2086
+    (cd "$work" && "$orvik" --batch "$data/example_3x2.txt" $args >"$work/out" 2>"$work/err")
+    check "$case" "1 orvik: I/O エラー (32) ($message)" "$? $(cat "$work/err")"
+    check "$case: nothing written" "in-missing.csv p.svg s.csv" "$(cd "$work" && echo $(ls -A | grep -v '^out$\|^err$'))"
+  done <<'TABLE'
+scores file through a dangling link to the report|r.rep --scores-csv s.csv|scores file "s.csv": it is the report file
+plot file through two links, the last dangling, to the report|r.rep --plot p.svg|plot file "p.svg": it is the report file
+report and scores through links into a missing folder|missing/r.rep --scores-csv in-missing.csv|scores file "in-missing.csv": it is the report file
+TABLE
+}
+
+# A run ended by SIGINT, SIGTERM or SIGHUP while it waits for its data file
+# removes the report it had begun; the old report stays as it was and the
+# exit status is the signal's.
+scenario_a_run_ended_by_a_signal_removes_its_unfinished_report() {
+  local signal number pid waited
+  work=$work/signals && mkdir "$work"
+  printf 'old report\n' >"$work/kept.rep"
+  for signal in INT TERM HUP; do
+    number=$(kill -l "$signal")
+    rm -f "$work/slow.fifo"
+    mkfifo "$work/slow.fifo"
+    # A background job of a script starts with SIGINT ignored; a user's
+    # Ctrl-C reaches a foreground program that has it at its default.
+    env --default-signal=INT "$orvik" --batch "$work/slow.fifo" "$work/kept.rep" 2>"$work/err" &
+    pid=$!
+    exec 3>"$work/slow.fifo"
+    for ((waited = 0; waited < 500; ++waited)); do
+      compgen -G "$work/.kept.rep.*" >/dev/null && break
+      sleep 0.01
+    done
+    check "SIG$signal: the new report exists while the data file is read" "yes" \
+      "$(compgen -G "$work/.kept.rep.*" >/dev/null && echo yes)"
+    kill "-$signal" "$pid"
+    wait "$pid"
+    check "SIG$signal: the exit status is the signal's" "$((128 + number))" "$?"
+    exec 3>&-
+    check "SIG$signal: the old report stays and nothing is beside it" "old report|err kept.rep slow.fifo" \
+      "$(cat "$work/kept.rep")|$(cd "$work" && echo $(ls -A))"
+  done
+}
+
 run_scenario "batch command line" "$@"

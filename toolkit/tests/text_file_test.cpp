@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -427,6 +428,132 @@ TEST_F(TextFileTest, WhenCompleteRefusesWhatAPlainCreateRefuses) {
                 "\": its folder does not allow a new file in it)");
   fs::permissions(dir_ / "locked", fs::perms(0755));
   EXPECT_EQ(Read(inLocked), "keep");
+}
+
+// --- Outputs replaced together --------------------------------------------
+
+TEST_F(TextFileTest, AGroupReplacesItsFilesOnlyWhenItCommits) {
+  const std::string report = Write("r.txt", "old report");
+  const std::string scores = Write("s.csv", "old scores");
+  OutputGroup group;
+  for (const auto& [path, content] : {std::pair{report, "new report"}, std::pair{scores, "new scores"}}) {
+    TextOutput out(FileSpec::Named(path), nullptr, Replacement::WhenComplete);
+    out.Write(content);
+    out.CloseInto(group);
+    EXPECT_FALSE(out.IsOpen());
+  }
+  TextOutput plot(FileSpec::Named(PathOf("p.png")), nullptr, Replacement::WhenComplete);
+  plot.Write("new plot");
+  plot.CloseInto(group);
+  EXPECT_EQ(Read(report), "old report");
+  EXPECT_EQ(Read(scores), "old scores");
+  EXPECT_EQ(NamesIn(dir_).size(), 5u) << "three new files beside the two old";
+
+  group.Commit();
+  EXPECT_EQ(Read(report), "new report");
+  EXPECT_EQ(Read(scores), "new scores");
+  EXPECT_EQ(Read(PathOf("p.png")), "new plot");
+  EXPECT_EQ(NamesIn(dir_), (std::vector<std::string>{"p.png", "r.txt", "s.csv"}));
+}
+
+TEST_F(TextFileTest, AGroupDestroyedWithoutCommittingLeavesEveryOldFile) {
+  const std::string report = Write("r.txt", "old report");
+  {
+    OutputGroup group;
+    TextOutput out(FileSpec::Named(report), nullptr, Replacement::WhenComplete);
+    out.Write("new report");
+    out.CloseInto(group);
+    TextOutput fresh(FileSpec::Named(PathOf("new.csv")), nullptr, Replacement::WhenComplete);
+    fresh.Write("new");
+    fresh.CloseInto(group);
+  }
+  EXPECT_EQ(Read(report), "old report");
+  EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"r.txt"});
+}
+
+TEST_F(TextFileTest, AGroupWhoseRenameFailsKeepsTheFilesBeforeItAndRemovesTheRest) {
+  const std::string first = Write("a.txt", "old a");
+  const std::string second = Write("b.txt", "old b");
+  const std::string third = Write("c.txt", "old c");
+  OutputGroup group;
+  for (const std::string& path : {first, second, third}) {
+    TextOutput out(FileSpec::Named(path).As("report file"), nullptr, Replacement::WhenComplete);
+    out.Write("new");
+    out.CloseInto(group);
+  }
+  // The second name now stands for a folder that is not empty, which no rename replaces.
+  fs::remove(second);
+  fs::create_directories(dir_ / "b.txt/inside");
+  EXPECT_EQ(Said([&] { group.Commit(); }),
+            "ファイルへのアクセスが拒否されました. (report file \"" + second + "\": it is a folder)");
+  EXPECT_EQ(Read(first), "new");
+  EXPECT_EQ(Read(third), "old c");
+  EXPECT_EQ(NamesIn(dir_), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  group.Commit();  // nothing is left to rename
+  EXPECT_EQ(Read(third), "old c");
+}
+
+TEST_F(TextFileTest, OutputsInAGroupThatAreNotNewFilesCloseAtOnce) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  OutputGroup group;
+  TextOutput out(FileSpec::Named("/dev/fd/" + std::to_string(ends[1])), nullptr, Replacement::WhenComplete);
+  out.Write("through the pipe");
+  out.CloseInto(group);
+  char got[64] = {};
+  EXPECT_EQ(read(ends[0], got, sizeof got), 16);
+  EXPECT_EQ(std::string(got), "through the pipe");
+  close(ends[0]);
+  close(ends[1]);
+}
+
+// --- Descriptors named as files -------------------------------------------
+
+TEST_F(TextFileTest, DescriptorNamedFindsTheProcesssOpenDescriptorsByAnyOfTheirNames) {
+  const int fd = open(Write("held.txt", "").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string number = std::to_string(fd);
+  symlink(("/dev/fd/" + number).c_str(), PathOf("to-fd").c_str());
+  struct Case {
+    std::string name;
+    std::optional<int> expected;
+  };
+  for (const Case& c : std::vector<Case>{{"/dev/fd/" + number, fd},
+                                         {"/proc/self/fd/" + number, fd},
+                                         {"/proc/" + std::to_string(getpid()) + "/fd/" + number, fd},
+                                         {"/proc/thread-self/fd/" + number, fd},
+                                         {PathOf("to-fd"), fd},
+                                         {"/dev/stdout", 1},
+                                         {"/dev/fd/999", std::nullopt},
+                                         {"/proc/1/fd/" + number, std::nullopt},
+                                         {PathOf("held.txt"), std::nullopt},
+                                         {"/dev/null", std::nullopt},
+                                         {"fd", std::nullopt}})
+    EXPECT_EQ(DescriptorNamed(c.name), c.expected) << c.name;
+  close(fd);
+}
+
+TEST_F(TextFileTest, AnOutputNamedByADescriptorWritesThroughItAndAppendsWhereItAppends) {
+  const std::string path = Write("all.txt", "kept\n");
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (Replacement replacement : {Replacement::WhenComplete, Replacement::AsWritten}) {
+    TextOutput out(FileSpec::Named("/dev/fd/" + std::to_string(fd)), nullptr, replacement);
+    out.Write("more\n");
+    out.Close();
+  }
+  EXPECT_EQ(Read(path), "kept\nmore\nmore\n");
+  EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"all.txt"});
+  EXPECT_GE(fcntl(fd, F_GETFD), 0) << "the descriptor was closed by the output";
+  close(fd);
+}
+
+TEST_F(TextFileTest, SameFileFollowsALinkThatLeadsToNoFileYet) {
+  symlink("r.rep", PathOf("s.csv").c_str());
+  symlink("s.csv", PathOf("t.svg").c_str());
+  EXPECT_TRUE(SameFile(PathOf("s.csv"), PathOf("r.rep")));
+  EXPECT_TRUE(SameFile(PathOf("t.svg"), PathOf("r.rep")));
+  EXPECT_FALSE(SameFile(PathOf("s.csv"), PathOf("other.rep")));
 }
 
 }  // namespace kit::toolkit
