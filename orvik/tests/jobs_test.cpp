@@ -79,16 +79,20 @@ TEST(RunCommandJob, BatchAndCheckWorkInTheWorkspaceTheyAreGiven) {
   }
 }
 
-TEST(RunCommandJob, APlotExportDrawsFromTheJobsWorkspaceAndAllOutputsAppearTogether) {
-  test_support::TempDir dir;
-  const std::string data = (test_support::DataDir() / "example_3x2.txt").string();
+// --batch DATA r.txt --scores-csv s.csv --plot plot.png, all in `dir`.
+OrvikCommandLine BatchWithScoresAndPlot(const std::string& data, const test_support::TempDir& dir) {
   OrvikCommandLine command;
   command.job = OrvikJob::Batch;
   command.names = {data, dir / "r.txt"};
   command.scoresCsv = dir / "s.csv";
-  PlotExport plot;
-  plot.file = dir / "plot.png";
-  command.plot = plot;
+  command.plot = PlotExport{.file = dir / "plot.png"};
+  return command;
+}
+
+TEST(RunCommandJob, APlotExportDrawsFromTheJobsWorkspaceAndAllOutputsAppearTogether) {
+  test_support::TempDir dir;
+  const std::string data = (test_support::DataDir() / "example_3x2.txt").string();
+  const OrvikCommandLine command = BatchWithScoresAndPlot(data, dir);
   auto workspace = NewWorkspace();
   const auto direct = AnalysedDirectly(data, dir / "direct.txt");
 
@@ -118,13 +122,7 @@ TEST(RunCommandJob, ABatchWhosePlotFailsStillReplacesTheReportAndTheCsvItComplet
   test_support::Write(dir.path() / "r.txt", "old report");
   test_support::Write(dir.path() / "s.csv", "old scores");
   test_support::Write(dir.path() / "plot.png", "old plot");
-  OrvikCommandLine command;
-  command.job = OrvikJob::Batch;
-  command.names = {data, dir / "r.txt"};
-  command.scoresCsv = dir / "s.csv";
-  PlotExport plot;
-  plot.file = dir / "plot.png";
-  command.plot = plot;
+  const OrvikCommandLine command = BatchWithScoresAndPlot(data, dir);
   auto workspace = NewWorkspace();
 
   auto failingDraw = [](const analysis::AnalysisWorkspace&, const PlotExport& plot, toolkit::OutputGroup&) {
