@@ -32,13 +32,22 @@ QImage TurnedLeft(const QImage& source, int left, int top, int width, int height
   if (iFirst >= iEnd || jFirst >= jEnd) return turned;
 
   // Row width - 1 - i of the result is column left + i of the source, read
-  // downward: whole rows written, each from one column.
+  // downward. Copied in tiles, so that the rows of a tile, read and written,
+  // stay in the cache: one column of a page-sized caption spans thousands of
+  // lines.
+  constexpr int Tile = 32;
   const uchar* const sourceBits = rgb.constBits();
   const qsizetype sourceLine = rgb.bytesPerLine();
-  for (int i = iFirst; i < iEnd; ++i) {
-    QRgb* out = reinterpret_cast<QRgb*>(turned.scanLine(width - 1 - i));
-    const uchar* column = sourceBits + (top + jFirst) * sourceLine + (left + i) * qsizetype(sizeof(QRgb));
-    for (int j = jFirst; j < jEnd; ++j, column += sourceLine) out[j] = *reinterpret_cast<const QRgb*>(column);
+  for (int i0 = iFirst; i0 < iEnd; i0 += Tile) {
+    const int i1 = std::min(i0 + Tile, iEnd);
+    for (int j0 = jFirst; j0 < jEnd; j0 += Tile) {
+      const int j1 = std::min(j0 + Tile, jEnd);
+      for (int i = i0; i < i1; ++i) {
+        QRgb* out = reinterpret_cast<QRgb*>(turned.scanLine(width - 1 - i));
+        const uchar* column = sourceBits + (top + j0) * sourceLine + (left + i) * qsizetype(sizeof(QRgb));
+        for (int j = j0; j < j1; ++j, column += sourceLine) out[j] = *reinterpret_cast<const QRgb*>(column);
+      }
+    }
   }
   return turned;
 }
