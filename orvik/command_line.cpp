@@ -88,7 +88,21 @@ PlotExport& PlotOf(OrvikCommandLine& command) {
   return *command.plot;
 }
 
-constexpr std::array<ValueOption, 5> ValueOptions{{
+FigureExport& FigureOf(OrvikCommandLine& command) {
+  if (!command.figure) command.figure.emplace();
+  return *command.figure;
+}
+
+// The sides of a figure in millimetres, and its resolution as a PNG.
+constexpr int MinFigureMm = 20;
+constexpr int MaxFigureMm = 1000;
+constexpr int MinFigureDpi = 50;
+constexpr int MaxFigureDpi = 2400;
+
+// The options that only the figure takes.
+constexpr std::array<std::string_view, 5> FigureOptions{"--figure-size", "--dpi", "--lang", "--subjects", "--title"};
+
+constexpr std::array<ValueOption, 11> ValueOptions{{
     {"--plot", OrvikJob::Batch,
      [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
        const std::string lower = Lowercase(file);
@@ -108,8 +122,7 @@ constexpr std::array<ValueOption, 5> ValueOptions{{
      [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
        auto dims = NumberPair(text, ',');
        if (!dims) return "--dims needs two whole numbers such as 1,2: '" + std::string(text) + "'";
-       PlotOf(command).dim1 = dims->first;
-       PlotOf(command).dim2 = dims->second;
+       command.dims = dims;
        return std::nullopt;
      }},
     {"--size", OrvikJob::Batch,
@@ -121,6 +134,70 @@ constexpr std::array<ValueOption, 5> ValueOptions{{
                 std::string(text) + "'";
        PlotOf(command).width = size->first;
        PlotOf(command).height = size->second;
+       return std::nullopt;
+     }},
+    {"--figure", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
+       if (file == "-") return std::string("--figure writes a file, not standard output: '-'");
+       const std::string lower = Lowercase(file);
+       FigureExport& figure = FigureOf(command);
+       if (lower.ends_with(".pdf"))
+         figure.format = FigureExport::Format::Pdf;
+       else if (lower.ends_with(".svg"))
+         figure.format = FigureExport::Format::Svg;
+       else if (lower.ends_with(".png"))
+         figure.format = FigureExport::Format::Png;
+       else
+         return "--figure needs a file name ending in .pdf, .svg or .png: '" + std::string(file) + "'";
+       figure.file = file;
+       return std::nullopt;
+     }},
+    {"--figure-size", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
+       std::optional<std::pair<int, int>> size;
+       if (text.ends_with("mm")) size = NumberPair(text.substr(0, text.size() - 2), 'x');
+       if (!size || size->first < MinFigureMm || size->second < MinFigureMm || size->first > MaxFigureMm ||
+           size->second > MaxFigureMm)
+         return "--figure-size needs WIDTHxHEIGHTmm, each from " + std::to_string(MinFigureMm) + " to " +
+                std::to_string(MaxFigureMm) + " millimetres, such as 160x120mm: '" + std::string(text) + "'";
+       FigureOf(command).widthMm = size->first;
+       FigureOf(command).heightMm = size->second;
+       return std::nullopt;
+     }},
+    {"--dpi", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
+       auto dpi = WholeNumber(text);
+       if (!dpi || *dpi < MinFigureDpi || *dpi > MaxFigureDpi)
+         return "--dpi needs a whole number of dots per inch from " + std::to_string(MinFigureDpi) + " to " +
+                std::to_string(MaxFigureDpi) + ": '" + std::string(text) + "'";
+       FigureOf(command).dpi = *dpi;
+       return std::nullopt;
+     }},
+    {"--lang", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
+       if (text == "ja")
+         FigureOf(command).language = FigureExport::Language::Japanese;
+       else if (text == "en")
+         FigureOf(command).language = FigureExport::Language::English;
+       else
+         return "--lang needs ja or en: '" + std::string(text) + "'";
+       return std::nullopt;
+     }},
+    {"--subjects", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
+       if (text == "labels")
+         FigureOf(command).subjects = FigureExport::Subjects::Labels;
+       else if (text == "points")
+         FigureOf(command).subjects = FigureExport::Subjects::Points;
+       else if (text == "none")
+         FigureOf(command).subjects = FigureExport::Subjects::None;
+       else
+         return "--subjects needs labels, points or none: '" + std::string(text) + "'";
+       return std::nullopt;
+     }},
+    {"--title", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
+       FigureOf(command).title = text;
        return std::nullopt;
      }},
     {"--scores-csv", OrvikJob::Batch,
@@ -141,6 +218,8 @@ constexpr std::string_view Usage =
     "Usage: orvik [DATAFILE [REPORTFILE]]\n"
     "       orvik --batch DATAFILE REPORTFILE [--scores-csv FILE]\n"
     "             [--plot FILE [--dims I,J] [--size WxH]]\n"
+    "             [--figure FILE [--dims I,J] [--figure-size WxHmm] [--dpi N]\n"
+    "              [--lang ja|en] [--subjects labels|points|none] [--title TEXT]]\n"
     "       orvik --check DATAFILE\n"
     "       orvik --merge RESPONSEFILE... --output DATAFILE\n"
     "\n"
@@ -161,6 +240,16 @@ constexpr std::string_view Usage =
     "  --dims I,J      the dimensions across and up (default 1,2); numbers\n"
     "                  outside the solutions are clamped as in the window\n"
     "  --size WxH      image size in pixels for .png and .svg (default 1000x700)\n"
+    "  --figure FILE   with --batch: also draw a figure for a paper into FILE, by\n"
+    "                  its extension .pdf, .svg or .png: the two dimensions of\n"
+    "                  --dims at equal units, ticks, axis titles with eta2,\n"
+    "                  whole labels placed apart, a legend\n"
+    "  --figure-size WxHmm  the figure's size (default 160x120mm; 20 to 1000)\n"
+    "  --dpi N         the resolution of a .png figure (default 300; 50 to 2400)\n"
+    "  --lang ja|en    the language of the figure's texts (default ja)\n"
+    "  --subjects labels|points|none  subjects in the figure with their labels,\n"
+    "                  as points only, or not at all (default labels)\n"
+    "  --title TEXT    a title above the figure\n"
     "  --scores-csv FILE  with --batch: also write eigenvalues, scores and each\n"
     "                  subject's circular triads as CSV (UTF-8); \"-\" is\n"
     "                  standard output\n"
@@ -237,7 +326,40 @@ ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arg
   for (const ValueOption* option : valuesGiven)
     if (option->job != entry.job)
       return UsageProblem{std::string(option->option) + " goes with " + std::string(RowOf(option->job).option)};
+  for (std::string_view option : FigureOptions)
+    if (std::any_of(valuesGiven.begin(), valuesGiven.end(),
+                    [&](const ValueOption* given) { return given->option == option; }) &&
+        (!command.figure || command.figure->file.empty()))
+      return UsageProblem{std::string(option) + " goes with --figure"};
+  if (command.dims && !command.figure) {
+    PlotOf(command);  // --dims with neither export: the plot's message below
+  }
   if (command.plot && command.plot->file.empty()) return UsageProblem{"--dims and --size go with --plot"};
+  if (command.dims) {
+    if (command.plot) {
+      command.plot->dim1 = command.dims->first;
+      command.plot->dim2 = command.dims->second;
+    }
+    if (command.figure) {
+      if (command.dims->first < 1 || command.dims->second < 1 || command.dims->first == command.dims->second)
+        return UsageProblem{"--dims for --figure needs two different dimensions, each 1 or more: '" +
+                            std::to_string(command.dims->first) + "," + std::to_string(command.dims->second) + "'"};
+      command.figure->dim1 = command.dims->first;
+      command.figure->dim2 = command.dims->second;
+    }
+  }
+  if (command.figure && command.figure->format != FigureExport::Format::Png &&
+      std::any_of(valuesGiven.begin(), valuesGiven.end(),
+                  [](const ValueOption* option) { return option->option == "--dpi"; }))
+    return UsageProblem{"--dpi is for a .png figure; a PDF or SVG figure is drawn in vectors"};
+  if (command.figure && command.figure->format == FigureExport::Format::Png) {
+    const auto pixels = [&](int mm) { return static_cast<long long>(mm) * command.figure->dpi * 10 / 254; };
+    if (pixels(command.figure->widthMm) > MaxImageSide || pixels(command.figure->heightMm) > MaxImageSide)
+      return UsageProblem{"--figure-size " + std::to_string(command.figure->widthMm) + "x" +
+                          std::to_string(command.figure->heightMm) + "mm at --dpi " +
+                          std::to_string(command.figure->dpi) + " is more than " + std::to_string(MaxImageSide) +
+                          " pixels a side"};
+  }
   if (command.plot && command.plot->format == PlotExport::Format::Pdf &&
       std::any_of(valuesGiven.begin(), valuesGiven.end(),
                   [](const ValueOption* option) { return option->option == "--size"; }))
@@ -256,7 +378,7 @@ ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arg
 }
 
 bool NeedsWindowSystem(const OrvikCommandLine& command) {
-  return command.job == OrvikJob::Window || command.plot.has_value();
+  return command.job == OrvikJob::Window || command.plot.has_value() || command.figure.has_value();
 }
 
 std::string_view UsageText() { return Usage; }

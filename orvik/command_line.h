@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -33,6 +34,24 @@ struct PlotExport {
   int height = 700;
 };
 
+// The figure for a paper written beside the report (--figure FILE), in the
+// format that the file's extension names.
+struct FigureExport {
+  enum class Format { Png, Svg, Pdf };
+  enum class Language { Japanese, English };
+  enum class Subjects { Labels, Points, None };
+  std::string file;
+  Format format = Format::Pdf;
+  int dim1 = 1;  // across; a dimension the study does not keep fails the run
+  int dim2 = 2;  // up
+  int widthMm = 160;
+  int heightMm = 120;
+  int dpi = 300;  // for PNG; PDF and SVG are vectors
+  Language language = Language::Japanese;
+  Subjects subjects = Subjects::Labels;
+  std::string title;  // none when empty
+};
+
 struct OrvikCommandLine {
   OrvikJob job = OrvikJob::Window;
   // File names in the order given; "-" is a name (a standard stream in batch).
@@ -42,6 +61,8 @@ struct OrvikCommandLine {
   // Qt leaves is an unknown option.
   std::vector<std::string> windowSystemOptions;
   std::optional<PlotExport> plot;        // with Batch only
+  std::optional<FigureExport> figure;    // with Batch only
+  std::optional<std::pair<int, int>> dims;  // --dims as given; the parser copies it into plot and figure
   std::optional<std::string> scoresCsv;  // with Batch only; "-" is standard output
   std::string output;                    // with Merge: the data file to write
 };
@@ -56,7 +77,7 @@ using ParsedOrvikCommandLine = std::variant<OrvikCommandLine, UsageProblem>;
 ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arguments);
 
 // True when the job opens a window or draws with the window system's painter
-// (a plot export), and so needs the window program.
+// (a plot or figure export), and so needs the window program.
 bool NeedsWindowSystem(const OrvikCommandLine& command);
 
 // The text of --help; the first line is the synopsis.

@@ -23,7 +23,8 @@ toolkit::FileSpec FileFor(const std::string& name) {
 
 void PrintError(const toolkit::KitError& error) { std::fprintf(stderr, "orvik: %s\n", DescribeError(error).c_str()); }
 
-int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot) {
+int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot,
+             const FigureWriter& writeFigure) {
   if (const int status = RefuseSharedOutputs(command); status != 0) return status;
   analysis::DataFileReading reading;
   // Every output is written and synced first, then all replace their files
@@ -41,6 +42,9 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
       csv.CloseInto(outputs);
     }
     if (command.plot) writePlot(workspace, *command.plot, outputs);
+    if (command.figure)
+      for (const std::string& warning : writeFigure(workspace, reading, *command.figure, outputs))
+        std::fprintf(stderr, "orvik: warning: %s\n", warning.c_str());
     outputs.Commit();
     return 0;
   } catch (toolkit::KitError& error) {
@@ -108,9 +112,9 @@ std::string Quoted(const std::string& name) {
 
 }  // namespace
 
-// The scores file and the plot file of a run may name neither the data file
-// nor the report nor each other: the later file would silently replace the
-// earlier. Refused as the report over the data file is.
+// The scores file, the plot file and the figure file of a run may name
+// neither the data file nor the report nor each other: the later file would
+// silently replace the earlier. Refused as the report over the data file is.
 int RefuseSharedOutputs(const OrvikCommandLine& command) {
   if (command.job != OrvikJob::Batch) return 0;
   struct Named {
@@ -120,6 +124,7 @@ int RefuseSharedOutputs(const OrvikCommandLine& command) {
   std::vector<Named> files = {{"data file", command.names[0]}, {"report file", command.names[1]}};
   if (command.scoresCsv) files.push_back({"scores file", *command.scoresCsv});
   if (command.plot) files.push_back({"plot file", command.plot->file});
+  if (command.figure) files.push_back({"figure file", command.figure->file});
   for (std::size_t later = 2; later < files.size(); ++later) {
     if (files[later].name == "-") continue;
     for (std::size_t earlier = 0; earlier < later; ++earlier) {
@@ -176,7 +181,7 @@ int ReportNoDisplay(const OrvikCommandLine& command, const std::string& reason) 
 }
 
 int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
-                  const PlotWriter& writePlot) {
+                  const PlotWriter& writePlot, const FigureWriter& writeFigure) {
   switch (command.job) {
     case OrvikJob::Help:
       std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
@@ -185,8 +190,8 @@ int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& 
       std::printf("orvik %s\n", KIT_VERSION);
       return 0;
     case OrvikJob::Batch:
-      if (command.plot && !writePlot) break;
-      return RunBatch(command, workspace, writePlot);
+      if ((command.plot && !writePlot) || (command.figure && !writeFigure)) break;
+      return RunBatch(command, workspace, writePlot, writeFigure);
     case OrvikJob::Merge:
       try {
         study::MergeResponseFiles(command.names, command.output);

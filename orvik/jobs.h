@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/data_file.h"
 #include "analysis/workspace.h"
@@ -18,6 +19,14 @@ namespace kit::orvik {
 using PlotWriter = std::function<void(const analysis::AnalysisWorkspace& workspace, const PlotExport& plot,
                                       toolkit::OutputGroup& outputs)>;
 
+// Draws the figure of a completed analysis into the export's file, closed
+// into the job's group of outputs, or throws a KitError; returns the warnings
+// to show (a label that found no room). `reading` is the data file's reading,
+// where the figure's labels come from. Only the window program has one.
+using FigureWriter = std::function<std::vector<std::string>(
+    const analysis::AnalysisWorkspace& workspace, const analysis::DataFileReading& reading,
+    const FigureExport& figure, toolkit::OutputGroup& outputs)>;
+
 // Runs a job of the command line that opens no window (--batch, --check,
 // --merge, --help, --version) and returns the process's exit status: 0 done,
 // 1 the run failed or (--check) the file has warnings (the messages are on
@@ -25,13 +34,14 @@ using PlotWriter = std::function<void(const analysis::AnalysisWorkspace& workspa
 // --batch and --check read into `workspace`, which the program owns and which
 // takes one run. A batch job with a plot export needs `writePlot`, which draws
 // from the same workspace; the report and the CSV are complete before the plot
-// is drawn. The report, the CSV and the plot replace their files together once
-// all are written; when a later one fails, those completed before it still
-// replace theirs.
+// is drawn, and a figure export needs `writeFigure`, drawn last. The report,
+// the CSV, the plot and the figure replace their files together once all are
+// written; when a later one fails, those completed before it still replace
+// theirs.
 int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
-                  const PlotWriter& writePlot = {});
+                  const PlotWriter& writePlot = {}, const FigureWriter& writeFigure = {});
 
-// A batch job whose scores or plot file names the data file, the report or the
+// A batch job whose scores, plot or figure file names the data file, the report or the
 // other output, by any spelling or link, is refused with its message before
 // anything is read or written: returns 1 then, else 0. RunCommandJob checks
 // this too; `orvik` checks it before it hands a plot export to the window

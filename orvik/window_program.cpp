@@ -9,6 +9,7 @@
 #include "analysis/workspace.h"
 #include "orvik/analysis_window.h"
 #include "orvik/command_line.h"
+#include "orvik/figure_export.h"
 #include "orvik/jobs.h"
 #include "orvik/plot_export.h"
 #include "orvik/plot_window.h"
@@ -81,9 +82,16 @@ int WindowProgramMain(int argc, char** argv) {
   const OrvikCommandLine& command = std::get<OrvikCommandLine>(parsed);
   if (!command.windowSystemOptions.empty())
     return ReportUsageProblem({"unknown option '" + command.windowSystemOptions.front() + "'"});
-  if (command.job != OrvikJob::Window) return RunCommandJob(command, processWorkspace,
-                         [](const analysis::AnalysisWorkspace& workspace, const PlotExport& plot,
-                            toolkit::OutputGroup& outputs) { WritePlotFile(workspace, plot, outputs); });
+  if (command.job != OrvikJob::Window)
+    return RunCommandJob(
+        command, processWorkspace,
+        [](const analysis::AnalysisWorkspace& workspace, const PlotExport& plot, toolkit::OutputGroup& outputs) {
+          WritePlotFile(workspace, plot, outputs);
+        },
+        [](const analysis::AnalysisWorkspace& workspace, const analysis::DataFileReading& reading,
+           const FigureExport& figure, toolkit::OutputGroup& outputs) {
+          return WriteFigureFile(workspace, reading, figure, outputs);
+        });
 
   // What the plot windows share, for as long as the analysis window lives:
   // the last plot asked for, which Print reads, and the input layout that

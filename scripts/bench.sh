@@ -11,7 +11,8 @@
 # The floors: an empty process (/bin/true) for the batch analysis, and for
 # the plot export kit_floor_qt, a minimal Qt program of ours that writes a
 # page of the same format (built with the benchmarks, KIT_BUILD_BENCHMARKS).
-# R, where installed, writes a PDF plot beside the export for comparison.
+# R, where installed, writes a PDF plot beside the export, and the figure of
+# the largest study in PDF and PNG beside the figure's, for comparison.
 # Only prints figures: no limit, no pass or fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -109,10 +110,33 @@ done
 compare "--plot .pdf vs --plot .png" "${batch[@]}" --plot "$work/plot.pdf" -- \
   "${batch[@]}" --plot "$work/plot.png"
 
+# The figure for a paper of the largest study (20 stimuli, 50 subjects),
+# whole process, against the Qt floor and against R drawing the same points
+# with their labels from the scores CSV, as a base-graphics scatter plot of
+# the same size and format (R's own start-up and its CSV reading included,
+# as the figure's include the analysis).
+big=analysis/tests/data/max_20x50.txt
+figure=("$orvik" --batch "$big" "$work/big.txt")
+"${figure[@]}" --scores-csv "$work/big.csv"
+for format in pdf png; do
+  compare "--figure .$format 20x50 vs Qt floor" "${figure[@]}" --figure "$work/figure.$format" -- \
+    "$floor" "$work/floor.$format"
+done
+
 if command -v Rscript >/dev/null; then
   compare "--plot .pdf vs R plot .pdf" "${batch[@]}" --plot "$work/plot.pdf" -- \
     Rscript -e "pdf('$work/r.pdf', paper = 'a4'); plot(1:8, main = 'fruits'); invisible(dev.off())"
+  r_figure() {  # format, device call
+    echo "s <- read.csv('$work/big.csv'); $2; plot(s\$dim1, s\$dim2, asp = 1,
+      pch = ifelse(s\$kind == 'stimulus', 1, 15), xlab = 'Dimension I', ylab = 'Dimension II');
+      abline(h = 0, v = 0, lty = 2); text(s\$dim1, s\$dim2, s\$label, pos = 4, cex = 0.7);
+      legend('topright', c('Stimuli', 'Subjects'), pch = c(1, 15)); invisible(dev.off())"
+  }
+  compare "--figure .pdf 20x50 vs R .pdf" "${figure[@]}" --figure "$work/figure.pdf" -- \
+    Rscript -e "$(r_figure pdf "pdf('$work/r-figure.pdf', width = 160 / 25.4, height = 120 / 25.4)")"
+  compare "--figure .png 20x50 vs R .png" "${figure[@]}" --figure "$work/figure.png" -- \
+    Rscript -e "$(r_figure png "png('$work/r-figure.png', width = 160, height = 120, units = 'mm', res = 300)")"
 else
-  echo "R: Rscript is not installed; its comparison is left out"
+  echo "R: Rscript is not installed; its comparisons are left out"
 fi
 echo "($runs pairs each after $warmup unmeasured; $(nproc) processors)"

@@ -96,6 +96,43 @@ std::vector<Row> Rows() {
               "--output needs the name of the data file to write"),
       Rejects("OutputWithoutMerge", {"--batch", "a", "b", "--output", "d.txt"}, "--output goes with --merge"),
       Rejects("TwoJobs", {"--batch", "a", "b", "--help"}, "--batch and --help cannot be used together"),
+      Rejects("FigureWithoutBatch", {"d.txt", "--figure", "f.pdf"}, "--figure goes with --batch"),
+      Rejects("FigureToStandardOutput", {"--batch", "a", "b", "--figure", "-"},
+              "--figure writes a file, not standard output: '-'"),
+      Rejects("FigureWithUnknownExtension", {"--batch", "a", "b", "--figure", "f.eps"},
+              "--figure needs a file name ending in .pdf, .svg or .png: 'f.eps'"),
+      Rejects("FigureSizeWithoutFigure", {"--batch", "a", "b", "--plot", "p.png", "--figure-size", "80x60mm"},
+              "--figure-size goes with --figure"),
+      Rejects("DpiWithoutFigure", {"--batch", "a", "b", "--dpi", "300"}, "--dpi goes with --figure"),
+      Rejects("LangWithoutFigure", {"--batch", "a", "b", "--lang", "en"}, "--lang goes with --figure"),
+      Rejects("SubjectsWithoutFigure", {"--batch", "a", "b", "--subjects", "none"}, "--subjects goes with --figure"),
+      Rejects("TitleWithoutFigure", {"--batch", "a", "b", "--title", "T"}, "--title goes with --figure"),
+      Rejects("FigureSizeWithoutMillimetres", {"--batch", "a", "b", "--figure", "f.pdf", "--figure-size", "160x120"},
+              "--figure-size needs WIDTHxHEIGHTmm, each from 20 to 1000 millimetres, such as 160x120mm: '160x120'"),
+      Rejects("FigureSizeBelow20mm", {"--batch", "a", "b", "--figure", "f.pdf", "--figure-size", "19x120mm"},
+              "--figure-size needs WIDTHxHEIGHTmm, each from 20 to 1000 millimetres, such as 160x120mm: '19x120mm'"),
+      Rejects("FigureSizeAbove1000mm", {"--batch", "a", "b", "--figure", "f.pdf", "--figure-size", "160x1001mm"},
+              "--figure-size needs WIDTHxHEIGHTmm, each from 20 to 1000 millimetres, such as 160x120mm: "
+              "'160x1001mm'"),
+      Rejects("DpiBelow50", {"--batch", "a", "b", "--figure", "f.png", "--dpi", "49"},
+              "--dpi needs a whole number of dots per inch from 50 to 2400: '49'"),
+      Rejects("DpiAbove2400", {"--batch", "a", "b", "--figure", "f.png", "--dpi", "2401"},
+              "--dpi needs a whole number of dots per inch from 50 to 2400: '2401'"),
+      Rejects("DpiWithPdf", {"--batch", "a", "b", "--figure", "f.pdf", "--dpi", "600"},
+              "--dpi is for a .png figure; a PDF or SVG figure is drawn in vectors"),
+      Rejects("PngOfMoreThan16384PixelsASide", {"--batch", "a", "b", "--figure", "f.png", "--figure-size",
+                                                "1000x100mm", "--dpi", "600"},
+              "--figure-size 1000x100mm at --dpi 600 is more than 16384 pixels a side"),
+      Rejects("LangOtherThanJaOrEn", {"--batch", "a", "b", "--figure", "f.pdf", "--lang", "de"},
+              "--lang needs ja or en: 'de'"),
+      Rejects("SubjectsOtherThanTheThree", {"--batch", "a", "b", "--figure", "f.pdf", "--subjects", "all"},
+              "--subjects needs labels, points or none: 'all'"),
+      Rejects("FigureDimsTheSame", {"--batch", "a", "b", "--figure", "f.pdf", "--dims", "2,2"},
+              "--dims for --figure needs two different dimensions, each 1 or more: '2,2'"),
+      Rejects("FigureDimsBelowOne", {"--batch", "a", "b", "--figure", "f.pdf", "--dims", "0,2"},
+              "--dims for --figure needs two different dimensions, each 1 or more: '0,2'"),
+      Rejects("FigureWithSizeButNoPlot", {"--batch", "a", "b", "--figure", "f.pdf", "--size", "10x10"},
+              "--dims and --size go with --plot"),
   };
 }
 
@@ -119,6 +156,7 @@ TEST_P(CommandLineTable, ParsesAsExpected) {
   EXPECT_EQ(command->names, row.names);
   EXPECT_EQ(command->windowSystemOptions, row.windowSystemOptions);
   EXPECT_FALSE(command->plot.has_value());
+  EXPECT_FALSE(command->figure.has_value());
   EXPECT_FALSE(command->scoresCsv.has_value());
 }
 
@@ -174,6 +212,101 @@ INSTANTIATE_TEST_SUITE_P(
                 {"p.png", Format::Png, 1, 2, 1920, 1080}}}),
     test_support::CaseName);
 
+struct FigureRow {
+  const char* name;
+  std::vector<std::string> arguments;
+  FigureExport expected;
+  std::optional<std::pair<int, int>> plotDims;  // with --plot beside the figure
+};
+
+class FigureOptionTable : public test_support::NamedCaseTest<FigureRow> {};
+
+TEST_P(FigureOptionTable, ParsesTheFigure) {
+  const FigureRow& row = GetParam();
+  const ParsedOrvikCommandLine parsed = ParseOrvikCommandLine(row.arguments);
+  const auto* command = std::get_if<OrvikCommandLine>(&parsed);
+  ASSERT_NE(command, nullptr) << "usage problem: " << std::get<UsageProblem>(parsed).message;
+  ASSERT_TRUE(command->figure.has_value());
+  const FigureExport& figure = *command->figure;
+  const FigureExport& expected = row.expected;
+  EXPECT_EQ(command->job, OrvikJob::Batch);
+  EXPECT_EQ(figure.file, expected.file);
+  EXPECT_EQ(figure.format, expected.format);
+  EXPECT_EQ(std::pair(figure.dim1, figure.dim2), std::pair(expected.dim1, expected.dim2));
+  EXPECT_EQ(std::pair(figure.widthMm, figure.heightMm), std::pair(expected.widthMm, expected.heightMm));
+  EXPECT_EQ(figure.dpi, expected.dpi);
+  EXPECT_EQ(figure.language, expected.language);
+  EXPECT_EQ(figure.subjects, expected.subjects);
+  EXPECT_EQ(figure.title, expected.title);
+  EXPECT_TRUE(NeedsWindowSystem(*command));
+  if (row.plotDims) {
+    ASSERT_TRUE(command->plot.has_value());
+    EXPECT_EQ(std::pair(command->plot->dim1, command->plot->dim2), *row.plotDims);
+  } else {
+    EXPECT_FALSE(command->plot.has_value());
+  }
+}
+
+FigureExport Figure(const char* file, FigureExport::Format format) {
+  FigureExport figure;
+  figure.file = file;
+  figure.format = format;
+  return figure;
+}
+
+FigureExport With(FigureExport figure, void (*change)(FigureExport&)) {
+  change(figure);
+  return figure;
+}
+
+using FigureFormat = FigureExport::Format;
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, FigureOptionTable,
+    test_support::NamedCases<FigureRow>({
+        {"PdfWithDefaults", {"--batch", "d.txt", "r.txt", "--figure", "f.pdf"}, Figure("f.pdf", FigureFormat::Pdf), {}},
+        {"SvgWithEquals", {"--figure=f.SVG", "--batch", "d.txt", "r.txt"}, Figure("f.SVG", FigureFormat::Svg), {}},
+        {"PngAtADpi",
+         {"--batch", "d.txt", "r.txt", "--figure", "f.png", "--dpi", "600"},
+         With(Figure("f.png", FigureFormat::Png), [](FigureExport& f) { f.dpi = 600; }),
+         {}},
+        {"EveryOptionGiven",
+         {"--batch", "d.txt", "r.txt", "--figure", "f.pdf", "--dims", "3,1", "--figure-size", "84x60mm", "--lang",
+          "en", "--subjects", "points", "--title", "Fruits, spring 2024"},
+         With(Figure("f.pdf", FigureFormat::Pdf),
+              [](FigureExport& f) {
+                f.dim1 = 3;
+                f.dim2 = 1;
+                f.widthMm = 84;
+                f.heightMm = 60;
+                f.language = FigureExport::Language::English;
+                f.subjects = FigureExport::Subjects::Points;
+                f.title = "Fruits, spring 2024";
+              }),
+         {}},
+        {"OptionsBeforeTheFigure",
+         {"--subjects", "none", "--lang", "ja", "--batch", "d.txt", "r.txt", "--figure", "f.svg"},
+         With(Figure("f.svg", FigureFormat::Svg), [](FigureExport& f) { f.subjects = FigureExport::Subjects::None; }),
+         {}},
+        {"SizeAtTheLimits",
+         {"--batch", "d.txt", "r.txt", "--figure", "f.pdf", "--figure-size", "20x1000mm"},
+         With(Figure("f.pdf", FigureFormat::Pdf),
+              [](FigureExport& f) {
+                f.widthMm = 20;
+                f.heightMm = 1000;
+              }),
+         {}},
+        {"DimsServeThePlotAndTheFigure",
+         {"--batch", "d.txt", "r.txt", "--plot", "p.png", "--figure", "f.pdf", "--dims", "2,3"},
+         With(Figure("f.pdf", FigureFormat::Pdf),
+              [](FigureExport& f) {
+                f.dim1 = 2;
+                f.dim2 = 3;
+              }),
+         std::pair(2, 3)},
+    }),
+    test_support::CaseName);
+
 TEST(OrvikCommandLine, OnlyTheWindowNeedsTheWindowSystem) {
   for (OrvikJob job : {OrvikJob::Window, OrvikJob::Batch, OrvikJob::Check, OrvikJob::Help, OrvikJob::Version}) {
     OrvikCommandLine command;
@@ -224,7 +357,8 @@ TEST(OrvikCommandLine, NoDisplayIsToldBeforeTheWindowSystemStarts) {
 TEST(OrvikCommandLine, UsageNamesEveryOption) {
   EXPECT_TRUE(UsageText().starts_with("Usage: orvik [DATAFILE [REPORTFILE]]\n"));
   for (const char* option : {"--batch", "--check", "--merge", "--output", "--plot", "--dims", "--size", "--scores-csv",
-                             "--help", "--version"})
+                             "--figure", "--figure-size", "--dpi", "--lang", "--subjects", "--title", "--help",
+                             "--version"})
     EXPECT_NE(UsageText().find(option), std::string_view::npos) << option;
 }
 

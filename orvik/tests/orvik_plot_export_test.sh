@@ -107,4 +107,93 @@ scenario_a_plot_file_that_cannot_be_written_fails_and_the_report_is_complete() {
   check_no_stray_files
 }
 
+# The figure for a paper: a PDF page of 160 x 120 mm whose text reads back,
+# the turned axis title included, in the embedded IPA P Gothic.
+scenario_figure_pdf_of_160_by_120_mm_with_its_text_extractable_and_its_face_embedded() {
+  run --batch fruits.txt "$work/r.txt" --figure "$work/f.pdf"
+  check "figure pdf exits 0 quietly" "0 " "$status $err"
+  cmp -s "$golden/fruits.report" "$work/r.txt"
+  check "report beside the figure is unchanged" 0 $?
+  info=$(pdfinfo "$work/f.pdf")
+  check "figure pdf has one page" 1 "$(awk '/^Pages:/ {print $2}' <<<"$info")"
+  # 160 x 120 mm is 453.5 x 340.2 points.
+  check "figure pdf page is 160 x 120 mm" "454 x 340 pts" "$(sed -n 's/^Page size: *//p' <<<"$info")"
+  text=$(pdftotext "$work/f.pdf" -)
+  for expected in "第 I 次元 (η² = 0.180, 48.3%)" "第 II 次元 (η² = 0.105, 28.3%)" 刺激 被験者 \
+      林 蜜 葡 苺 桃 梨 柿 瓜 01 04 06 12 -0.4 0.0 0.4; do
+    check "figure pdf text holds $expected" 1 "$(grep -c -F -- "$expected" <<<"$text" | sed 's/^[1-9][0-9]*$/1/')"
+  done
+  fonts=$(pdffonts "$work/f.pdf" | tail -n +3)
+  check "figure pdf fonts are all embedded" "yes" "$(awk '{print $(NF-4)}' <<<"$fonts" | sort -u)"
+  check "figure pdf face" "IPAPGothic" "$(awk '{print $1}' <<<"$fonts" | sed 's/^[A-Z]*+//' | sort -u)"
+  # No image on the page: the turned title is text.
+  if command -v pdfimages >/dev/null; then
+    check "figure pdf holds no image" 0 "$(pdfimages -list "$work/f.pdf" | tail -n +3 | wc -l)"
+  fi
+}
+
+scenario_figure_in_english_as_svg_of_millimetres_with_its_text_as_text() {
+  run --batch fruits.txt "$work/r.txt" --figure "$work/f.svg" --lang en --figure-size 84x70mm --title "Fruits"
+  check "figure svg exits 0 quietly" "0 " "$status $err"
+  check "figure svg size" 'width="84mm" height="70mm"' "$(grep -o 'width="[^"]*" height="[^"]*"' "$work/f.svg" | head -1)"
+  # Qt writes a text in runs of one script each.
+  for expected in ">Dimension I (<" ">Dimension II (<" ">Stimuli<" ">Subjects<" ">Fruits<" ">林<" ">06<"; do
+    check "figure svg holds $expected" 1 "$(grep -c -F -- "$expected" "$work/f.svg" | sed 's/^[1-9][0-9]*$/1/')"
+  done
+  check "figure svg has no image" 0 "$(grep -c '<image' "$work/f.svg")"
+}
+
+scenario_figure_png_is_1890_by_1417_pixels_at_300_dpi_and_630_by_472_at_100() {
+  run --batch fruits.txt "$work/r.txt" --figure "$work/f.png"
+  check "figure png exits 0 quietly" "0 " "$status $err"
+  check "figure png is 1890 x 1417" "0000076200000589" \
+    "$(tail -c +17 "$work/f.png" | head -c 8 | od -An -tx1 | tr -d ' \n')"
+  run --batch fruits.txt "$work/r.txt" --figure "$work/f100.png" --dpi 100 --subjects points
+  check "figure png at 100 dpi exits 0" "0 " "$status $err"
+  check "figure png is 630 x 472 at 100 dpi" "00000276000001d8" \
+    "$(tail -c +17 "$work/f100.png" | head -c 8 | od -An -tx1 | tr -d ' \n')"
+}
+
+# The same study gives the same file; a PDF differs only in the creation
+# date that Qt writes into it.
+scenario_figure_is_the_same_file_for_the_same_study() {
+  local format
+  for format in png svg pdf; do
+    run --batch fruits.txt "$work/r.txt" --figure "$work/a.$format" --dims 2,3
+    run --batch fruits.txt "$work/r.txt" --figure "$work/b.$format" --dims 2,3
+    cmp -s <(grep -av '^/CreationDate' "$work/a.$format") <(grep -av '^/CreationDate' "$work/b.$format")
+    check "figure $format is the same twice" 0 $?
+  done
+}
+
+# A dimension the study does not keep: exit 1, the dimensions there are
+# named, the report complete, no figure written.
+scenario_a_figure_of_a_dimension_not_kept_fails_and_names_those_kept() {
+  run --batch fruits.txt "$work/r.txt" --figure "$work/f.pdf" --dims 1,8
+  check "dimension 8 refused" \
+    "1 orvik: 図に描く次元がありません. (figure file \"$work/f.pdf\": dimension 8 was asked for; the study keeps dimensions 1 to 7)" \
+    "$status $err"
+  cmp -s "$golden/fruits.report" "$work/r.txt"
+  check "report complete beside a refused figure" 0 $?
+  check "refused figure writes no file" "absent" "$( [[ -e "$work/f.pdf" ]] && echo present || echo absent)"
+  run --batch "$data/no_solution_3x3.txt" "$work/none.txt" --figure "$work/none.png"
+  check "no dimension kept" \
+    "1 orvik: 図に描く次元がありません. (figure file \"$work/none.png\": dimension 1 was asked for; the study keeps no dimension)" \
+    "$status $err"
+  check_no_stray_files
+}
+
+scenario_figure_usage_errors_exit_2_before_anything_is_written() {
+  local args
+  for args in "--figure -" "--figure f.jpg" "--figure f.pdf --figure-size 10x120mm" "--figure f.png --dpi 20" \
+      "--figure f.pdf --dpi 300" "--figure f.pdf --lang fr" "--dpi 300"; do
+    # shellcheck disable=SC2086
+    run --batch fruits.txt "$work/u.txt" $args
+    check "$args: exit 2 with the usage" "2 1" "$status $(grep -c '^Usage: orvik' <<<"$err")"
+  done
+  check "usage errors write no report" "absent" "$( [[ -e "$work/u.txt" ]] && echo present || echo absent)"
+  run --batch fruits.txt "$work/r.txt" --plot "$work/same.pdf" --figure "$work/same.pdf"
+  check "figure over the plot refused" 1 "$status"
+}
+
 run_scenario "plot export" "$@"

@@ -1,0 +1,141 @@
+#include "orvik/figure_export.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+
+#include <cmath>
+
+#include "plot/figure_layout.h"
+#include "plot/qt/figure_painter.h"
+#include "toolkit/text_file.h"
+
+namespace kit::orvik {
+
+namespace {
+
+// Page units of the vector formats: a hundredth of a millimetre, so that a
+// page of whole millimetres is a whole number of units.
+constexpr int VectorUnitsPerMm = 100;
+constexpr int VectorResolution = 2540;  // dots per inch of VectorUnitsPerMm
+
+plot::FigureRequest RequestOf(const FigureExport& figure) {
+  plot::FigureRequest request;
+  request.dimension1 = figure.dim1;
+  request.dimension2 = figure.dim2;
+  request.language = figure.language == FigureExport::Language::English ? plot::FigureLanguage::English
+                                                                         : plot::FigureLanguage::Japanese;
+  request.subjectMarks = figure.subjects == FigureExport::Subjects::Points ? plot::SubjectMarks::Points
+                         : figure.subjects == FigureExport::Subjects::None ? plot::SubjectMarks::None
+                                                                           : plot::SubjectMarks::Labels;
+  request.title = figure.title;
+  return request;
+}
+
+plot::FigureLayout Layout(const plot::FigureContent& content, double width, double height, double unitsPerMm) {
+  plot::QtFigureTextMeasure measure;
+  return plot::LayOutFigure(content, {width, height, unitsPerMm}, measure);
+}
+
+QByteArray Pdf(const plot::FigureContent& content, const FigureExport& figure, plot::FigureLayout& layout) {
+  layout = Layout(content, figure.widthMm * VectorUnitsPerMm, figure.heightMm * VectorUnitsPerMm, VectorUnitsPerMm);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setResolution(VectorResolution);
+  writer.setPageLayout(QPageLayout(QPageSize(QSizeF(figure.widthMm, figure.heightMm), QPageSize::Millimeter),
+                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  writer.setCreator(QStringLiteral("orvik"));
+  writer.setTitle(QString::fromStdString(figure.title));
+  QPainter painter(&writer);
+  plot::PaintFigure(painter, layout);
+  painter.end();
+  return bytes;
+}
+
+QByteArray Svg(const plot::FigureContent& content, const FigureExport& figure, plot::FigureLayout& layout) {
+  const int width = figure.widthMm * VectorUnitsPerMm;
+  const int height = figure.heightMm * VectorUnitsPerMm;
+  layout = Layout(content, width, height, VectorUnitsPerMm);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QSvgGenerator generator;
+  generator.setOutputDevice(&buffer);
+  generator.setResolution(VectorResolution);
+  generator.setSize(QSize(width, height));
+  generator.setViewBox(QRect(0, 0, width, height));
+  if (!figure.title.empty()) generator.setTitle(QString::fromStdString(figure.title));
+  QPainter painter(&generator);
+  plot::PaintFigure(painter, layout);
+  painter.end();
+  // Where the face is missing, a reader's own proportional face stands in.
+  const QByteArray face(plot::FigureFontFamily);
+  bytes.replace("font-family=\"" + face + '"', "font-family=\"" + face + ", IPA Pゴシック, sans-serif\"");
+  return bytes;
+}
+
+QByteArray Png(const plot::FigureContent& content, const FigureExport& figure, plot::FigureLayout& layout) {
+  const double unitsPerMm = figure.dpi / 25.4;
+  const int width = static_cast<int>(std::lround(figure.widthMm * unitsPerMm));
+  const int height = static_cast<int>(std::lround(figure.heightMm * unitsPerMm));
+  layout = Layout(content, width, height, unitsPerMm);
+  QImage image(width, height, QImage::Format_RGB32);
+  if (image.isNull()) throw toolkit::KitError("PNG の画像を作れませんでした");
+  const int dotsPerMetre = static_cast<int>(std::lround(figure.dpi / 0.0254));
+  image.setDotsPerMeterX(dotsPerMetre);
+  image.setDotsPerMeterY(dotsPerMetre);
+  QPainter painter(&image);
+  plot::PaintFigure(painter, layout);
+  painter.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) throw toolkit::KitError("PNG の画像を作れませんでした");
+  return bytes;
+}
+
+}  // namespace
+
+FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const plot::FigureLabels& labels,
+                             const FigureExport& figure) {
+  const plot::FigureContent content = plot::MakeFigureContent(workspace, labels, RequestOf(figure));
+  plot::FigureLayout layout;
+  FigureFile file;
+  switch (figure.format) {
+    case FigureExport::Format::Pdf: file.content = Pdf(content, figure, layout); break;
+    case FigureExport::Format::Svg: file.content = Svg(content, figure, layout); break;
+    case FigureExport::Format::Png: file.content = Png(content, figure, layout); break;
+  }
+  for (const plot::UnplacedLabel& unplaced : layout.unplaced)
+    file.warnings.push_back("no room for the label \"" + unplaced.label + "\" of " +
+                            (unplaced.stimulus ? "stimulus " : "subject ") + std::to_string(unplaced.number) +
+                            "; its marker is drawn without it");
+  return file;
+}
+
+std::vector<std::string> WriteFigureFile(const analysis::AnalysisWorkspace& workspace,
+                                         const analysis::DataFileReading& reading, const FigureExport& figure,
+                                         toolkit::OutputGroup& outputs) {
+  if (std::optional<plot::FigureError> refusal = plot::FigureRefusal(workspace, RequestOf(figure))) {
+    refusal->NameFile(toolkit::DescribedFile("figure file", figure.file));
+    throw *refusal;
+  }
+  // Opened first: a file that cannot be written is refused before the drawing.
+  toolkit::TextOutput file(toolkit::FileSpec::Named(figure.file).As("figure file"), nullptr,
+                           toolkit::TextOutput::Replacement::WhenComplete);
+  const FigureFile drawn = FigureFileContent(workspace, plot::FigureLabelsOf(workspace, reading), figure);
+  file.Write(std::string_view(drawn.content.constData(), static_cast<std::size_t>(drawn.content.size())));
+  file.CloseInto(outputs);
+  std::vector<std::string> warnings;
+  for (const std::string& warning : drawn.warnings)
+    warnings.push_back(toolkit::DescribedFile("figure file", figure.file) + ": " + warning);
+  return warnings;
+}
+
+}  // namespace kit::orvik

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <vector>
+
+#include "plot/figure_layout.h"
+
+namespace kit::plot {
+
+// A label to put beside its point: the point, the half-size of the marker
+// drawn there, and the label's box size (its text's width and height).
+struct LabelRequest {
+  FigurePoint at;
+  double markerHalfSize = 0;
+  double width = 0;
+  double height = 0;
+};
+
+struct LabelPlacement {
+  bool placed = false;
+  FigureBox box;
+  // A thin line from the marker's edge to the box, for a label that ended up
+  // away from its point.
+  bool leader = false;
+  FigurePoint leaderFrom;
+  FigurePoint leaderTo;
+};
+
+// Places each label in turn, in the order given, at the first free position
+// of a fixed sequence: rings of growing distance around its marker (the first
+// touching it, `gap` away, then `step` further each), on each ring the eight
+// positions right, left, above, below, upper right, upper left, lower right,
+// lower left, and from the second ring on more positions between them,
+// counter-clockwise from the right. A position is free when its box, grown by
+// `gap`, lies inside `area` and overlaps no marker box (`markers`) and no
+// label placed before it. A label beyond the first two rings gets a leader.
+// One that finds no free position within the rings that reach across `area`
+// is not placed. Deterministic: the same requests give the same boxes.
+std::vector<LabelPlacement> PlaceLabels(const std::vector<LabelRequest>& labels, const std::vector<FigureBox>& markers,
+                                        const FigureBox& area, double gap, double step);
+
+}  // namespace kit::plot
