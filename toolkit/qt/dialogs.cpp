@@ -43,7 +43,7 @@ std::optional<QString> QtDialogs::OpenFile(QWidget* parent, const QString& title
 
 bool QtDialogs::Print(QWidget* parent, QPrinter& printer, const QString& defaultFileName) {
   QPrintDialog dialog(&printer, parent);
-  // Qt offers print.pdf in the home folder when the printer has no file.
+  // Qt offers a file in the home folder while the printer has none.
   // Setting the name on the printer would also make printing to a file the
   // chosen printer, so the default goes into the dialog's file name field
   // alone, which Qt's dialog makes at construction.
