@@ -1,5 +1,7 @@
 #include "orvik/plot_window.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -145,10 +147,16 @@ void TGraphF::ShowAnalysisWindow() {
   owner_.activateWindow();
 }
 
+QString PrintFileBesideReport(const QString& reportName) {
+  if (reportName.isEmpty() || reportName == QStringLiteral("-")) return {};
+  const QFileInfo report(reportName);
+  return report.absoluteDir().filePath(report.completeBaseName() + QStringLiteral(".pdf"));
+}
+
 void TGraphF::PrintButtonClick() {
   QPrinter& printer = toolkit::Printer();
   // A cancelled dialog prints nothing and leaves the window as it was.
-  if (!toolkit::CurrentDialogs().Print(this, printer)) return;
+  if (!toolkit::CurrentDialogs().Print(this, printer, PrintFileBesideReport(owner_.OutFlNmEdit->text()))) return;
   // Disabled from here until the window is back in the input layout, so no
   // click, not even one queued while the printer worked, starts a second
   // print; after a failure it reads "印刷中" until Next.

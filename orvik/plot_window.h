@@ -77,6 +77,12 @@ class TGraphF : public toolkit::Form {
   TForm1& owner_;
 };
 
+// The file the print dialog offers for printing to a file: beside the report,
+// named after it ("/study/report.txt" gives "/study/report.pdf"), the folder
+// of a relative name taken from the current one. Empty, leaving Qt's own
+// default, when there is no report file ("" or "-").
+QString PrintFileBesideReport(const QString& reportName);
+
 // The plot window opened last, once the draw button has opened one.
 extern TGraphF* GraphF;
 

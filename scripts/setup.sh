@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the kit builds and tests with (only those that
 # are missing), and a comma-decimal locale for the locale tests.
-#   bash scripts/setup.sh        # the build and every test
-#   bash scripts/setup.sh fuzz   # the same, and clang with libFuzzer for scripts/fuzz.sh
+#   bash scripts/setup.sh          # the build and every test
+#   bash scripts/setup.sh fuzz     # the same, and clang with libFuzzer for scripts/fuzz.sh
+#   bash scripts/setup.sh package  # the same, and what scripts/package.sh runs
 set -euo pipefail
 
+# qt6-translations-l10n: Qt's own dialogs in Japanese; man-db and
+# desktop-file-utils check the manual pages and the desktop entries.
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-svg-dev libgl-dev fonts-ipafont-gothic
-  poppler-utils
+  qt6-base-dev qt6-svg-dev libgl-dev fonts-ipafont-gothic qt6-translations-l10n
+  poppler-utils man-db desktop-file-utils
   locales time
 )
-if [[ ${1:-} == fuzz ]]; then
-  packages+=(clang-14 libclang-rt-14-dev)
-fi
+case ${1:-} in
+  fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+  # dpkg-shlibdeps, and file, with which CPack finds the binaries to give it.
+  package) packages+=(dpkg-dev file) ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

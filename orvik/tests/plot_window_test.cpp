@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QImage>
 #include <QProcess>
@@ -518,6 +519,45 @@ TEST_F(PlotWindowPrintTest, ThePrintingCaptionIsPaintedOnADisabledButtonBeforeTh
   EXPECT_TRUE(std::filesystem::exists(pdf));
   EXPECT_EQ(dialogs_.printDialogs, 1);
 }
+
+TEST_F(PlotWindowPrintTest, TheDialogOffersAPdfBesideTheReportNamedAfterIt) {
+  const std::string report = dir_ / "fruits-report.txt";
+  form_->OutFlNmEdit->setText(QString::fromStdString(report));
+
+  Print(std::nullopt);
+
+  ASSERT_EQ(dialogs_.printDefaults.size(), 1u);
+  EXPECT_EQ(dialogs_.printDefaults[0], QString::fromStdString(dir_ / "fruits-report.pdf"));
+}
+
+struct PrintFileCase {
+  const char* name;
+  const char* report;
+  const char* offered;  // relative to the current folder unless absolute; "" for none
+};
+
+class PrintFileBesideReportTest : public test_support::NamedCaseTest<PrintFileCase> {};
+
+TEST_P(PrintFileBesideReportTest, IsThePdfOfTheReportsNameInItsFolder) {
+  const PrintFileCase& c = GetParam();
+  const QString offered = QString::fromUtf8(c.offered);
+  const QString expected =
+      offered.isEmpty() || offered.startsWith(u'/') ? offered : QDir::current().absoluteFilePath(offered);
+  EXPECT_EQ(PrintFileBesideReport(QString::fromUtf8(c.report)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, PrintFileBesideReportTest,
+    test_support::NamedCases<PrintFileCase>({
+        {"AbsoluteNameKeepsItsFolder", "/srv/study/report.txt", "/srv/study/report.pdf"},
+        {"RelativeNameIsTakenFromTheCurrentFolder", "out/report.txt", "out/report.pdf"},
+        {"OnlyTheLastExtensionIsReplaced", "/srv/study.v2/fruits.2024.txt", "/srv/study.v2/fruits.2024.pdf"},
+        {"ANameWithoutExtensionGainsOne", "/srv/study/report", "/srv/study/report.pdf"},
+        {"JapaneseNamesStayAsTheyAre", "/srv/調査/報告.txt", "/srv/調査/報告.pdf"},
+        {"NoReportOffersNothing", "", ""},
+        {"StandardOutputOffersNothing", "-", ""},
+    }),
+    test_support::CaseName);
 
 }  // namespace
 

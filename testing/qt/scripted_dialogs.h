@@ -57,8 +57,9 @@ class ScriptedDialogs : public toolkit::Dialogs {
     }
     return answer;
   }
-  bool Print(QWidget*, QPrinter& printer) override {
+  bool Print(QWidget*, QPrinter& printer, const QString& defaultFileName) override {
     ++printDialogs;
+    printDefaults.push_back(defaultFileName);
     if (printAnswers.empty()) {
       ADD_FAILURE() << "print dialog without a scripted answer";
       return false;
@@ -102,6 +103,7 @@ class ScriptedDialogs : public toolkit::Dialogs {
   std::deque<std::optional<QString>> printAnswers;
   std::deque<bool> confirmAnswers;  // true for "はい"
   int printDialogs = 0;
+  std::vector<QString> printDefaults;  // the default output file each print dialog was given
   std::vector<Asked> asked;
   std::vector<Prompted> prompted;
   std::vector<Question> questions;

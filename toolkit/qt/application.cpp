@@ -1,7 +1,9 @@
 #include "toolkit/qt/application.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileInfo>
+#include <QTranslator>
 
 #include <exception>
 
@@ -54,8 +56,23 @@ void OnClick(QAbstractButton* button, std::function<void()> handler) {
                    [handler = std::move(handler)] { RunHandler(handler); });
 }
 
+bool LoadQtTranslations(const QString& folder) {
+  // One catalogue holds every dialog of Qt Widgets and Print Support; Debian
+  // ships it in qt6-translations-l10n. The translator lives as long as the
+  // application, which owns it.
+  const QString catalogue = QStringLiteral("qtbase_ja");
+  auto* translator = new QTranslator(qApp);
+  if (translator->load(catalogue, folder) && QCoreApplication::installTranslator(translator)) return true;
+  delete translator;
+  qWarning("%s: Qt's Japanese translations (%s) are not in %s; Qt's dialogs stay in English",
+           qUtf8Printable(ProgramName()), qUtf8Printable(catalogue + QStringLiteral(".qm")),
+           qUtf8Printable(QDir::toNativeSeparators(folder)));
+  return false;
+}
+
 Application::Application(int argc, char** argv) : argc_(argc), qt_(argc_, argv) {
   RegisterFontSubstitutes();
+  LoadQtTranslations();
 }
 
 int RunMessageLoop(Form& mainForm) {

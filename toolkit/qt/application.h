@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QString>
 #include <QStringList>
 
@@ -32,13 +33,23 @@ void OnClick(QAbstractButton* button, std::function<void()> handler);
 
 class Form;
 
+// Qt's own texts in Japanese, as the windows speak: installs the catalogue
+// `qtbase_ja.qm` from `folder` (Qt's translations folder unless told) into the
+// application, so that Qt's file, print and input dialogs and its message
+// boxes label their own parts in Japanese. The texts the programs give Qt
+// (titles, captions, the buttons they name) are not translated. Without the
+// catalogue Qt's parts stay English and one warning names the missing file;
+// nothing else changes. True when the catalogue was installed. Needs the
+// application object; call it before any window is made.
+bool LoadQtTranslations(const QString& folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+
 // Shows and activates `mainForm` and takes events until it closes; hiding it
 // or closing any other window does not end the loop. Returns the exit status.
 int RunMessageLoop(Form& mainForm);
 
 // The window system for one program: Qt's own options (-platform and the like)
-// are taken out of argv, and the substitutes of the designed font names are
-// registered.
+// are taken out of argv, the substitutes of the designed font names are
+// registered, and Qt's Japanese translations are loaded (LoadQtTranslations).
 class Application {
  public:
   Application(int argc, char** argv);

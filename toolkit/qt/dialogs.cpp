@@ -1,6 +1,7 @@
 #include "toolkit/qt/dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -40,8 +41,16 @@ std::optional<QString> QtDialogs::OpenFile(QWidget* parent, const QString& title
   return chosen.isEmpty() ? QString() : chosen.first();
 }
 
-bool QtDialogs::Print(QWidget* parent, QPrinter& printer) {
+bool QtDialogs::Print(QWidget* parent, QPrinter& printer, const QString& defaultFileName) {
   QPrintDialog dialog(&printer, parent);
+  // Qt offers a file in the home folder while the printer has none.
+  // Setting the name on the printer would also make printing to a file the
+  // chosen printer, so the default goes into the dialog's file name field
+  // alone, which Qt's dialog makes at construction.
+  if (printer.outputFileName().isEmpty() && !defaultFileName.isEmpty()) {
+    if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+      field->setText(QDir::toNativeSeparators(defaultFileName));
+  }
   return dialog.exec() == QDialog::Accepted;
 }
 

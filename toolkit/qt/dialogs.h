@@ -21,8 +21,11 @@ class Dialogs {
   virtual std::optional<QString> OpenFile(QWidget* parent, const QString& title,
                                           const QString& fileName) = 0;
 
-  // The print dialog, which sets up `printer`. True when the user confirmed.
-  virtual bool Print(QWidget* parent, QPrinter& printer) = 0;
+  // The print dialog, which sets up `printer`. While the printer has no output
+  // file of its own (none was chosen in an earlier dialog), the dialog offers
+  // `defaultFileName`, when not empty, for printing to a file; the printer
+  // itself stays as it was until the user confirms. True when confirmed.
+  virtual bool Print(QWidget* parent, QPrinter& printer, const QString& defaultFileName) = 0;
 
   // The name prompt: `caption` as title, `prompt` beside an edit that holds
   // `defaultText` (at most 255 characters), buttons "OK" and "キャンセル".
@@ -46,7 +49,7 @@ class QtDialogs : public Dialogs {
  public:
   std::optional<QString> OpenFile(QWidget* parent, const QString& title,
                                   const QString& fileName) override;
-  bool Print(QWidget* parent, QPrinter& printer) override;
+  bool Print(QWidget* parent, QPrinter& printer, const QString& defaultFileName) override;
   QString InputBox(QWidget* parent, const QString& caption, const QString& prompt,
                    const QString& defaultText) override;
   bool Confirm(QWidget* parent, const QString& title, const QString& text) override;

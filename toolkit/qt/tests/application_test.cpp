@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLibraryInfo>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -146,6 +150,33 @@ TEST(ErrorReportTest, AFailedFormCloseKeepsTheWindowOpenUntilACloseSucceeds) {
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(closedSignals, 1);
   EXPECT_EQ(form.closes, 2);
+}
+
+TEST(QtTranslationsTest, AMissingCatalogueIsOneWarningAndNoError) {
+  static QStringList warnings;
+  warnings.clear();
+  QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg) warnings << text;
+  });
+  QTemporaryDir empty;
+  ASSERT_TRUE(empty.isValid());
+  const bool loaded = toolkit::LoadQtTranslations(empty.path());
+  qInstallMessageHandler(previous);
+
+  EXPECT_FALSE(loaded);
+  ASSERT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
+  EXPECT_EQ(warnings[0], QStringLiteral("toolkit_qt_tests: Qt's Japanese translations (qtbase_ja.qm) are not in ") +
+                             empty.path() + QStringLiteral("; Qt's dialogs stay in English"));
+}
+
+TEST(QtTranslationsTest, TheCatalogueFromQtsFolderTranslatesQtsOwnTexts) {
+  if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ja.qm")))
+    GTEST_SKIP() << "Qt's Japanese translations are not installed (qt6-translations-l10n; scripts/setup.sh)";
+  EXPECT_TRUE(toolkit::LoadQtTranslations());
+  const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+  EXPECT_NE(lookIn, QStringLiteral("Look in:"));
+  EXPECT_TRUE(std::any_of(lookIn.begin(), lookIn.end(), [](QChar c) { return c.unicode() >= 0x3000; }))
+      << lookIn.toStdString();
 }
 
 TEST(MessageLoopTest, EndsWhenTheMainWindowClosesAndOnlyThen) {

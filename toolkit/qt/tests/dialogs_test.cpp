@@ -4,15 +4,22 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace kit::toolkit {
@@ -165,6 +172,109 @@ TEST(QtDialogsTest, InputBoxReturnsTheEditedTextOrTheDefault) {
   });
   EXPECT_EQ(dialogs.InputBox(nullptr, caption, QStringLiteral("名前 ="), QStringLiteral("?")),
             QStringLiteral("?"));
+}
+
+// What the print dialog's file name field shows, the dialog then cancelled.
+QString OfferedPrintFile(QPrinter& printer, const QString& defaultFileName) {
+  QString offered = QStringLiteral("(no print dialog)");
+  AnswerNextModal([&](QWidget* modal) {
+    ASSERT_NE(qobject_cast<QPrintDialog*>(modal), nullptr);
+    auto* field = modal->findChild<QLineEdit*>(QStringLiteral("filename"));
+    offered = field != nullptr ? field->text() : QStringLiteral("(no file name field)");
+    static_cast<QDialog*>(modal)->reject();
+  });
+  EXPECT_FALSE(toolkit::QtDialogs().Print(nullptr, printer, defaultFileName));
+  return offered;
+}
+
+TEST(QtDialogsTest, PrintOffersTheDefaultFileUntilThePrinterHasOneOfItsOwn) {
+  const QString beside = QStringLiteral("/srv/study/report.pdf");
+  QPrinter printer;
+  // PDF where the machine has no printers, the print service otherwise.
+  const QPrinter::OutputFormat format = printer.outputFormat();
+  EXPECT_EQ(OfferedPrintFile(printer, beside), beside);
+  // Only offered: the printer is untouched, so a cancel leaves it printing
+  // where it did, and no file is chosen for it.
+  EXPECT_EQ(printer.outputFileName(), QString());
+  EXPECT_EQ(printer.outputFormat(), format);
+
+  // A file chosen in an earlier dialog is offered again instead.
+  printer.setOutputFileName(QStringLiteral("/srv/chosen/plot.pdf"));
+  EXPECT_EQ(OfferedPrintFile(printer, beside), QStringLiteral("/srv/chosen/plot.pdf"));
+}
+
+TEST(QtDialogsTest, PrintWithoutADefaultLeavesQtsOwnOffer) {
+  QPrinter printer;
+  const QString offered = OfferedPrintFile(printer, QString());
+  EXPECT_NE(offered, QStringLiteral("(no print dialog)"));
+  EXPECT_NE(offered, QStringLiteral("(no file name field)"));
+}
+
+// With Qt's Japanese catalogue loaded, as the programs and these tests load
+// it, the parts Qt draws itself speak Japanese; what the kit names stays.
+class QtDialogsInJapaneseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ja.qm")))
+      GTEST_SKIP() << "Qt's Japanese translations are not installed (qt6-translations-l10n; scripts/setup.sh)";
+  }
+  static bool IsJapanese(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3000; });
+  }
+  template <typename Widget>
+  static QString TextOf(QWidget* dialog, const char* objectName) {
+    auto* widget = dialog->findChild<Widget*>(QString::fromLatin1(objectName));
+    return widget != nullptr ? widget->text() : QStringLiteral("(no %1)").arg(QString::fromLatin1(objectName));
+  }
+};
+
+TEST_F(QtDialogsInJapaneseTest, TheFileDialogsLabelsAreJapaneseAndItsTitleStays) {
+  AnswerNextModal([](QWidget* modal) {
+    EXPECT_EQ(modal->windowTitle(), QStringLiteral("入力データファイル"));
+    for (const char* label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+      EXPECT_TRUE(IsJapanese(TextOf<QLabel>(modal, label))) << label << ": " << TextOf<QLabel>(modal, label).toStdString();
+    static_cast<QDialog*>(modal)->reject();
+  });
+  EXPECT_FALSE(toolkit::QtDialogs().OpenFile(nullptr, QStringLiteral("入力データファイル"), QString()));
+}
+
+TEST_F(QtDialogsInJapaneseTest, ThePrintDialogIsJapanese) {
+  QPrinter printer;
+  AnswerNextModal([](QWidget* modal) {
+    EXPECT_TRUE(IsJapanese(modal->windowTitle())) << modal->windowTitle().toStdString();
+    auto* printers = modal->findChild<QComboBox*>(QStringLiteral("printers"));
+    ASSERT_NE(printers, nullptr);
+    const QString toFile = printers->itemText(printers->count() - 1);
+    EXPECT_TRUE(IsJapanese(toFile)) << toFile.toStdString();
+    EXPECT_TRUE(IsJapanese(TextOf<QAbstractButton>(modal, "properties")));
+    static_cast<QDialog*>(modal)->reject();
+  });
+  EXPECT_FALSE(toolkit::QtDialogs().Print(nullptr, printer, QStringLiteral("/srv/study/report.pdf")));
+}
+
+TEST_F(QtDialogsInJapaneseTest, TheButtonsTheKitNamesKeepTheirTexts) {
+  AnswerNextModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<QInputDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    QStringList buttons;
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) buttons << button->text();
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({QStringLiteral("OK"), QStringLiteral("キャンセル")}));
+    dialog->reject();
+  });
+  toolkit::QtDialogs().InputBox(nullptr, QStringLiteral("あなたの名前を設定して下さい"), QStringLiteral("名前 ="),
+                                QStringLiteral("?"));
+
+  AnswerNextModal([](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons()) buttons << button->text();
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({QStringLiteral("いいえ(&N)"), QStringLiteral("はい(&Y)")}));
+    box->reject();
+  });
+  toolkit::QtDialogs().Confirm(nullptr, QStringLiteral("wendro"), QStringLiteral("s1.txt は既に存在します."));
 }
 
 }  // namespace
