@@ -47,6 +47,10 @@ std::string PictureProblem(const std::string& path) {
   if (!reader.canRead()) return reader.errorString().toStdString();
   const QSize size = reader.size();
   if (size.isValid() && size.isEmpty()) return "the picture has no pixels";
+  // The whole picture is decoded, not just its header: a file cut short or
+  // damaged after a sound header is refused here rather than shown as the
+  // label alone when its trial comes.
+  if (reader.read().isNull()) return reader.errorString().toStdString();
   return {};
 }
 
