@@ -5,7 +5,11 @@
 #include <QImageReader>
 #include <QKeyEvent>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include "experiment/stimulus_set.h"
 #include "toolkit/qt/application.h"
@@ -40,6 +44,31 @@ bool IsRunKey(int key) {
          key == Qt::Key_Enter;
 }
 
+// While it lives, standard error goes nowhere. libpng writes its errors
+// there itself ("libpng error: Read Error"), besides the reason it gives Qt,
+// which is what the user is told, with the file and the line.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0) close(nowhere);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace
 
 std::string PictureProblem(const std::string& path) {
@@ -50,7 +79,12 @@ std::string PictureProblem(const std::string& path) {
   // The whole picture is decoded, not just its header: a file cut short or
   // damaged after a sound header is refused here rather than shown as the
   // label alone when its trial comes.
-  if (reader.read().isNull()) return reader.errorString().toStdString();
+  bool decoded = false;
+  {
+    const QuietStandardError quiet;
+    decoded = !reader.read().isNull();
+  }
+  if (!decoded) return reader.errorString().toStdString();
   return {};
 }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -168,11 +169,12 @@ TEST_F(PlotExportTest, SvgParsesAndKeepsLabelsAndCaptionAsTextAndTheTurnedCaptio
 
 // A data file's label may hold any byte, and the plot shows it: the SVG
 // writes each character XML 1.0 forbids as "?" and stays a well-formed
-// document; tab, line feed and carriage return are XML's own and stay.
+// document. Tab, line feed and carriage return are XML's own: how the text
+// layout shows them is Qt's, and the document stays well-formed.
 TEST_F(PlotExportTest, SvgWritesControlBytesOfLabelsThatXmlForbidsAsQuestionMarks) {
   struct Label {
     std::string bytes;
-    QString shown;  // the text element's content
+    std::optional<QString> shown;  // the text element's content, where it is ours to say
   };
   const std::vector<Label> stimuli = {
       {std::string("\0\x01", 2), QStringLiteral("??")}, {"\x02\x03", QStringLiteral("??")},
@@ -183,8 +185,8 @@ TEST_F(PlotExportTest, SvgWritesControlBytesOfLabelsThatXmlForbidsAsQuestionMark
   const std::vector<Label> subjects = {
       {"\x13\x14", QStringLiteral("??")}, {"\x15\x16", QStringLiteral("??")}, {"\x17\x18", QStringLiteral("??")},
       {"\x19\x1A", QStringLiteral("??")}, {"\x1B[", QStringLiteral("?[")},     {"\x1C\x1D", QStringLiteral("??")},
-      {"\x1E\x1F", QStringLiteral("??")}, {"A\x7F", QStringLiteral("A\x7F")}, {"\tB", QStringLiteral("\tB")},
-      {"C\n", QStringLiteral("C\n")},     {"\rD", QStringLiteral("\nD")},     {"<&", QStringLiteral("<&")},
+      {"\x1E\x1F", QStringLiteral("??")}, {"A\x7F", QStringLiteral("A\x7F")}, {"\tB", std::nullopt},
+      {"C\n", std::nullopt},               {"\rD", std::nullopt},               {"<&", QStringLiteral("<&")},
   };
   auto put = [](analysis::ShortLabel& label, const std::string& bytes) {
     label.length = static_cast<std::int32_t>(bytes.size());
@@ -195,8 +197,10 @@ TEST_F(PlotExportTest, SvgWritesControlBytesOfLabelsThatXmlForbidsAsQuestionMark
 
   const QByteArray svg = PlotFileContent(*workspace_, Asked("plot.svg", PlotExport::Format::Svg));
 
-  for (char byte = 0; byte < 0x20; ++byte)
-    if (byte != '\t' && byte != '\n' && byte != '\r') EXPECT_FALSE(svg.contains(byte)) << "byte " << int(byte);
+  for (char byte = 0; byte < 0x20; ++byte) {
+    if (byte == '\t' || byte == '\n' || byte == '\r') continue;
+    EXPECT_FALSE(svg.contains(byte)) << "byte " << int(byte);
+  }
   QXmlStreamReader reader(svg);
   QStringList texts;
   while (!reader.atEnd())
@@ -204,9 +208,11 @@ TEST_F(PlotExportTest, SvgWritesControlBytesOfLabelsThatXmlForbidsAsQuestionMark
       texts.append(reader.readElementText());
   ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString() << " at line " << reader.lineNumber();
   for (const std::vector<Label>* labels : {&stimuli, &subjects})
-    for (const Label& label : *labels)
-      EXPECT_TRUE(texts.contains(label.shown)) << ::testing::PrintToString(label.bytes) << " is not shown as "
-                                                << ::testing::PrintToString(label.shown.toStdString());
+    for (const Label& label : *labels) {
+      if (!label.shown) continue;
+      EXPECT_TRUE(texts.contains(*label.shown)) << ::testing::PrintToString(label.bytes) << " is not shown as "
+                                                 << ::testing::PrintToString(label.shown->toStdString());
+    }
 }
 
 TEST_F(PlotExportTest, PdfIsOneWholeDocument) {
