@@ -69,6 +69,15 @@ class QuietStandardError {
   int saved_;
 };
 
+// While a picture is decoded: the first decoder message that says its data
+// ended early ("Premature end of JPEG file"), else empty.
+std::string* decodeWarning = nullptr;
+
+void NoteCutShort(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (decodeWarning == nullptr || !decodeWarning->empty()) return;
+  if (message.contains(QStringLiteral("premature end"), Qt::CaseInsensitive)) *decodeWarning = message.toStdString();
+}
+
 }  // namespace
 
 std::string PictureProblem(const std::string& path) {
@@ -79,13 +88,20 @@ std::string PictureProblem(const std::string& path) {
   // The whole picture is decoded, not just its header: a file cut short or
   // damaged after a sound header is refused here rather than shown as the
   // label alone when its trial comes.
+  // libjpeg pads a JPEG cut short with grey and says so only in a warning,
+  // which Qt passes on as a message; that is taken as the reason too.
   bool decoded = false;
+  std::string cutShort;
   {
     const QuietStandardError quiet;
+    decodeWarning = &cutShort;
+    const QtMessageHandler previous = qInstallMessageHandler(NoteCutShort);
     decoded = !reader.read().isNull();
+    qInstallMessageHandler(previous);
+    decodeWarning = nullptr;
   }
   if (!decoded) return reader.errorString().toStdString();
-  return {};
+  return cutShort;
 }
 
 TForm1::MaximiseFunction TForm1::DefaultMaximise() { return [](QWidget& window) { toolkit::Maximise(window); }; }

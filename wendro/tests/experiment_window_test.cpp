@@ -730,6 +730,9 @@ INSTANTIATE_TEST_SUITE_P(
                       return bytes;
                     },
                     false},
+        PictureCase{"JpegCutInItsScanData", "cut.jpg",
+                    [](const Whole& w) { return CutAt(w.at("jpg"), static_cast<std::ptrdiff_t>(w.at("jpg").size() / 2)); },
+                    false},
         PictureCase{"SvgCutShort", "cut.svg", [](const Whole& w) { return CutAt(w.at("svg"), 60); }, false},
     }),
     test_support::CaseName);
