@@ -10,20 +10,38 @@ namespace kit::experiment {
 
 namespace {
 
-// A log is made for one session: a file that already holds rows (an earlier
-// subject's, when the same command line is run again) is not emptied.
-const std::string& UnfilledLog(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    toolkit::KitError error("the response-time log already holds something");
-    error.NameFile(toolkit::DescribedFile("response-time log", path));
-    error.SetNote("it would be emptied; name a new log, or remove this one first");
-    throw error;
+constexpr std::string_view Header = "trial,left,right,left_label,right_label,choice,rt_ms,seed";
+
+// Whether the regular file at `path`, of `size` bytes, holds the header line
+// and its line end and nothing else. A file that cannot be read is taken as
+// holding something.
+bool HoldsOnlyTheHeader(const std::string& path, off_t size) {
+  if (size != static_cast<off_t>(Header.size() + 2)) return false;
+  try {
+    toolkit::TextInput input(toolkit::FileSpec::Named(path));
+    return input.ReadAll() == std::string(Header) + "\r\n";
+  } catch (const toolkit::KitError&) {
+    return false;
   }
+}
+
+const std::string& UnfilledLog(const std::string& path) {
+  RefuseFilledLog(path);
   return path;
 }
 
 }  // namespace
+
+void RefuseFilledLog(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0 ||
+      HoldsOnlyTheHeader(path, info.st_size))
+    return;
+  toolkit::KitError error("the response-time log already holds something");
+  error.NameFile(toolkit::DescribedFile("response-time log", path));
+  error.SetNote("it would be emptied; name a new log, or remove this one first");
+  throw error;
+}
 
 std::string Milliseconds(std::chrono::nanoseconds time) {
   const std::uint64_t micro = time.count() < 0 ? 0 : static_cast<std::uint64_t>(time.count()) / 1000;
@@ -34,7 +52,7 @@ ResponseTimeLog::ResponseTimeLog(const std::string& path, std::optional<std::uin
     : out_(std::make_unique<toolkit::TextOutput>(toolkit::FileSpec::Named(UnfilledLog(path)).As("response-time log"),
                                                  nullptr, toolkit::OutputOptions{.exclusive = true, .durable = true})),
       seed_(seed ? toolkit::IntegerText(*seed) : std::string()) {
-  out_->WriteLine("trial,left,right,left_label,right_label,choice,rt_ms,seed");
+  out_->WriteLine(Header);
   out_->Flush();
 }
 

@@ -23,9 +23,10 @@ namespace kit::experiment {
 // keeps every finished trial.
 class ResponseTimeLog {
  public:
-  // Creates the file, or takes an empty one, and writes the header. A
-  // regular file that holds something is refused (KitError) and left as it
-  // is. Throws InOutError naming the file ("response-time log").
+  // Creates the file, or takes an empty one or one that holds only the
+  // header (a run that ended before its first trial), and writes the header.
+  // A regular file that holds something else is refused (RefuseFilledLog) and
+  // left as it is. Throws InOutError naming the file ("response-time log").
   ResponseTimeLog(const std::string& path, std::optional<std::uint64_t> seed);
 
   void WriteTrial(int trial, int left, int right, std::string_view leftLabelUtf8, std::string_view rightLabelUtf8,
@@ -37,6 +38,13 @@ class ResponseTimeLog {
   std::unique_ptr<toolkit::TextOutput> out_;
   std::string seed_;
 };
+
+// A log is made for one session: throws the KitError that refuses a regular
+// file at `path` holding rows (an earlier subject's, when the same command
+// line is run again) or anything but the header line, which would be emptied.
+// A file that does not exist, an empty one, one that holds only the header,
+// and anything not a regular file (a pipe, a device) pass.
+void RefuseFilledLog(const std::string& path);
 
 // "734.125" for 734 125 000 ns: milliseconds, three decimals, truncated toward
 // zero; a negative time is written as 0.000. No locale is involved.

@@ -41,6 +41,27 @@ bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == st
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// A C0 control byte or DEL. In UTF-8 neither is ever part of a longer
+// character; in Shift-JIS neither is ever a byte of a double-byte one.
+bool IsControl(char byte) { return static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F; }
+
+// `text` with each control byte as \xNN, for a message.
+std::string ShownWithControls(std::string_view text) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (char c : text) {
+    if (!IsControl(c)) {
+      shown += c;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    shown += "\\x";
+    shown += Hex[byte >> 4];
+    shown += Hex[byte & 0xF];
+  }
+  return shown;
+}
+
 }  // namespace
 
 StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, const ImageCheck& check) {
@@ -62,6 +83,11 @@ StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, c
     const std::size_t tab = line.find('\t');
     const std::string_view label = line.substr(0, tab);
     if (IsBlank(label)) Refuse(number, "the label is empty");
+    // A carriage return or Ctrl-Z in a label would end its line of the data
+    // file early; any control byte is invisible to the subject.
+    if (const std::size_t at = std::ranges::find_if(label, IsControl) - label.begin(); at < label.size())
+      Refuse(number, "the label " + Quoted(ShownWithControls(label)) + " has a control character (" +
+                         ShownWithControls(label.substr(at, 1)) + "); a label is printable text");
     if (toolkit::FromShiftJis(toolkit::ToShiftJis(label)) != label)
       Refuse(number, "the label " + Quoted(label) + " has characters that Shift-JIS cannot hold");
     for (const auto& [earlier, at] : seen)

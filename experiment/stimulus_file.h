@@ -24,7 +24,8 @@ using ImageCheck = std::function<std::string(const std::string& path)>;
 // The set described by `utf8`, labels in Shift-JIS and picture paths resolved
 // against `folder` (empty for the current folder). Refuses, with a KitError
 // whose place is the line and whose text says why: a line that is not UTF-8,
-// an empty label, a label with characters Shift-JIS lacks, a label given
+// an empty label, a label with a control character (a C0 byte or DEL; the
+// text shows it as \xNN), a label with characters Shift-JIS lacks, a label given
 // twice (naming the earlier line), more than one tab, a tab with no picture
 // after it, a picture that does not exist or that `check` refuses, and more
 // than 20 stimuli (at the 21st) or fewer than 2 (at the end of the file).

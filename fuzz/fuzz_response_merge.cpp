@@ -18,8 +18,9 @@
 #include "toolkit/errors.h"
 
 // Arbitrary bytes, twice:
-//  - as a response file. A KitError is the answer to bytes that are not a
-//    complete response file of this experiment;
+//  - as a response file of a study of 2 to 20 stimuli, as the merge reads
+//    one. A KitError is the answer to bytes that are not a complete response
+//    file;
 //  - as a subject's name typed at the prompt (the bytes before the first NUL,
 //    at most 255 characters of them) and the answers of one run of the
 //    experiment (trial t chooses the right stimulus when byte t of the input
@@ -29,13 +30,28 @@
 // file of two subjects: this one and the same with every response turned
 // round, its name standing also as the name of a source file. That data file
 // is the merge's own output and must read back without error: both subjects
-// with their labels and every response, and the eight stimulus names.
+// with their labels and every response, and the stimulus names, each control
+// byte in them (C0 or DEL) read as "?".
 
 namespace {
 
+// Whether `label`, read from the label line of the stimulus `name`, is what
+// that line starts with: the name's first two bytes with each control byte
+// (C0 or DEL) as "?", or as many of them as make whole characters, which is
+// never none when the name starts with a one-byte character.
+bool LabelFits(std::string_view label, std::string_view name) {
+  std::string start(name.substr(0, 2));
+  for (char& byte : start)
+    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) byte = '?';
+  if (!std::string_view(start).starts_with(label)) return false;
+  return !label.empty() || name.empty() || static_cast<unsigned char>(name[0]) >= 0x80;
+}
+
 void CheckMergeReadsBack(const kit::experiment::SubjectResponses& subject) {
+  const int n = subject.Stimuli.Count;
+  const int pairs = kit::experiment::TrialCountFor(n);
   kit::experiment::SubjectResponses turned = subject;
-  for (int k = 1; k <= kit::experiment::TrialCount; ++k) turned.Responses(k) = 3 - subject.Responses(k);
+  for (int k = 1; k <= pairs; ++k) turned.Responses(k) = 3 - subject.Responses(k);
   const std::vector<kit::experiment::SubjectResponses> subjects = {subject, turned};
   const std::string merged =
       kit::analysis::DataContent(kit::study::MergedDataFile(subjects, {subject.SubjectName, "turned round.txt"}));
@@ -50,7 +66,7 @@ void CheckMergeReadsBack(const kit::experiment::SubjectResponses& subject) {
             Shown(merged));
   }
 
-  if (workspace->StimulusCount != kit::experiment::StimulusCount || workspace->SubjectCount != 2)
+  if (workspace->StimulusCount != n || workspace->SubjectCount != 2)
     Finding("the merged data file reads as n = " + std::to_string(workspace->StimulusCount) + ", N = " +
             std::to_string(workspace->SubjectCount) + "\n" + Shown(merged));
   for (int s = 1; s <= 2; ++s) {
@@ -59,14 +75,14 @@ void CheckMergeReadsBack(const kit::experiment::SubjectResponses& subject) {
       Finding("subject " + std::to_string(s) + " reads with the label " +
               Shown(workspace->SubjectLabels(s).Bytes()) + "\n" + Shown(merged));
     const kit::experiment::SubjectResponses& expected = subjects[static_cast<std::size_t>(s - 1)];
-    for (int k = 1; k <= kit::experiment::TrialCount; ++k)
+    for (int k = 1; k <= pairs; ++k)
       if (workspace->Responses(s, k) != expected.Responses(k))
         Finding("subject " + std::to_string(s) + ", pair " + std::to_string(k) + ": the response file says " +
                 std::to_string(expected.Responses(k)) + ", the merged data file reads " +
                 std::to_string(workspace->Responses(s, k)) + "\n" + Shown(merged));
   }
-  for (int i = 1; i <= kit::experiment::StimulusCount; ++i)
-    if (workspace->StimulusLabels(i).Bytes() != kit::experiment::StimulusNames(i).substr(0, 2))
+  for (int i = 1; i <= n; ++i)
+    if (!LabelFits(workspace->StimulusLabels(i).Bytes(), subject.Stimuli.Names(i)))
       Finding("stimulus " + std::to_string(i) + " reads with the label " +
               Shown(workspace->StimulusLabels(i).Bytes()) + "\n" + Shown(merged));
 }
@@ -140,7 +156,7 @@ kit::experiment::SubjectResponses RunExperiment(std::string_view name, std::stri
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
-    CheckMergeReadsBack(kit::experiment::ReadResponseFile(bytes));
+    CheckMergeReadsBack(kit::experiment::ReadStudyResponseFile(bytes));
   } catch (const kit::toolkit::KitError&) {
   }
 

@@ -20,6 +20,8 @@ constexpr int ControlFontHeight = 16;
 
 // What the window says once it has both names.
 QString ReadyCaption() { return QStringLiteral("ファイル名を確認して「計算」ボタンをクリックして下さい"); }
+// What it says while the error box of a failed run shows, and after it.
+QString FailedCaption() { return QStringLiteral("計算に失敗しました"); }
 
 toolkit::FileSpec NamedInEdit(const QLineEdit* edit) { return toolkit::FileSpec::Named(edit->text().toStdString()); }
 
@@ -101,6 +103,10 @@ void TForm1::OKButtonClick() {
   } catch (toolkit::KitError& error) {
     study::NoteAResponseFileGivenAsData(error, NamedInEdit(InFlNmEdit).name);
     PrintWarnings(reading);
+    // A corrected file, or another name, can be computed without a restart;
+    // drawing waits for a run that completes.
+    MsgLabel->SetCaption(FailedCaption());
+    OKButton->setEnabled(true);
     throw;
   }
   PrintWarnings(reading);

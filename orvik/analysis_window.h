@@ -18,8 +18,10 @@ namespace kit::orvik {
 
 // The main window of the analysis program: asks for the data file and the
 // report file on its first activation, runs the analysis on a click of the
-// compute button, and then enables the draw button. A process runs at most one
-// analysis: the compute button is never enabled again.
+// compute button, and then enables the draw button. A process completes at
+// most one analysis: after a completed run the compute button stays disabled;
+// after a failed one it is enabled again (the draw button stays disabled), so
+// a corrected file can be computed in the same window.
 class TForm1 : public toolkit::Form {
   Q_OBJECT
 

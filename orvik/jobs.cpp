@@ -11,6 +11,7 @@
 #include "analysis/scores_csv.h"
 #include "analysis/workspace.h"
 #include "study/merge.h"
+#include "toolkit/display.h"
 #include "toolkit/text_file.h"
 
 namespace kit::orvik {
@@ -95,11 +96,6 @@ int RunCheck(const std::string& dataFile, analysis::AnalysisWorkspace& workspace
   return 1;
 }
 
-bool IsSet(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value != nullptr && *value != '\0';
-}
-
 // `name` as a shell word.
 std::string Quoted(const std::string& name) {
   const bool plain = !name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
@@ -152,20 +148,10 @@ void PrintWarnings(const analysis::DataFileReading& reading) {
 
 std::optional<std::string> NoDisplayReason(const OrvikCommandLine& command) {
   if (command.job != OrvikJob::Window) return std::nullopt;
-  if (IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) return std::nullopt;
+  if (toolkit::DisplayNamedInEnvironment()) return std::nullopt;
   for (const std::string& option : command.windowSystemOptions)
     if (option == "-platform") return std::nullopt;
-  return DisplaySettings();
-}
-
-std::string DisplaySettings() {
-  std::string settings;
-  for (const char* variable : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
-    if (!IsSet(variable)) continue;
-    if (!settings.empty()) settings += ", ";
-    settings += std::string(variable) + "=" + std::getenv(variable);
-  }
-  return settings.empty() ? "DISPLAY and WAYLAND_DISPLAY are not set" : settings;
+  return toolkit::DisplaySettings();
 }
 
 int ReportNoDisplay(const OrvikCommandLine& command, const std::string& reason) {

@@ -61,10 +61,6 @@ void PrintWarnings(const analysis::DataFileReading& reading);
 // may be there (the window program finds out for sure).
 std::optional<std::string> NoDisplayReason(const OrvikCommandLine& command);
 
-// The display settings in the environment, for a message: "DISPLAY=:0", or
-// "DISPLAY and WAYLAND_DISPLAY are not set".
-std::string DisplaySettings();
-
 // Says that the analysis window cannot open, why, and the --batch command
 // that does the same analysis without one (with the names given, if any).
 // Returns 2.

@@ -13,7 +13,8 @@ namespace kit::orvik {
 // window clamps them, on a fresh surface (the stimuli in black):
 // - PNG and SVG: an image of plot.width x plot.height pixels, white, the
 //   radius from half its height as on the window, axes one pixel wide; an SVG
-//   keeps labels and captions as text and the turned caption as one image.
+//   keeps labels and captions as text and the turned caption as one image,
+//   and writes each character XML 1.0 forbids (a label's control bytes) as "?".
 // - PDF: one A4 page at 1200 dpi within Qt's default margins, drawn as the
 //   printer draws it (radius from the smaller half-side, axes three pixels
 //   wide), its text as text in the embedded plot face.

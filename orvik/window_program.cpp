@@ -14,6 +14,7 @@
 #include "orvik/plot_export.h"
 #include "orvik/plot_window.h"
 #include "plot/plot_state.h"
+#include "toolkit/display.h"
 #include "toolkit/qt/application.h"
 
 namespace kit::orvik {
@@ -34,7 +35,7 @@ std::vector<std::string>* heldMessages = nullptr;
 
 void WhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
-    ReportNoDisplay(*startingCommand, "the window system could not start (" + DisplaySettings() + ")");
+    ReportNoDisplay(*startingCommand, "the window system could not start (" + toolkit::DisplaySettings() + ")");
     std::fflush(stderr);
     _exit(2);
   }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <string_view>
+
 #include "analysis/workspace.h"
 #include "experiment/stimulus_set.h"
 #include "toolkit/errors.h"
@@ -50,6 +52,17 @@ std::string SetDifference(const experiment::StimulusSet& set, const experiment::
   return {};
 }
 
+// A stimulus name as a label line of the data file: each control byte (C0 or
+// DEL) written as "?". A carriage return or Ctrl-Z would end the line early
+// and shift every label after it; the others are invisible. Neither kind is
+// ever a byte of a double-byte Shift-JIS character.
+std::string LabelLine(std::string_view name) {
+  std::string line(name);
+  for (char& byte : line)
+    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) byte = '?';
+  return line;
+}
+
 }  // namespace
 
 analysis::DataFileParts MergedDataFile(const std::vector<experiment::SubjectResponses>& subjects,
@@ -68,7 +81,7 @@ analysis::DataFileParts MergedDataFile(const std::vector<experiment::SubjectResp
     subject.labelLine = toolkit::IntegerText(s + 1, 2, '0') + " " + subjects[s].SubjectName;
     for (int k = 1; k <= pairs; ++k) subject.responses.push_back(subjects[s].Responses(k));
   }
-  for (int i = 1; i <= stimuli.Count; ++i) parts.stimulusLabelLines.push_back(stimuli.Names(i));
+  for (int i = 1; i <= stimuli.Count; ++i) parts.stimulusLabelLines.push_back(LabelLine(stimuli.Names(i)));
   return parts;
 }
 

@@ -16,8 +16,8 @@ namespace kit::study {
 // sources, two notes on the layout, then per subject a label line ("01 " and
 // the subject's name, so the two label bytes never split a double-byte
 // character) and the n(n - 1)/2 responses in canonical pair order, then the n
-// stimulus names of the first subject's file (all share them). Shift-JIS, as
-// the names are.
+// stimulus names of the first subject's file (all share them), each control
+// byte (C0 or DEL) in them written as "?". Shift-JIS, as the names are.
 analysis::DataFileParts MergedDataFile(const std::vector<experiment::SubjectResponses>& subjects,
                                        const std::vector<std::string>& sources);
 

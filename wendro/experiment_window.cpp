@@ -5,7 +5,11 @@
 #include <QImageReader>
 #include <QKeyEvent>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include "experiment/stimulus_set.h"
 #include "toolkit/qt/application.h"
@@ -40,6 +44,40 @@ bool IsRunKey(int key) {
          key == Qt::Key_Enter;
 }
 
+// While it lives, standard error goes nowhere. libpng writes its errors
+// there itself ("libpng error: Read Error"), besides the reason it gives Qt,
+// which is what the user is told, with the file and the line.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0) close(nowhere);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
+// While a picture is decoded: the first decoder message that says its data
+// ended early ("Premature end of JPEG file"), else empty.
+std::string* decodeWarning = nullptr;
+
+void NoteCutShort(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (decodeWarning == nullptr || !decodeWarning->empty()) return;
+  if (message.contains(QStringLiteral("premature end"), Qt::CaseInsensitive)) *decodeWarning = message.toStdString();
+}
+
 }  // namespace
 
 std::string PictureProblem(const std::string& path) {
@@ -47,7 +85,23 @@ std::string PictureProblem(const std::string& path) {
   if (!reader.canRead()) return reader.errorString().toStdString();
   const QSize size = reader.size();
   if (size.isValid() && size.isEmpty()) return "the picture has no pixels";
-  return {};
+  // The whole picture is decoded, not just its header: a file cut short or
+  // damaged after a sound header is refused here rather than shown as the
+  // label alone when its trial comes.
+  // libjpeg pads a JPEG cut short with grey and says so only in a warning,
+  // which Qt passes on as a message; that is taken as the reason too.
+  bool decoded = false;
+  std::string cutShort;
+  {
+    const QuietStandardError quiet;
+    decodeWarning = &cutShort;
+    const QtMessageHandler previous = qInstallMessageHandler(NoteCutShort);
+    decoded = !reader.read().isNull();
+    qInstallMessageHandler(previous);
+    decodeWarning = nullptr;
+  }
+  if (!decoded) return reader.errorString().toStdString();
+  return cutShort;
 }
 
 TForm1::MaximiseFunction TForm1::DefaultMaximise() { return [](QWidget& window) { toolkit::Maximise(window); }; }

@@ -93,7 +93,9 @@ class TForm1 : public toolkit::Form {
 };
 
 // Whether the picture at `path` (file-system bytes) can be shown: empty when
-// Qt's image readers take it, else their reason. Needs no display.
+// Qt's image readers decode it whole, else their reason (a JPEG cut short,
+// which libjpeg pads with grey, by the warning that says so). Standard error
+// is held shut while the picture is decoded. Needs no display.
 std::string PictureProblem(const std::string& path);
 
 // The experiment window of this process, once the program has created it.

@@ -1,3 +1,7 @@
+#include <QtGlobal>
+
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -6,6 +10,7 @@
 #include "experiment/balanced_schedule.h"
 #include "experiment/experiment_run.h"
 #include "experiment/stimulus_file.h"
+#include "toolkit/display.h"
 #include "toolkit/errors.h"
 #include "toolkit/qt/application.h"
 #include "toolkit/text_file.h"
@@ -19,10 +24,16 @@ namespace {
 // The run state of the process, beside the window; one run per process.
 experiment::ExperimentRun TheRun;
 
-// A study of its own replaces the designed one, and the response-time log is
-// created, before the window opens; a stimulus file or log that cannot be used
-// ends the program there. Without options nothing changes. Returns the exit
-// status of a refusal, or 0.
+int ReportRefusal(const toolkit::KitError& error) {
+  const std::string detail = error.Detail();
+  std::fprintf(stderr, "wendro: %s%s\n", error.Text().c_str(), detail.empty() ? "" : (" (" + detail + ")").c_str());
+  return 1;
+}
+
+// A study of its own replaces the designed one before the window opens; a
+// stimulus file that cannot be used, or a log that already holds something,
+// ends the program there. No file is created yet. Without options nothing
+// changes. Returns the exit status of a refusal, or 0.
 int PrepareStudy(const StudyOptions& options) {
   try {
     if (!options.stimuliFile.empty() || options.seed) {
@@ -41,20 +52,49 @@ int PrepareStudy(const StudyOptions& options) {
       TheRun.UseStudy(stimuli, experiment::BalancedSchedule(stimuli.Count, options.seed));
     }
     if (!options.stimuliFile.empty()) TheRun.KeepIntact(options.stimuliFile, "stimulus file");
-    if (!options.logFile.empty()) TheRun.UseLog(options.logFile, options.seed);
+    if (!options.logFile.empty()) experiment::RefuseFilledLog(options.logFile);
   } catch (const toolkit::KitError& error) {
-    const std::string detail = error.Detail();
-    std::fprintf(stderr, "wendro: %s%s\n", error.Text().c_str(), detail.empty() ? "" : (" (" + detail + ")").c_str());
-    return 1;
+    return ReportRefusal(error);
   }
   return 0;
+}
+
+// Once the window system is up: the response-time log is created. Returns
+// the exit status of a failure, or 0.
+int OpenLog(const StudyOptions& options) {
+  if (options.logFile.empty()) return 0;
+  try {
+    TheRun.UseLog(options.logFile, options.seed);
+  } catch (const toolkit::KitError& error) {
+    return ReportRefusal(error);
+  }
+  return 0;
+}
+
+int ReportNoDisplay(const std::string& reason) {
+  std::fprintf(stderr, "wendro: no display can be opened for the experiment window: %s\n", reason.c_str());
+  return 2;
+}
+
+// While the window system starts, Qt's messages are held back. A display
+// that is named but cannot be opened ends in Qt's fatal message, which would
+// abort; the user is told instead that no display can be opened.
+std::vector<std::string>* heldMessages = nullptr;
+
+void WhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    ReportNoDisplay("the window system could not start (" + toolkit::DisplaySettings() + ")");
+    std::fflush(stderr);
+    _exit(2);
+  }
+  heldMessages->push_back(qFormatLogMessage(type, context, message).toStdString());
 }
 
 }  // namespace
 
 int Main(int argc, char** argv) {
-  // Help, version, usage errors and unusable stimulus files need no display:
-  // they are answered before the window system is started.
+  // Help, version, usage errors, unusable stimulus files and filled logs need
+  // no display: they are answered before the window system is started.
   const ParsedWendroCommandLine parsed = ParseWendroCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (const auto* problem = std::get_if<UsageProblem>(&parsed)) return ReportUsageProblem(*problem);
   const WendroCommandLine& line = std::get<WendroCommandLine>(parsed);
@@ -69,8 +109,18 @@ int Main(int argc, char** argv) {
       break;
   }
   if (const int status = PrepareStudy(line.study); status != 0) return status;
+  if (!toolkit::DisplayNamedInEnvironment()) return ReportNoDisplay(toolkit::DisplaySettings());
 
+  std::vector<std::string> held;
+  heldMessages = &held;
+  const QtMessageHandler previous = qInstallMessageHandler(WhileStarting);
   toolkit::Application application(argc, argv);
+  qInstallMessageHandler(previous);
+  heldMessages = nullptr;
+  for (const std::string& message : held) std::fprintf(stderr, "%s\n", message.c_str());
+
+  // Only now, with a window to run in, is anything created.
+  if (const int status = OpenLog(line.study); status != 0) return status;
   TForm1 form(TheRun);
   return application.Run(form, Form1);
 }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "experiment/balanced_schedule.h"
 #include "experiment/experiment_run.h"
 #include "experiment/response_file_reader.h"
+#include "testing/named_cases.h"
 #include "testing/test_files.h"
 #include "toolkit/csv.h"
 #include "toolkit/shift_jis.h"
@@ -141,6 +143,53 @@ TEST(ResponseTimeLog, AFileThatHoldsSomethingIsRefusedAndKeptAnEmptyOneIsTaken) 
   log.Close();
   EXPECT_EQ(Read(dir / "empty.csv"), "trial,left,right,left_label,right_label,choice,rt_ms,seed\r\n");
 }
+
+// What a log left by an earlier start holds decides whether the next start
+// with the same name takes it: a start that ended before its first trial
+// (Exit on the GO screen, a refused response file name) leaves the header
+// alone, which is not "something". Anything else is kept, byte for byte.
+const std::string HeaderLine = "trial,left,right,left_label,right_label,choice,rt_ms,seed";
+
+struct EarlierLog {
+  const char* name;
+  std::optional<std::string> content;  // nothing: no file
+  bool taken;
+};
+
+class ResponseTimeLogOverAnEarlierFile : public test_support::NamedCaseTest<EarlierLog> {};
+
+TEST_P(ResponseTimeLogOverAnEarlierFile, IsTakenOnlyWhenItHoldsNoRowAndNothingElse) {
+  const EarlierLog& c = GetParam();
+  test_support::TempDir dir;
+  const std::string path = dir / "rt.csv";
+  if (c.content) Write(path, *c.content);
+  if (c.taken) {
+    EXPECT_NO_THROW(RefuseFilledLog(path));
+    ResponseTimeLog log(path, 17);
+    log.WriteTrial(1, 2, 1, "b", "a", true, 250ms);
+    log.Close();
+    EXPECT_EQ(Read(path), HeaderLine + "\r\n1,2,1,b,a,right,250.000,17\r\n");
+    return;
+  }
+  EXPECT_THROW(RefuseFilledLog(path), toolkit::KitError);
+  EXPECT_THROW(ResponseTimeLog(path, 17), toolkit::KitError);
+  EXPECT_EQ(Read(path), *c.content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, ResponseTimeLogOverAnEarlierFile,
+    test_support::NamedCases({
+        EarlierLog{"NoFile", std::nullopt, true},
+        EarlierLog{"Empty", "", true},
+        EarlierLog{"TheHeaderAlone", HeaderLine + "\r\n", true},
+        EarlierLog{"TheHeaderAndARow", HeaderLine + "\r\n1,1,2,a,b,left,500.000,\r\n", false},
+        EarlierLog{"TheHeaderWithoutItsLineEnd", HeaderLine, false},
+        EarlierLog{"TheHeaderEndingInALineFeedAlone", HeaderLine + "\n", false},
+        EarlierLog{"TheHeaderTwice", HeaderLine + "\r\n" + HeaderLine + "\r\n", false},
+        EarlierLog{"AnotherHeaderOfTheSameLength", std::string(HeaderLine.size(), 'x') + "\r\n", false},
+        EarlierLog{"ALineEndAlone", "\r\n", false},
+    }),
+    test_support::CaseName);
 
 }  // namespace
 

@@ -104,7 +104,23 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"MissingPicture", "りんご\napple.png\nなし\tpear.png\n", 3, "\"pear.png\" does not exist"},
         Rejected{"PictureIsAFolder", "りんご\tpictures\nなし\n", 1, "\"pictures\" is not a file"},
         Rejected{"UnreadablePicture", "りんご\nなし\tbad.png\n", 2,
-                 "\"bad.png\" cannot be read: unsupported image format"}}),
+                 "\"bad.png\" cannot be read: unsupported image format"},
+        // Control characters in a label: each would be copied into the
+        // response file and the data file, where a CR or Ctrl-Z ends a line.
+        Rejected{"CarriageReturnInsideALabel", "りんご\nAp\rple\n", 2,
+                 "the label \"Ap\\x0Dple\" has a control character (\\x0D); a label is printable text"},
+        Rejected{"TwoCarriageReturnsBeforeTheLineFeed", "りんご\r\r\nなし\r\n", 1,
+                 "the label \"りんご\\x0D\" has a control character (\\x0D)"},
+        Rejected{"CarriageReturnLineEndsAlone", "りんご\rなし\r", 1,
+                 "the label \"りんご\\x0Dなし\" has a control character (\\x0D)"},
+        Rejected{"CtrlZ", "りんご\nなし\x1A\n", 2, "has a control character (\\x1A)"},
+        Rejected{"CtrlZAloneOnTheLastLine", "りんご\nなし\n\x1A", 3, "the label \"\\x1A\" has a control character"},
+        Rejected{"Nul", std::string("りんご\nな\0し\n", 18), 2, "the label \"な\\x00し\" has a control character (\\x00)"},
+        Rejected{"Escape", "\x1B[31mりんご\nなし\n", 1, "has a control character (\\x1B)"},
+        Rejected{"UnitSeparator", "りんご\x1F\nなし\n", 1, "has a control character (\\x1F)"},
+        Rejected{"Delete", "りんご\nなし\x7F\n", 2, "the label \"なし\\x7F\" has a control character (\\x7F)"},
+        Rejected{"ControlInALabelWithAPicture", "りんご\x01\tapple.png\nなし\n", 1,
+                 "has a control character (\\x01)"}}),
     test_support::CaseName);
 
 }  // namespace

@@ -40,6 +40,7 @@ using test_support::ShowActive;
 const QString ReadyText = QStringLiteral("ファイル名を確認して「計算」ボタンをクリックして下さい");
 const QString RunningText = QStringLiteral("計算を始めます");
 const QString DoneText = QStringLiteral("計算を終了しました");
+const QString FailedText = QStringLiteral("計算に失敗しました");
 // The error boxes bear the name of the program that runs, this test.
 const QString ProgramTitle = QStringLiteral("analysis_window_tests");
 
@@ -230,7 +231,8 @@ struct WindowWithItsStores {
 
 // The box shows the fixed message with the file and the place beneath it; an
 // earlier report of the same name is left byte for byte, and nothing is left
-// beside it.
+// beside it. The window says the run failed and offers compute again, but not
+// draw.
 TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
   struct Case {
     const char* name;
@@ -288,8 +290,8 @@ TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
     EXPECT_EQ(dialogs.errors[0].text, QString::fromUtf8(c.text));
     EXPECT_EQ(dialogs.errors[0].detail, QString::fromUtf8(c.detail).replace(QStringLiteral("{dir}"),
                                                                              QString::fromStdString(dir.path())));
-    EXPECT_EQ(form.MsgLabel->Caption(), RunningText);
-    EXPECT_FALSE(form.OKButton->isEnabled());
+    EXPECT_EQ(form.MsgLabel->Caption(), FailedText);
+    EXPECT_TRUE(form.OKButton->isEnabled());
     EXPECT_FALSE(form.PButton->isEnabled());
     EXPECT_EQ(Read(dir.path() / "d.txt"), c.data);
     EXPECT_EQ(Read(dir.path() / "r.txt"), oldReport);
@@ -297,6 +299,81 @@ TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files.push_back(entry.path().filename());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"d.txt", "r.txt"}));
+  }
+}
+
+// After a failed run the user puts the cause right (the file, its content, or
+// the name in the edit) and computes again in the same window: the second run
+// completes, draw is offered, and its report is byte for byte that of a window
+// that never failed.
+TEST_F(AnalysisWindowTest, AFailedRunCanBeComputedAgainOnceTheCauseIsPutRight) {
+  struct Case {
+    const char* name;
+    const char* firstData;  // content of "d.txt" at the first click; nullptr: no such file
+    const char* output;     // report name relative to the folder
+    std::function<void(TForm1&, const test_support::TempDir&)> putRight;
+    const char* text;  // the first run's error
+  };
+  const std::string example = Read(test_support::DataDir() / "example_3x2.txt");
+  const Case cases[] = {
+      {"missing data file, then written", nullptr, "r.txt",
+       [&](TForm1&, const test_support::TempDir& dir) { Write(dir.path() / "d.txt", example); },
+       "ファイルが見つかりません."},
+      {"letter in the data, then corrected", "/\r\n3 2\r\nx\r\ny\r\ns\r\n1 2 x\r\n", "r.txt",
+       [&](TForm1&, const test_support::TempDir& dir) { Write(dir.path() / "d.txt", example); },
+       "入力値が数値ではありません."},
+      {"one stimulus, then a whole study", "/\r\n1 1\r\nx\r\ny\r\ns\r\n\r\nA\r\n", "r.txt",
+       [&](TForm1&, const test_support::TempDir& dir) { Write(dir.path() / "d.txt", example); },
+       "不正な浮動小数点数演算命令."},
+      {"report folder missing, then another name typed", "", "no/such/r.txt",
+       [&](TForm1& form, const test_support::TempDir& dir) {
+         Write(dir.path() / "d.txt", example);
+         form.OutFlNmEdit->setText(QString::fromStdString(dir / "r.txt"));
+       },
+       "不正なファイル名です."},
+  };
+  // The report of the same study from a window that never failed.
+  test_support::TempDir cleanDir;
+  Write(cleanDir.path() / "d.txt", example);
+  std::string cleanReport;
+  {
+    WindowWithItsStores window;
+    window.form.UseStartFileNames(QString::fromStdString(cleanDir / "d.txt"), QString::fromStdString(cleanDir / "r.txt"));
+    ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(window.form));
+    QTest::mouseClick(window.form.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(window.form.PButton->isEnabled());
+    cleanReport = Read(cleanDir.path() / "r.txt");
+  }
+  const auto withoutFirstLine = [](const std::string& report) { return report.substr(report.find("\r\n")); };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir dir;
+    if (c.firstData != nullptr) Write(dir.path() / "d.txt", c.firstData);
+    test_support::ScriptedDialogs dialogs;
+    WindowWithItsStores window;
+    TForm1& form = window.form;
+    form.UseStartFileNames(QString::fromStdString(dir / "d.txt"), QString::fromStdString(dir / c.output));
+    ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
+
+    QTest::mouseClick(form.OKButton, Qt::LeftButton);
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0].text, QString::fromUtf8(c.text));
+    EXPECT_EQ(form.MsgLabel->Caption(), FailedText);
+    ASSERT_TRUE(form.OKButton->isEnabled());
+    EXPECT_FALSE(form.PButton->isEnabled());
+
+    c.putRight(form, dir);
+    QTest::mouseClick(form.OKButton, Qt::LeftButton);
+
+    EXPECT_EQ(dialogs.errors.size(), 1u) << "the second run failed too: "
+                                         << (dialogs.errors.size() > 1 ? dialogs.errors[1].detail.toStdString() : "");
+    EXPECT_EQ(form.MsgLabel->Caption(), DoneText);
+    EXPECT_FALSE(form.OKButton->isEnabled());
+    EXPECT_TRUE(form.PButton->isEnabled());
+    EXPECT_EQ(window.workspace->StimulusCount, 3);
+    // The first line names the data file, which lies in another folder.
+    EXPECT_EQ(withoutFirstLine(Read(dir.path() / "r.txt")), withoutFirstLine(cleanReport));
   }
 }
 

@@ -47,6 +47,25 @@ scenario_svg_holds_the_caption_and_the_labels_as_text() {
   check "svg holds a label as text" 1 "$(grep -c '>林<' "$work/p.svg")"
 }
 
+# Labels with control bytes (any byte may stand in a data file's label line):
+# the SVG is still XML that xmllint takes, the bytes written as "?".
+scenario_svg_of_labels_with_control_bytes_is_well_formed_xml() {
+  if ! command -v xmllint >/dev/null; then
+    skip "svg of control bytes" "xmllint is not installed"
+    return
+  fi
+  # Subject 1 as ESC "[", subject 2 as NUL SOH, the last stimulus as BEL and
+  # a backspace; the file keeps its CR LF line ends.
+  LC_ALL=C sed -e '7s/^01/\x1b[/' -e '10s/^02/\x00\x01/' -e '$s/^.*\r$/\x07\x08\r/' \
+    "$source_dir/samples/fruits.txt" >"$work/control.txt"
+  run --batch "$work/control.txt" "$work/r.txt" --plot "$work/p.svg"
+  check "control bytes: exits 0 quietly" "0 " "$status $err"
+  xmllint --noout "$work/p.svg" 2>"$work/xmllint"
+  check "control bytes: xmllint takes the svg" "0 " "$? $(head -n 3 "$work/xmllint")"
+  check "control bytes: the labels are written with question marks" "1 2 1" \
+    "$(grep -c '>?\[<' "$work/p.svg") $(grep -c '>??<' "$work/p.svg") $(grep -c '>林<' "$work/p.svg")"
+}
+
 # PDF: one A4 page, the text extractable, the face embedded.
 scenario_pdf_is_one_a4_page_with_its_text_extractable_and_its_face_embedded() {
   run --batch fruits.txt "$work/r.txt" --plot "$work/p.pdf"

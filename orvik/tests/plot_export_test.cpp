@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -164,6 +165,54 @@ TEST_F(PlotExportTest, SvgParsesAndKeepsLabelsAndCaptionAsTextAndTheTurnedCaptio
   // The turned caption's thousands of single pixels came as one image.
   EXPECT_EQ(images, 1);
   EXPECT_LT(elements, 20 * (workspace_->StimulusCount + workspace_->SubjectCount) + 50);
+}
+
+// A data file's label may hold any byte, and the plot shows it: the SVG
+// writes each character XML 1.0 forbids as "?" and stays a well-formed
+// document. Tab, line feed and carriage return are XML's own: how the text
+// layout shows them is Qt's, and the document stays well-formed.
+TEST_F(PlotExportTest, SvgWritesControlBytesOfLabelsThatXmlForbidsAsQuestionMarks) {
+  struct Label {
+    std::string bytes;
+    std::optional<QString> shown;  // the text element's content, where it is ours to say
+  };
+  const std::vector<Label> stimuli = {
+      {std::string("\0\x01", 2), QStringLiteral("??")}, {"\x02\x03", QStringLiteral("??")},
+      {"\x04\x05", QStringLiteral("??")},              {"\x06\x07", QStringLiteral("??")},
+      {"\x08\x0B", QStringLiteral("??")},              {"\x0C\x0E", QStringLiteral("??")},
+      {"\x0F\x10", QStringLiteral("??")},              {"\x11\x12", QStringLiteral("??")},
+  };
+  const std::vector<Label> subjects = {
+      {"\x13\x14", QStringLiteral("??")}, {"\x15\x16", QStringLiteral("??")}, {"\x17\x18", QStringLiteral("??")},
+      {"\x19\x1A", QStringLiteral("??")}, {"\x1B[", QStringLiteral("?[")},     {"\x1C\x1D", QStringLiteral("??")},
+      {"\x1E\x1F", QStringLiteral("??")}, {"A\x7F", QStringLiteral("A\x7F")}, {"\tB", std::nullopt},
+      {"C\n", std::nullopt},               {"\rD", std::nullopt},               {"<&", QStringLiteral("<&")},
+  };
+  auto put = [](analysis::ShortLabel& label, const std::string& bytes) {
+    label.length = static_cast<std::int32_t>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), label.bytes.begin());
+  };
+  for (std::size_t i = 0; i < stimuli.size(); ++i) put(workspace_->StimulusLabels(static_cast<int>(i) + 1), stimuli[i].bytes);
+  for (std::size_t j = 0; j < subjects.size(); ++j) put(workspace_->SubjectLabels(static_cast<int>(j) + 1), subjects[j].bytes);
+
+  const QByteArray svg = PlotFileContent(*workspace_, Asked("plot.svg", PlotExport::Format::Svg));
+
+  for (char byte = 0; byte < 0x20; ++byte) {
+    if (byte == '\t' || byte == '\n' || byte == '\r') continue;
+    EXPECT_FALSE(svg.contains(byte)) << "byte " << int(byte);
+  }
+  QXmlStreamReader reader(svg);
+  QStringList texts;
+  while (!reader.atEnd())
+    if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QStringLiteral("text"))
+      texts.append(reader.readElementText());
+  ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString() << " at line " << reader.lineNumber();
+  for (const std::vector<Label>* labels : {&stimuli, &subjects})
+    for (const Label& label : *labels) {
+      if (!label.shown) continue;
+      EXPECT_TRUE(texts.contains(*label.shown)) << ::testing::PrintToString(label.bytes) << " is not shown as "
+                                                 << ::testing::PrintToString(label.shown->toStdString());
+    }
 }
 
 TEST_F(PlotExportTest, PdfIsOneWholeDocument) {

@@ -268,6 +268,67 @@ INSTANTIATE_TEST_SUITE_P(
                               UnusualName{"SourceInAFolderWhoseNameEndsInACarriageReturn", "?", "folder\r"}}),
     test_support::CaseName);
 
+// A response file whose stimulus names hold a control byte (written by hand,
+// or by a wendro that took such a stimulus file): the data file names each
+// with "?" in its place, so every label stays on its own line and the
+// analysis reads the labels and the responses the files hold.
+struct ControlInAName {
+  const char* name;
+  std::string stimulusName;  // of stimulus 2 of 4
+  std::string labelLine;     // its label line in the data file
+};
+
+class MergeOfAStimulusNameWithAControlByte : public test_support::NamedCaseTest<ControlInAName> {};
+
+TEST_P(MergeOfAStimulusNameWithAControlByte, WritesItAsAQuestionMarkAndReadsBackEveryLabel) {
+  const ControlInAName& c = GetParam();
+  test_support::TempDir dir;
+  experiment::StimulusSet stimuli;
+  stimuli.Count = 4;
+  stimuli.Names(1) = "AA";
+  stimuli.Names(2) = c.stimulusName;
+  stimuli.Names(3) = toolkit::ToShiftJis("林檎");
+  stimuli.Names(4) = "DD";
+  std::vector<std::string> inputs;
+  std::vector<std::vector<int>> expected;
+  for (std::uint64_t seed : {3u, 4u}) {
+    inputs.push_back(dir / ("s" + std::to_string(seed) + ".txt"));
+    expected.push_back(RunStudySubject(inputs.back(), stimuli, seed, [&](int a, int b) { return (a * b + seed) % 3 == 0; }));
+  }
+  MergeResponseFiles(inputs, dir / "merged.txt");
+  const std::string merged = Read(dir / "merged.txt");
+
+  const std::string labels = "AA\r\n" + c.labelLine + "\r\n" + toolkit::ToShiftJis("林檎") + "\r\nDD\r\n";
+  ASSERT_TRUE(merged.ends_with(labels)) << ::testing::PrintToString(merged.substr(merged.size() - 30));
+  auto workspace = std::make_unique<analysis::AnalysisWorkspace>();
+  analysis::DataFileReading reading;
+  ASSERT_NO_THROW(analysis::ReadDataContent(merged, *workspace, &reading)) << ::testing::PrintToString(merged);
+  EXPECT_TRUE(reading.warnings.empty()) << analysis::DescribeWarning(reading.warnings.front());
+  ASSERT_EQ(workspace->StimulusCount, 4);
+  ASSERT_EQ(workspace->SubjectCount, 2);
+  EXPECT_EQ(workspace->StimulusLabels(1).Bytes(), "AA");
+  EXPECT_EQ(workspace->StimulusLabels(2).Bytes(), c.labelLine.substr(0, 2));
+  EXPECT_EQ(workspace->StimulusLabels(3).Bytes(), toolkit::ToShiftJis("林"));
+  EXPECT_EQ(workspace->StimulusLabels(4).Bytes(), "DD");
+  for (int s = 1; s <= 2; ++s)
+    for (int k = 1; k <= workspace->PairCount; ++k)
+      EXPECT_EQ(workspace->Responses(s, k), expected[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(k)])
+          << "subject " << s << " pair " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, MergeOfAStimulusNameWithAControlByte,
+    test_support::NamedCases({ControlInAName{"CarriageReturnInside", "B\rB", "B?B"},
+                              ControlInAName{"CarriageReturnFirst", "\rBB", "?BB"},
+                              ControlInAName{"CtrlZ", "B\x1a", "B?"},
+                              ControlInAName{"Nul", std::string("B\0B", 3), "B?B"},
+                              ControlInAName{"LineFeedFirst", "\nBB", "?BB"},
+                              ControlInAName{"TabAndEscape", "\tB\x1b", "?B?"},
+                              ControlInAName{"Delete", "\x7f\x7f", "??"},
+                              ControlInAName{"AfterADoubleByteCharacter", toolkit::ToShiftJis("ソ") + "\x01",
+                                             toolkit::ToShiftJis("ソ") + "?"}}),
+    test_support::CaseName);
+
 // What an input is, written into the folder; and the start of the message.
 struct Rejected {
   const char* name;

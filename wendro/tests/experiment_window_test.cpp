@@ -11,7 +11,10 @@
 #include <QScreen>
 #include <QTest>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -657,22 +660,82 @@ TEST_F(ExperimentWindowTest, BeforeTheRunSpaceClicksTheFocusedButtonAsUsual) {
   ExpectIdle();
 }
 
-// What the stimulus file's check is told about a picture, by its kind.
-TEST(PictureProblem, TakesPngJpegAndSvgAndSaysWhyNotForOtherBytes) {
+// What the stimulus file's check is told about a picture: whole pictures of
+// each kind pass; bytes that are no picture, and a picture whose header is
+// sound but whose body is cut short or damaged, are refused with a reason.
+// The picture is decoded whole, so the last two are found when the stimulus
+// file is read, not when the trial comes.
+struct PictureCase {
+  const char* name;
+  const char* file;
+  // The file's bytes, from those of whole pictures.
+  std::function<std::string(const std::map<std::string, std::string>& whole)> bytes;
+  bool accepted;
+};
+
+class PictureProblemOf : public test_support::NamedCaseTest<PictureCase> {};
+
+TEST_P(PictureProblemOf, ThePictureDecodedWhole) {
+  const PictureCase& c = GetParam();
   test_support::TempDir dir;
-  QImage image(8, 6, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  ASSERT_TRUE(image.save(QString::fromStdString(dir / "a.png")));
-  ASSERT_TRUE(image.save(QString::fromStdString(dir / "a.jpg")));
-  Write(dir / "a.svg",
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"20\"><rect width=\"10\" height=\"20\" "
-        "fill=\"blue\"/></svg>");
-  Write(dir / "text.png", "not a picture");
-  EXPECT_EQ(PictureProblem(dir / "a.png"), "");
-  EXPECT_EQ(PictureProblem(dir / "a.jpg"), "");
-  EXPECT_EQ(PictureProblem(dir / "a.svg"), "");
-  EXPECT_NE(PictureProblem(dir / "text.png"), "");
+  // Noise, so that the compressed pixel data runs over many bytes.
+  QImage image(64, 48, QImage::Format_RGB32);
+  std::uint32_t state = 12345;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      state = state * 1103515245u + 12345u;
+      image.setPixel(x, y, state >> 8);
+    }
+  std::map<std::string, std::string> whole;
+  for (const char* kind : {"png", "jpg"}) {
+    const std::string path = dir / (std::string("whole.") + kind);
+    ASSERT_TRUE(image.save(QString::fromStdString(path)));
+    whole[kind] = Read(path);
+  }
+  whole["svg"] =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"20\"><rect width=\"10\" height=\"20\" "
+      "fill=\"blue\"/></svg>";
+  const std::string path = dir / c.file;
+  Write(path, c.bytes(whole));
+
+  const std::string problem = PictureProblem(path);
+  if (c.accepted)
+    EXPECT_EQ(problem, "");
+  else
+    EXPECT_NE(problem, "") << "accepted";
 }
+
+// `bytes` with those from `at` (from the end when negative) on left out.
+std::string CutAt(const std::string& bytes, std::ptrdiff_t at) {
+  return bytes.substr(0, static_cast<std::size_t>(at < 0 ? static_cast<std::ptrdiff_t>(bytes.size()) + at : at));
+}
+
+using Whole = std::map<std::string, std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PictureProblemOf,
+    test_support::NamedCases({
+        PictureCase{"WholePng", "a.png", [](const Whole& w) { return w.at("png"); }, true},
+        PictureCase{"WholeJpeg", "a.jpg", [](const Whole& w) { return w.at("jpg"); }, true},
+        PictureCase{"WholeSvg", "a.svg", [](const Whole& w) { return w.at("svg"); }, true},
+        PictureCase{"TextNamedPng", "text.png", [](const Whole&) { return std::string("not a picture"); }, false},
+        PictureCase{"PngCutInItsPixelData", "cut.png",
+                    [](const Whole& w) { return CutAt(w.at("png"), static_cast<std::ptrdiff_t>(w.at("png").size() / 2)); },
+                    false},
+        PictureCase{"PngWithoutItsEndChunk", "end.png", [](const Whole& w) { return CutAt(w.at("png"), -12); }, false},
+        PictureCase{"PngWithADamagedPixelByte", "damaged.png",
+                    [](const Whole& w) {
+                      std::string bytes = w.at("png");
+                      bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x55);
+                      return bytes;
+                    },
+                    false},
+        PictureCase{"JpegCutInItsScanData", "cut.jpg",
+                    [](const Whole& w) { return CutAt(w.at("jpg"), static_cast<std::ptrdiff_t>(w.at("jpg").size() / 2)); },
+                    false},
+        PictureCase{"SvgCutShort", "cut.svg", [](const Whole& w) { return CutAt(w.at("svg"), 60); }, false},
+    }),
+    test_support::CaseName);
 
 QColor PictureColour(int stimulus) {
   static const QColor colours[] = {Qt::red, Qt::blue, Qt::darkGreen};

@@ -14,7 +14,17 @@ setup() {  # wendro, its version
 }
 
 run() {  # runs wendro without a display; sets status, out, err
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$wendro" "$@" >"$work/out" 2>"$work/err" </dev/null
+  run_with_display "" "$@"
+}
+
+run_with_display() {  # DISPLAY to set, or "" for none, then the arguments; sets status, out, err
+  local display=$1
+  shift
+  if [[ -n $display ]]; then
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$wendro" "$@" >"$work/out" 2>"$work/err" </dev/null
+  else
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$wendro" "$@" >"$work/out" 2>"$work/err" </dev/null
+  fi
   status=$?
   out=$(cat "$work/out")
   err=$(cat "$work/err")
@@ -70,6 +80,13 @@ scenario_a_stimulus_file_that_cannot_be_used_is_refused_before_any_window_opens(
   refused "duplicate label" 'the label "なし" is already that of line 2. (stimulus file "stimuli.txt", line 3)' 'りんご\nなし\nなし\n'
   refused "missing picture" 'the picture "none.png" does not exist. (stimulus file "stimuli.txt", line 1)' 'りんご\tnone.png\nなし\n'
   refused "broken picture" 'the picture "broken.png" cannot be read: Unsupported image format. (stimulus file "stimuli.txt", line 2)' 'りんご\nなし\tbroken.png\n'
+  # A PNG of 4 x 4 pixels whose header is whole and whose pixel data is cut
+  # short: decoded whole, it is refused, and libpng's own line is not shown.
+  printf '%b' '\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x04\x00\x00\x00\x04\x08\x02\x00\x00\x00\x26\x93\x09\x29' \
+    '\x00\x00\x00\x3fIDAT\x78\x01\x01\x34\x00\xcb\xff\x00\xa5\x4d\xca\x18\x25\x30\xbb\x1d\x6d\x13\x2c\xde\x00' \
+    '\xd6\x23\x7b\x2e\xd9\x1e\x3f\x72\x1f' >"$work/cut.png"
+  refused "cut picture" 'the picture "cut.png" cannot be read: Unable to read image data. (stimulus file "stimuli.txt", line 3)' 'りんご\nなし\nかき\tcut.png\n'
+  refused "control character" 'the label "な\x0Dし" has a control character (\x0D); a label is printable text. (stimulus file "stimuli.txt", line 2)' 'りんご\nな\rし\r\n'
   run --stimuli "$work/none.txt"
   check "a missing stimulus file exits 1" 1 "$status"
   check "a missing stimulus file is named" 1 "$(grep -c 'stimulus file' <<<"$err")"
@@ -90,6 +107,35 @@ scenario_a_log_that_already_holds_something_is_refused_and_kept() {
       "${err//$work\//}"
     check "a filled log $log is kept" "$before" "$(od -c <"$work/$log")"
   done
+}
+
+# Without a display wendro says so and exits 2 before it creates anything:
+# the same command line with a display then finds its log as it was.
+scenario_without_a_display_it_says_so_exits_2_and_creates_no_file() {
+  printf 'りんご\nなし\n' >"$work/stimuli.txt"
+  run --stimuli "$work/stimuli.txt" --seed 3 --log "$work/rt.csv"
+  check "no display exits 2" 2 "$status"
+  check "no display says so" \
+    "wendro: no display can be opened for the experiment window: DISPLAY and WAYLAND_DISPLAY are not set" "$err"
+  check "no display prints nothing on standard output" "" "$out"
+  check "no display creates no log" "" "$(ls "$work" | grep -v stimuli.txt | grep -v -x -e out -e err)"
+
+  # A display that is named but cannot be opened: Qt's fatal message would
+  # abort (134); wendro says what it tried instead.
+  run_with_display ":4711" --stimuli "$work/stimuli.txt" --log "$work/rt.csv"
+  check "an unreachable display exits 2" 2 "$status"
+  check "an unreachable display says so" \
+    "wendro: no display can be opened for the experiment window: the window system could not start (DISPLAY=:4711)" \
+    "$err"
+  check "an unreachable display creates no log" "" "$(ls "$work" | grep -v stimuli.txt | grep -v -x -e out -e err)"
+
+  # A log left holding only its header (the run ended on the GO screen) is
+  # not "something": the next run is not refused, and nothing is written yet.
+  printf 'trial,left,right,left_label,right_label,choice,rt_ms,seed\r\n' >"$work/rt.csv"
+  before=$(od -c <"$work/rt.csv")
+  run --stimuli "$work/stimuli.txt" --log "$work/rt.csv"
+  check "a log holding only its header is not refused" 2 "$status"
+  check "a log holding only its header is left as it was without a display" "$before" "$(od -c <"$work/rt.csv")"
 }
 
 run_scenario "wendro command line" "$@"
