@@ -332,7 +332,8 @@ BootstrapSummary Summarise(const BootstrapRun& run) {
   const Configuration& study = run.study;
   const int K = study.solutionCount;
   BootstrapSummary summary;
-  for (int d = 1; d <= K; ++d) summary.solutions.push_back(Estimate(run, d - 1, study.eta2[static_cast<std::size_t>(d - 1)]));
+  for (int d = 1; d <= K; ++d)
+    summary.solutions.push_back(Estimate(run, d - 1, study.eta2[static_cast<std::size_t>(d - 1)]));
   for (int i = 1; i <= study.stimulusCount; ++i)
     for (int d = 1; d <= K; ++d) summary.stimuli.push_back(Estimate(run, K + (i - 1) * K + (d - 1), study.Score(i, d)));
   return summary;

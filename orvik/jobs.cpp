@@ -53,7 +53,8 @@ std::string FailedReplicates(const analysis::BootstrapRun& run) {
 // the C library's locale.
 std::string Short(long double value) {
   char text[32];
-  auto [end, error] = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::general, 4);
+  auto [end, error] =
+      std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::general, 4);
   return error == std::errc() ? std::string(text, end) : std::string("?");
 }
 

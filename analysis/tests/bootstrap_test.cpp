@@ -78,7 +78,8 @@ TEST_P(ReplicateOfEverySubject, ReproducesTheStudysEtaSquaredAndScoresBitForBit)
   DualScalingScratch scratch;
   const Configuration replicate = DualScalingOf(SubjectRowsOf(*w).Rows(), scratch);
   ASSERT_EQ(replicate.solutionCount, study.solutionCount);
-  for (int k = 1; k <= study.solutionCount; ++k) EXPECT_EQ(replicate.eta2[k - 1], study.eta2[k - 1]) << "solution " << k;
+  for (int k = 1; k <= study.solutionCount; ++k)
+    EXPECT_EQ(replicate.eta2[k - 1], study.eta2[k - 1]) << "solution " << k;
   for (int i = 1; i <= study.stimulusCount; ++i)
     for (int k = 1; k <= study.solutionCount; ++k)
       EXPECT_EQ(replicate.Score(i, k), study.Score(i, k)) << "stimulus " << i << ", solution " << k;
