@@ -129,12 +129,17 @@ std::vector<long double> ProcrustesRotation(const std::vector<long double>& cros
   for (int j = 0; j < k; ++j) v[At(j, j, k)] = 1;
   constexpr long double tolerance = 8 * std::numeric_limits<long double>::epsilon();
   constexpr int maxSweeps = 100;
+  // The squared column lengths are carried through the rotations of a sweep
+  // (α - tγ and β + tγ, as in the two-sided method) and taken afresh at the
+  // start of the next.
+  Reals squares(static_cast<std::size_t>(k));
   for (int sweep = 0; sweep < maxSweeps; ++sweep) {
+    for (int j = 0; j < k; ++j) squares[static_cast<std::size_t>(j)] = ColumnDot(a, j, a, j, k);
     bool rotated = false;
     for (int p = 0; p < k - 1; ++p)
       for (int q = p + 1; q < k; ++q) {
-        const long double alpha = ColumnDot(a, p, a, p, k);
-        const long double beta = ColumnDot(a, q, a, q, k);
+        long double& alpha = squares[static_cast<std::size_t>(p)];
+        long double& beta = squares[static_cast<std::size_t>(q)];
         const long double gamma = ColumnDot(a, p, a, q, k);
         if (std::fabs(gamma) <= tolerance * std::sqrt(alpha) * std::sqrt(beta)) continue;
         rotated = true;
@@ -150,6 +155,8 @@ std::vector<long double> ProcrustesRotation(const std::vector<long double>& cros
             xp = c * oldP - s * xq;
             xq = s * oldP + c * xq;
           }
+        alpha -= t * gamma;
+        beta += t * gamma;
       }
     if (!rotated) break;
   }
