@@ -1,5 +1,6 @@
 #include "analysis/dual_scaling.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "analysis/floating_point.h"
@@ -36,9 +37,15 @@ void ComputeDominance(AnalysisWorkspace& w) {
   }
 }
 
-void ComputeSolutions(AnalysisWorkspace& w) {
-  const int n = w.StimulusCount;
-  const int N = w.SubjectCount;
+DominanceRows DominanceOf(const AnalysisWorkspace& w) {
+  return {w.Dominance.element.data(), MaxStimuli, w.SubjectCount, w.StimulusCount};
+}
+
+void SolveDominance(const DominanceRows& e, const RowTable<long double>& scaled, eigen::RealMatrix& product,
+                    int& solutionCount, eigen::RealVector& eigenvalues, eigen::RealMatrix& eigenvectors) {
+  const int n = e.columns;
+  const int N = e.rows;
+  assert(scaled.rows == N && scaled.columns == n);
   ClearFloatingPointFaults();
 
   // Dual scaling reads E as a table whose margins are constant: a subject's
@@ -54,25 +61,56 @@ void ComputeSolutions(AnalysisWorkspace& w) {
   const long double nl = n;
   const long double divisor = std::sqrt(nl * (nl - 1) * static_cast<long double>(N) * (nl - 1));
   for (int s = 1; s <= N; ++s)
-    for (int i = 1; i <= n; ++i)
-      w.ScaledDominance(s, i) = static_cast<long double>(w.Dominance(s, i)) / divisor;
+    for (int i = 1; i <= n; ++i) scaled(s, i) = static_cast<long double>(e(s, i)) / divisor;
   CheckFloatingPointFaults();
 
   for (int i = 1; i <= n; ++i)
     for (int j = i; j <= n; ++j) {
       long double sum = 0;
-      for (int s = 1; s <= N; ++s) sum = w.ScaledDominance(s, i) * w.ScaledDominance(s, j) + sum;
-      w.ProductMatrix(i, j) = sum;
-      w.ProductMatrix(j, i) = sum;
+      for (int s = 1; s <= N; ++s) sum = scaled(s, i) * scaled(s, j) + sum;
+      product(i, j) = sum;
+      product(j, i) = sum;
     }
   CheckFloatingPointFaults();
 
   try {
-    eigen::SymmetricEigenSolve(w.ProductMatrix, n, n, w.SolutionCount, w.Eigenvalues, w.Eigenvectors);
+    eigen::SymmetricEigenSolve(product, n, n, solutionCount, eigenvalues, eigenvectors);
   } catch (const eigen::EigenSolverFailure& failure) {
     throw toolkit::KitError(failure.what());
   }
   CheckFloatingPointFaults();
+}
+
+void ComputeSolutions(AnalysisWorkspace& w) {
+  const RowTable<long double> scaled{w.ScaledDominance.element.data(), eigen::MaxOrder, w.SubjectCount,
+                                     w.StimulusCount};
+  SolveDominance(DominanceOf(w), scaled, w.ProductMatrix, w.SolutionCount, w.Eigenvalues, w.Eigenvectors);
+}
+
+// With x_k the unit eigenvector of λ_k, ρ_k = √λ_k, the margins f_r = n(n-1)
+// and f_c = N(n-1) of SolveDominance and the total f_t = N n (n-1): the normed
+// stimulus weights of dual scaling are y = √(f_t / f_c) x_k = √n x_k
+// (Σ_i f_c y_i² = f_t), and the normed subject weights their reciprocal
+// averages E y / (f_r ρ_k). The factors below build both from the scaled
+// matrix S = E / √(f_r f_c), one at a time. They stay apart rather than being
+// reduced to the closed forms: their order of operations fixes the last bits
+// that the report prints.
+
+void RescaleEigenvectors(int N, int n, int m, eigen::RealMatrix& eigenvectors) {
+  // √f_t, with N n an integer product: column k becomes √f_t x_k.
+  const long double f = std::sqrt(static_cast<long double>(N * n) * static_cast<long double>(n - 1));
+  for (int k = 1; k <= m; ++k)
+    for (int i = 1; i <= n; ++i) eigenvectors(i, k) = f * eigenvectors(i, k);
+}
+
+void StimulusScoresOf(int N, int n, int m, const eigen::RealMatrix& eigenvectors, eigen::RealMatrix& stimulusScores) {
+  // √f_c: √f_t x_k / √f_c = √n x_k = y; Σ_i of the squares of stimulus scores
+  // k is n. The report's score blocks multiply both kinds of score by ρ_k,
+  // which leaves (Σ_i E[s][i] x_k[i]) / ((n-1) √n) and √λ_k √n x_k[i].
+  const long double nl = n;
+  const long double subjectRoot = std::sqrt(static_cast<long double>(N) * (nl - 1));
+  for (int k = 1; k <= m; ++k)
+    for (int i = 1; i <= n; ++i) stimulusScores(i, k) = eigenvectors(i, k) / subjectRoot;
 }
 
 void ComputeScores(AnalysisWorkspace& w) {
@@ -81,19 +119,7 @@ void ComputeScores(AnalysisWorkspace& w) {
   const int m = w.SolutionCount;
   ClearFloatingPointFaults();
 
-  // With x_k the unit eigenvector of λ_k, ρ_k = √λ_k, the margins f_r = n(n-1)
-  // and f_c = N(n-1) of ComputeSolutions and the total f_t = N n (n-1): the
-  // normed stimulus weights of dual scaling are y = √(f_t / f_c) x_k = √n x_k
-  // (Σ_i f_c y_i² = f_t), and the normed subject weights their reciprocal
-  // averages E y / (f_r ρ_k). The factors below build both from the scaled
-  // matrix S = E / √(f_r f_c), one at a time. They stay apart rather than
-  // being reduced to the closed forms: their order of operations fixes the
-  // last bits that the report prints.
-
-  // √f_t, with N n an integer product: column k becomes √f_t x_k.
-  const long double f = std::sqrt(static_cast<long double>(N * n) * static_cast<long double>(n - 1));
-  for (int k = 1; k <= m; ++k)
-    for (int i = 1; i <= n; ++i) w.Eigenvectors(i, k) = f * w.Eigenvectors(i, k);
+  RescaleEigenvectors(N, n, m, w.Eigenvectors);
 
   // √f_r: S √f_t x_k / √f_r = E √f_t x_k / (f_r √f_c) = E y / f_r; then / ρ_k.
   // Σ_s of the squares of subject scores k is N, up to rounding.
@@ -108,12 +134,7 @@ void ComputeScores(AnalysisWorkspace& w) {
     }
   }
 
-  // √f_c: √f_t x_k / √f_c = √n x_k = y; Σ_i of the squares of stimulus scores
-  // k is n. The report's score blocks multiply both kinds of score by ρ_k,
-  // which leaves (Σ_i E[s][i] x_k[i]) / ((n-1) √n) and √λ_k √n x_k[i].
-  const long double subjectRoot = std::sqrt(static_cast<long double>(N) * (nl - 1));
-  for (int k = 1; k <= m; ++k)
-    for (int i = 1; i <= n; ++i) w.StimulusScores(i, k) = w.Eigenvectors(i, k) / subjectRoot;
+  StimulusScoresOf(N, n, m, w.Eigenvectors, w.StimulusScores);
   CheckFloatingPointFaults();
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
 #include "analysis/workspace.h"
 
 namespace kit::analysis {
@@ -29,5 +33,50 @@ void ComputeSolutions(AnalysisWorkspace& workspace);
 // Eigenvectors rescaled, then SubjectScores and StimulusScores (before the
 // report multiplies them by √λ).
 void ComputeScores(AnalysisWorkspace& workspace);
+
+// The steps above apart from the workspace, for any number of subjects: the
+// workspace's run and a bootstrap replicate (analysis/bootstrap.h) call the
+// same functions, so equal dominance rows give equal bits.
+
+// An N x n table indexed from 1, over storage laid out row by row with
+// `stride` elements from one row to the next: a view of the workspace's fixed
+// arrays, or of a vector of any length.
+template <typename T>
+struct RowTable {
+  T* first = nullptr;  // element (1, 1)
+  std::ptrdiff_t stride = 0;
+  int rows = 0;     // N
+  int columns = 0;  // n
+
+  T& operator()(int row, int column) const {
+    assert(row >= 1 && row <= rows && column >= 1 && column <= columns);
+    return first[(row - 1) * stride + (column - 1)];
+  }
+};
+
+// The subjects' dominance rows E (subjects x stimuli).
+using DominanceRows = RowTable<const std::int32_t>;
+DominanceRows DominanceOf(const AnalysisWorkspace& workspace);
+
+// ComputeSolutions on E: writes `scaled` (same shape as E) and `product`,
+// then calls the eigen solver with order and maxCount n. Clears the
+// floating-point status first and checks it after each of the three steps.
+void SolveDominance(const DominanceRows& dominance, const RowTable<long double>& scaled, eigen::RealMatrix& product,
+                    int& solutionCount, eigen::RealVector& eigenvalues, eigen::RealMatrix& eigenvectors);
+
+// The first step of ComputeScores: column k = 1..m of the unit eigenvectors
+// multiplied by √(N n (n-1)) in place.
+void RescaleEigenvectors(int subjectCount, int stimulusCount, int solutionCount, eigen::RealMatrix& eigenvectors);
+
+// The last step of ComputeScores: StimulusScores(i, k) = the rescaled
+// Eigenvectors(i, k) / √(N (n-1)), k = 1..m.
+void StimulusScoresOf(int subjectCount, int stimulusCount, int solutionCount, const eigen::RealMatrix& eigenvectors,
+                      eigen::RealMatrix& stimulusScores);
+
+// A score as the report prints it and the plot draws it: times √λ of its
+// solution.
+inline long double TimesEigenvalueRoot(long double score, long double eigenvalue) {
+  return score * std::sqrt(eigenvalue);
+}
 
 }  // namespace kit::analysis

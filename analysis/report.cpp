@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/dual_scaling.h"
 #include "analysis/number_format.h"
 #include "toolkit/integer_text.h"
 #include "toolkit/shift_jis.h"
@@ -53,7 +54,7 @@ void WriteScoreBlock(toolkit::TextOutput& report, AnalysisWorkspace& w, eigen::R
     toolkit::AppendInteger(text, row, 3);
     text += "  ";
     for (int k = 1; k <= w.SolutionCount; ++k) {
-      scores(row, k) = scores(row, k) * std::sqrt(w.Eigenvalues(k));
+      scores(row, k) = TimesEigenvalueRoot(scores(row, k), w.Eigenvalues(k));
       AppendFixed10_5(text, scores(row, k));
     }
     line.WriteTo(report);

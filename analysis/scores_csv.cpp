@@ -11,12 +11,6 @@ namespace kit::analysis {
 
 namespace {
 
-void AppendNumber(std::string& out, double value) {
-  char digits[32];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, error == std::errc() ? end : digits);
-}
-
 // kind, number, label, then the five cells between label and scores.
 void BeginRow(std::string& out, const char* kind, int number, const std::string& label) {
   out += kind;
@@ -30,7 +24,7 @@ void BeginRow(std::string& out, const char* kind, int number, const std::string&
 void AppendScores(std::string& out, const eigen::RealMatrix& scores, int row, int solutions) {
   for (int k = 1; k <= solutions; ++k) {
     out += ',';
-    AppendNumber(out, static_cast<double>(scores(row, k)));
+    AppendCsvNumber(out, static_cast<double>(scores(row, k)));
   }
   out += '\n';
 }
@@ -38,6 +32,18 @@ void AppendScores(std::string& out, const eigen::RealMatrix& scores, int row, in
 std::int64_t Choose2(std::int64_t a) { return a * (a - 1) / 2; }
 
 }  // namespace
+
+void AppendCsvNumber(std::string& out, double value) {
+  char digits[32];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, error == std::errc() ? end : digits);
+}
+
+std::vector<std::string> StimulusLabelsUtf8(const AnalysisWorkspace& w) {
+  std::vector<std::string> labels;
+  for (int i = 1; i <= w.StimulusCount; ++i) labels.push_back(toolkit::FromShiftJis(w.StimulusLabels(i).Bytes()));
+  return labels;
+}
 
 int CircularTriads(const AnalysisWorkspace& w, int subject) {
   const std::int64_t n = w.StimulusCount;
@@ -72,18 +78,19 @@ std::string ScoresCsv(const AnalysisWorkspace& w) {
   for (int k = 1; k <= m; ++k) {
     cumulative += w.Eigenvalues(k);
     BeginRow(out, "solution", k, "");
-    AppendNumber(out, static_cast<double>(w.Eigenvalues(k)));
+    AppendCsvNumber(out, static_cast<double>(w.Eigenvalues(k)));
     out += ',';
-    AppendNumber(out, static_cast<double>(100 * w.Eigenvalues(k) / total));
+    AppendCsvNumber(out, static_cast<double>(100 * w.Eigenvalues(k) / total));
     out += ',';
-    AppendNumber(out, static_cast<double>(100 * cumulative / total));
+    AppendCsvNumber(out, static_cast<double>(100 * cumulative / total));
     out += ",,";
     out.append(static_cast<std::size_t>(m), ',');
     out += '\n';
   }
 
+  const std::vector<std::string> labels = StimulusLabelsUtf8(w);
   for (int i = 1; i <= w.StimulusCount; ++i) {
-    BeginRow(out, "stimulus", i, toolkit::FromShiftJis(w.StimulusLabels(i).Bytes()));
+    BeginRow(out, "stimulus", i, labels[static_cast<std::size_t>(i - 1)]);
     out += ",,,,";
     AppendScores(out, w.StimulusScores, i, m);
   }
@@ -94,7 +101,7 @@ std::string ScoresCsv(const AnalysisWorkspace& w) {
     const int triads = CircularTriads(w, s);
     toolkit::AppendInteger(out, triads);
     out += ',';
-    if (HasKendallZeta(w.StimulusCount)) AppendNumber(out, KendallZeta(triads, w.StimulusCount));
+    if (HasKendallZeta(w.StimulusCount)) AppendCsvNumber(out, KendallZeta(triads, w.StimulusCount));
     AppendScores(out, w.SubjectScores, s, m);
   }
   return out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "analysis/workspace.h"
 
@@ -13,6 +14,13 @@ namespace kit::analysis {
 // does not apply is empty. Numbers use a full stop and the shortest digits
 // that read back as the same double.
 std::string ScoresCsv(const AnalysisWorkspace& workspace);
+
+// A number of the kit's CSV tables: a full stop and the shortest digits that
+// read back as the same double, whatever the C library's locale.
+void AppendCsvNumber(std::string& out, double value);
+
+// The stimulus labels in UTF-8, as the CSV tables write them.
+std::vector<std::string> StimulusLabelsUtf8(const AnalysisWorkspace& workspace);
 
 // Circular triads a > b > c > a among subject s's judgements. With a_i the
 // comparisons stimulus i won, Kendall's count is d = C(n,3) - Σ C(a_i, 2);

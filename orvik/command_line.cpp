@@ -102,7 +102,27 @@ constexpr int MaxFigureDpi = 2400;
 // The options that only the figure takes.
 constexpr std::array<std::string_view, 5> FigureOptions{"--figure-size", "--dpi", "--lang", "--subjects", "--title"};
 
-constexpr std::array<ValueOption, 11> ValueOptions{{
+// The replicates of a bootstrap: enough for its 2.5% and 97.5% percentiles,
+// few enough for its values to fit in memory (8 B K (n + 1) bytes, 320 MB
+// for 20 stimuli at the most).
+constexpr int MinReplicates = 100;
+constexpr int MaxReplicates = 100000;
+
+BootstrapRequest& BootstrapOf(OrvikCommandLine& command) {
+  if (!command.bootstrap) command.bootstrap.emplace();
+  return *command.bootstrap;
+}
+
+// Digits only, 0 to 2^64 - 1.
+std::optional<std::uint64_t> Seed(std::string_view text) {
+  std::uint64_t value = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+constexpr std::array<ValueOption, 14> ValueOptions{{
     {"--plot", OrvikJob::Batch,
      [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
        const std::string lower = Lowercase(file);
@@ -206,6 +226,28 @@ constexpr std::array<ValueOption, 11> ValueOptions{{
        command.scoresCsv = file;
        return std::nullopt;
      }},
+    {"--bootstrap", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
+       auto replicates = WholeNumber(text);
+       if (!replicates || *replicates < MinReplicates || *replicates > MaxReplicates)
+         return "--bootstrap needs a number of replicates from " + std::to_string(MinReplicates) + " to " +
+                std::to_string(MaxReplicates) + ": '" + std::string(text) + "'";
+       BootstrapOf(command).replicates = *replicates;
+       return std::nullopt;
+     }},
+    {"--seed", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
+       auto seed = Seed(text);
+       if (!seed) return "--seed needs a whole number from 0 to 18446744073709551615: '" + std::string(text) + "'";
+       BootstrapOf(command).seed = *seed;
+       return std::nullopt;
+     }},
+    {"--bootstrap-csv", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
+       if (file.empty()) return std::string("--bootstrap-csv needs a file name, or - for standard output");
+       BootstrapOf(command).csv = file;
+       return std::nullopt;
+     }},
     {"--output", OrvikJob::Merge,
      [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
        if (file.empty() || file == "-") return std::string("--output needs the name of the data file to write");
@@ -220,6 +262,7 @@ constexpr std::string_view Usage =
     "             [--plot FILE [--dims I,J] [--size WxH]]\n"
     "             [--figure FILE [--dims I,J] [--figure-size WxHmm] [--dpi N]\n"
     "              [--lang ja|en] [--subjects labels|points|none] [--title TEXT]]\n"
+    "             [--bootstrap B [--seed S] [--bootstrap-csv FILE]]\n"
     "       orvik --check DATAFILE\n"
     "       orvik --merge RESPONSEFILE... --output DATAFILE\n"
     "\n"
@@ -253,6 +296,15 @@ constexpr std::string_view Usage =
     "  --scores-csv FILE  with --batch: also write eigenvalues, scores and each\n"
     "                  subject's circular triads as CSV (UTF-8); \"-\" is\n"
     "                  standard output\n"
+    "  --bootstrap B   with --batch: also draw B samples of the subjects with\n"
+    "                  replacement (B from 100 to 100000), analyse each and\n"
+    "                  give the standard errors and 95% percentile intervals of\n"
+    "                  the eta squared and the stimulus scores; a short summary\n"
+    "                  goes to standard error unless --bootstrap-csv is given\n"
+    "  --seed S        the seed of the draws (default 1; 0 to 2^64-1): the same\n"
+    "                  B and seed give the same results\n"
+    "  --bootstrap-csv FILE  write the bootstrap results as CSV (UTF-8); \"-\"\n"
+    "                  is standard output\n"
     "  --merge         join complete response files of the experiment, one per\n"
     "                  subject in the order given, into the data file named by\n"
     "                  --output; nothing is written unless every file checks\n"
@@ -365,8 +417,19 @@ ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arg
                   [](const ValueOption* option) { return option->option == "--size"; }))
     return UsageProblem{"--size is for .png and .svg; a PDF is one A4 page"};
   if (entry.job == OrvikJob::Merge && command.output.empty()) return UsageProblem{"--merge needs --output DATAFILE"};
-  if (command.scoresCsv == "-" && command.names.size() == 2 && command.names[1] == "-")
-    return UsageProblem{"the report and --scores-csv cannot both go to standard output"};
+  if (command.bootstrap && command.bootstrap->replicates == 0)
+    for (const ValueOption* option : valuesGiven)
+      if (option->option == "--seed" || option->option == "--bootstrap-csv")
+        return UsageProblem{std::string(option->option) + " goes with --bootstrap"};
+  // At most one output on standard output.
+  std::vector<std::string_view> onStandardOutput;
+  if (entry.job == OrvikJob::Batch && command.names.size() == 2 && command.names[1] == "-")
+    onStandardOutput.push_back("the report");
+  if (command.scoresCsv == "-") onStandardOutput.push_back("--scores-csv");
+  if (command.bootstrap && command.bootstrap->csv == "-") onStandardOutput.push_back("--bootstrap-csv");
+  if (onStandardOutput.size() > 1)
+    return UsageProblem{std::string(onStandardOutput[0]) + " and " + std::string(onStandardOutput[1]) +
+                        " cannot both go to standard output"};
   if (entry.job != OrvikJob::Window && !command.windowSystemOptions.empty())
     return UsageProblem{"unknown option '" + command.windowSystemOptions.front() + "'"};
   // Some window-system options take a value, which reads like a name here; the

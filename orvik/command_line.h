@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,14 @@ struct FigureExport {
   std::string title;  // none when empty
 };
 
+// Bootstrap over subjects beside the report (--bootstrap B [--seed S]
+// [--bootstrap-csv FILE]).
+struct BootstrapRequest {
+  int replicates = 0;  // B, 100..100000; 0 while only --seed or --bootstrap-csv was read
+  std::uint64_t seed = 1;
+  std::optional<std::string> csv;  // "-" is standard output
+};
+
 struct OrvikCommandLine {
   OrvikJob job = OrvikJob::Window;
   // File names in the order given; "-" is a name (a standard stream in batch).
@@ -64,6 +73,7 @@ struct OrvikCommandLine {
   std::optional<FigureExport> figure;    // with Batch only
   std::optional<std::pair<int, int>> dims;  // --dims as given; the parser copies it into plot and figure
   std::optional<std::string> scoresCsv;  // with Batch only; "-" is standard output
+  std::optional<BootstrapRequest> bootstrap;  // with Batch only
   std::string output;                    // with Merge: the data file to write
 };
 

@@ -1,5 +1,6 @@
 #include "orvik/jobs.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "analysis/bootstrap.h"
 #include "analysis/report.h"
 #include "analysis/scores_csv.h"
 #include "analysis/workspace.h"
@@ -23,6 +25,78 @@ toolkit::FileSpec FileFor(const std::string& name) {
 }
 
 void PrintError(const toolkit::KitError& error) { std::fprintf(stderr, "orvik: %s\n", DescribeError(error).c_str()); }
+
+// The threads of a bootstrap: the two cores the kit is made for. The results
+// do not depend on it.
+constexpr int BootstrapThreads = 2;
+
+// "3, 17, 40 (replicate 3: keeps no solution)": the first ten failed
+// replicates by number, and why the first failed.
+std::string FailedReplicates(const analysis::BootstrapRun& run) {
+  constexpr int shown = 10;
+  std::string text;
+  int listed = 0;
+  int first = -1;
+  for (int b = 0; b < run.replicates; ++b) {
+    if (!run.Failed(b)) continue;
+    if (first < 0) first = b;
+    if (listed == shown) {
+      text += ", ...";
+      break;
+    }
+    text += (listed++ == 0 ? "" : ", ") + std::to_string(b + 1);
+  }
+  return text + " (replicate " + std::to_string(first + 1) + ": " + run.failures[static_cast<std::size_t>(first)] +
+         ")";
+}
+
+// A number for the summary on standard error: 4 significant digits, without
+// the C library's locale.
+std::string Short(long double value) {
+  char text[32];
+  auto [end, error] =
+      std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::general, 4);
+  return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+// The bootstrap of a completed run. Its failures leave the report and the
+// scores file as written: they are the study's own results.
+int RunBootstrapJob(const BootstrapRequest& request, const analysis::AnalysisWorkspace& workspace,
+                    toolkit::OutputGroup& outputs) {
+  const analysis::BootstrapRun run = analysis::RunBootstrap(
+      analysis::SubjectRowsOf(workspace), analysis::StudyConfiguration(workspace),
+      {.replicates = request.replicates, .seed = request.seed, .threads = BootstrapThreads});
+  const int failed = run.FailedCount();
+  if (2 * failed > run.replicates) {
+    std::fprintf(stderr,
+                 "orvik: bootstrap: %d of %d replicates failed, more than half, so there are no bootstrap results: "
+                 "%s\n",
+                 failed, run.replicates, FailedReplicates(run).c_str());
+    return 1;
+  }
+  if (failed > 0)
+    std::fprintf(stderr, "orvik: warning: bootstrap: %d of %d replicates failed and are left out: %s\n", failed,
+                 run.replicates, FailedReplicates(run).c_str());
+  const analysis::BootstrapSummary summary = analysis::Summarise(run);
+  if (request.csv) {
+    toolkit::TextOutput csv(FileFor(*request.csv).As("bootstrap file"), nullptr,
+                            toolkit::TextOutput::Replacement::WhenComplete);
+    csv.Write(analysis::BootstrapCsv(summary, analysis::StimulusLabelsUtf8(workspace)));
+    csv.CloseInto(outputs);
+    return 0;
+  }
+  std::fprintf(stderr,
+               "orvik: bootstrap: %d replicates of the %d subjects, seed %llu: eta2 (standard error) "
+               "[2.5%% and 97.5%% percentiles]\n",
+               run.replicates, workspace.SubjectCount, static_cast<unsigned long long>(request.seed));
+  for (std::size_t d = 0; d < summary.solutions.size(); ++d) {
+    const analysis::BootstrapEstimate& e = summary.solutions[d];
+    std::fprintf(stderr, "orvik:   solution %zu: %s (%s) [%s, %s]\n", d + 1, Short(e.estimate).c_str(),
+                 Short(e.standardError).c_str(), Short(e.low).c_str(), Short(e.high).c_str());
+  }
+  std::fprintf(stderr, "orvik: (--bootstrap-csv FILE writes these and the stimulus scores' as CSV)\n");
+  return 0;
+}
 
 int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot,
              const FigureWriter& writeFigure) {
@@ -41,6 +115,12 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
                               toolkit::TextOutput::Replacement::WhenComplete);
       csv.Write(analysis::ScoresCsv(workspace));
       csv.CloseInto(outputs);
+    }
+    if (command.bootstrap) {
+      if (const int status = RunBootstrapJob(*command.bootstrap, workspace, outputs); status != 0) {
+        outputs.Commit();
+        return status;
+      }
     }
     if (command.plot) writePlot(workspace, *command.plot, outputs);
     if (command.figure)
@@ -108,9 +188,9 @@ std::string Quoted(const std::string& name) {
 
 }  // namespace
 
-// The scores file, the plot file and the figure file of a run may name
-// neither the data file nor the report nor each other: the later file would
-// silently replace the earlier. Refused as the report over the data file is.
+// The scores, bootstrap, plot and figure files of a run may name neither the
+// data file nor the report nor each other: the later file would silently
+// replace the earlier. Refused as the report over the data file is.
 int RefuseSharedOutputs(const OrvikCommandLine& command) {
   if (command.job != OrvikJob::Batch) return 0;
   struct Named {
@@ -121,6 +201,7 @@ int RefuseSharedOutputs(const OrvikCommandLine& command) {
   if (command.scoresCsv) files.push_back({"scores file", *command.scoresCsv});
   if (command.plot) files.push_back({"plot file", command.plot->file});
   if (command.figure) files.push_back({"figure file", command.figure->file});
+  if (command.bootstrap && command.bootstrap->csv) files.push_back({"bootstrap file", *command.bootstrap->csv});
   for (std::size_t later = 2; later < files.size(); ++later) {
     if (files[later].name == "-") continue;
     for (std::size_t earlier = 0; earlier < later; ++earlier) {

@@ -33,19 +33,21 @@ using FigureWriter = std::function<std::vector<std::string>(
 // standard error, --check's reading on standard output), 2 a usage error.
 // --batch and --check read into `workspace`, which the program owns and which
 // takes one run. A batch job with a plot export needs `writePlot`, which draws
-// from the same workspace; the report and the CSV are complete before the plot
-// is drawn, and a figure export needs `writeFigure`, drawn last. The report,
-// the CSV, the plot and the figure replace their files together once all are
-// written; when a later one fails, those completed before it still replace
-// theirs.
+// from the same workspace; the report, the CSV and the bootstrap (--bootstrap,
+// on two threads) are complete before the plot is drawn, and a figure export
+// needs `writeFigure`, drawn last. The report, the CSVs, the plot and the
+// figure replace their files together once all are written; when a later one
+// fails, those completed before it still replace theirs. A bootstrap of which
+// more than half the replicates fail returns 1, keeps the report and the
+// scores file, writes no bootstrap file and draws no plot or figure.
 int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
                   const PlotWriter& writePlot = {}, const FigureWriter& writeFigure = {});
 
-// A batch job whose scores, plot or figure file names the data file, the report or the
-// other output, by any spelling or link, is refused with its message before
-// anything is read or written: returns 1 then, else 0. RunCommandJob checks
-// this too; `orvik` checks it before it hands a plot export to the window
-// program.
+// A batch job whose scores, bootstrap, plot or figure file names the data
+// file, the report or another output, by any spelling or link, is refused
+// with its message before anything is read or written: returns 1 then, else
+// 0. RunCommandJob checks this too; `orvik` checks it before it hands a plot
+// export to the window program.
 int RefuseSharedOutputs(const OrvikCommandLine& command);
 
 // The error as the command line shows it: Text(), then Detail() in

@@ -8,7 +8,8 @@
 #   bash scripts/bench.sh [BUILD_DIR]     # default: build
 #   RUNS=21 bash scripts/bench.sh         # pairs per case (default 11)
 #
-# The floors: an empty process (/bin/true) for the batch analysis, and for
+# The floors: an empty process (/bin/true) for the batch analysis, the batch
+# analysis of the largest study for its bootstrap (B = 1000), and for
 # the plot export kit_floor_qt, a minimal Qt program of ours that writes a
 # page of the same format (built with the benchmarks, KIT_BUILD_BENCHMARKS).
 # R, where installed, writes a PDF plot beside the export, and the figure of
@@ -101,8 +102,14 @@ compare() {
 }
 
 batch=("$orvik" --batch "$data" "$work/report.txt")
+largest=analysis/tests/data/max_20x50.txt
+batch_largest=("$orvik" --batch "$largest" "$work/largest.txt")
 
 compare "batch analysis vs empty process" "${batch[@]}" -- /bin/true
+# The bootstrap's goal: B = 1000 on 20 stimuli x 50 subjects within a second
+# of wall time on two cores, the whole process.
+compare "--bootstrap 1000, 20x50 vs batch" "${batch_largest[@]}" --bootstrap 1000 --bootstrap-csv "$work/boot.csv" -- \
+  "${batch_largest[@]}"
 for format in png svg pdf; do
   compare "--plot .$format vs Qt floor .$format" "${batch[@]}" --plot "$work/plot.$format" -- \
     "$floor" "$work/floor.$format"

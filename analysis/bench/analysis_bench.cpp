@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "analysis/analysis_run.h"
+#include "analysis/bootstrap.h"
 #include "analysis/data_file.h"
 #include "analysis/dual_scaling.h"
 #include "analysis/report.h"
@@ -72,6 +73,23 @@ void ReadComputeAndReport(benchmark::State& state) {
   report.Close();
 }
 BENCHMARK(ReadComputeAndReport)->Unit(benchmark::kMicrosecond);
+
+// B = 1000 replicates of the largest study, on 1 and on 2 threads.
+void Bootstrap1000(benchmark::State& state) {
+  const std::string report =
+      (std::filesystem::temp_directory_path() / ("analysis_bench_boot_" + std::to_string(getpid()))).string();
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  RunAnalysis(*workspace, toolkit::FileSpec::Named(LargestStudy), toolkit::FileSpec::Named(report), ReportStyle{});
+  std::filesystem::remove(report);
+  const SubjectRows rows = SubjectRowsOf(*workspace);
+  const Configuration study = StudyConfiguration(*workspace);
+  for (auto _ : state) {
+    const BootstrapRun run =
+        RunBootstrap(rows, study, {.replicates = 1000, .seed = 1, .threads = static_cast<int>(state.range(0))});
+    benchmark::DoNotOptimize(Summarise(run));
+  }
+}
+BENCHMARK(Bootstrap1000)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // `orvik --batch` as a whole process, from spawning it to its exit; the figure
 // includes loading the program and its libraries.

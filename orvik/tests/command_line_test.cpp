@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -133,6 +134,41 @@ std::vector<Row> Rows() {
               "--dims for --figure needs two different dimensions, each 1 or more: '0,2'"),
       Rejects("FigureWithSizeButNoPlot", {"--batch", "a", "b", "--figure", "f.pdf", "--size", "10x10"},
               "--dims and --size go with --plot"),
+      Rejects("BootstrapWithoutBatch", {"d.txt", "--bootstrap", "1000"}, "--bootstrap goes with --batch"),
+      Rejects("BootstrapWithCheck", {"--check", "d.txt", "--bootstrap", "1000"}, "--bootstrap goes with --batch"),
+      Rejects("BootstrapWithoutANumber", {"--batch", "a", "b", "--bootstrap"}, "--bootstrap needs a value"),
+      Rejects("BootstrapBelow100", {"--batch", "a", "b", "--bootstrap", "99"},
+              "--bootstrap needs a number of replicates from 100 to 100000: '99'"),
+      Rejects("BootstrapAbove100000", {"--batch", "a", "b", "--bootstrap=100001"},
+              "--bootstrap needs a number of replicates from 100 to 100000: '100001'"),
+      Rejects("BootstrapNegative", {"--batch", "a", "b", "--bootstrap", "-1000"},
+              "--bootstrap needs a number of replicates from 100 to 100000: '-1000'"),
+      Rejects("BootstrapNotAWholeNumber", {"--batch", "a", "b", "--bootstrap", "1e3"},
+              "--bootstrap needs a number of replicates from 100 to 100000: '1e3'"),
+      Rejects("BootstrapBeyondTheIntegers", {"--batch", "a", "b", "--bootstrap", "99999999999999999999"},
+              "--bootstrap needs a number of replicates from 100 to 100000: '99999999999999999999'"),
+      Rejects("SeedWithoutBootstrap", {"--batch", "a", "b", "--seed", "3"}, "--seed goes with --bootstrap"),
+      Rejects("BootstrapCsvWithoutBootstrap", {"--batch", "a", "b", "--bootstrap-csv", "b.csv"},
+              "--bootstrap-csv goes with --bootstrap"),
+      Rejects("SeedWithoutBatch", {"d.txt", "--seed", "3"}, "--seed goes with --batch"),
+      Rejects("SeedNegative", {"--batch", "a", "b", "--bootstrap", "100", "--seed", "-1"},
+              "--seed needs a whole number from 0 to 18446744073709551615: '-1'"),
+      Rejects("SeedWithAPlus", {"--batch", "a", "b", "--bootstrap", "100", "--seed", "+1"},
+              "--seed needs a whole number from 0 to 18446744073709551615: '+1'"),
+      Rejects("SeedEmpty", {"--batch", "a", "b", "--bootstrap", "100", "--seed="},
+              "--seed needs a whole number from 0 to 18446744073709551615: ''"),
+      Rejects("SeedBeyond64Bits", {"--batch", "a", "b", "--bootstrap", "100", "--seed", "18446744073709551616"},
+              "--seed needs a whole number from 0 to 18446744073709551615: '18446744073709551616'"),
+      Rejects("SeedWithALetter", {"--batch", "a", "b", "--bootstrap", "100", "--seed", "12a"},
+              "--seed needs a whole number from 0 to 18446744073709551615: '12a'"),
+      Rejects("BootstrapCsvWithoutAName", {"--batch", "a", "b", "--bootstrap", "100", "--bootstrap-csv="},
+              "--bootstrap-csv needs a file name, or - for standard output"),
+      Rejects("BootstrapCsvAndReportBothOnStandardOutput",
+              {"--batch", "d.txt", "-", "--bootstrap", "100", "--bootstrap-csv", "-"},
+              "the report and --bootstrap-csv cannot both go to standard output"),
+      Rejects("ScoresCsvAndBootstrapCsvBothOnStandardOutput",
+              {"--batch", "d.txt", "r.txt", "--scores-csv", "-", "--bootstrap", "100", "--bootstrap-csv", "-"},
+              "--scores-csv and --bootstrap-csv cannot both go to standard output"),
   };
 }
 
@@ -158,6 +194,7 @@ TEST_P(CommandLineTable, ParsesAsExpected) {
   EXPECT_FALSE(command->plot.has_value());
   EXPECT_FALSE(command->figure.has_value());
   EXPECT_FALSE(command->scoresCsv.has_value());
+  EXPECT_FALSE(command->bootstrap.has_value());
 }
 
 TEST(OrvikCommandLine, ScoresCsvNeedsNoWindowSystem) {
@@ -304,6 +341,42 @@ INSTANTIATE_TEST_SUITE_P(
                 f.dim2 = 3;
               }),
          std::pair(2, 3)},
+struct BootstrapRow {
+  const char* name;
+  std::vector<std::string> arguments;
+  int replicates;
+  std::uint64_t seed;
+  std::optional<std::string> csv;
+};
+
+class BootstrapOptionTable : public test_support::NamedCaseTest<BootstrapRow> {};
+
+TEST_P(BootstrapOptionTable, ParsesTheBootstrap) {
+  const BootstrapRow& row = GetParam();
+  const ParsedOrvikCommandLine parsed = ParseOrvikCommandLine(row.arguments);
+  const auto* command = std::get_if<OrvikCommandLine>(&parsed);
+  ASSERT_NE(command, nullptr) << "usage problem: " << std::get<UsageProblem>(parsed).message;
+  ASSERT_TRUE(command->bootstrap.has_value());
+  EXPECT_EQ(command->job, OrvikJob::Batch);
+  EXPECT_EQ(command->bootstrap->replicates, row.replicates);
+  EXPECT_EQ(command->bootstrap->seed, row.seed);
+  EXPECT_EQ(command->bootstrap->csv, row.csv);
+  EXPECT_FALSE(NeedsWindowSystem(*command));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, BootstrapOptionTable,
+    test_support::NamedCases<BootstrapRow>({
+        {"DefaultSeedOne", {"--batch", "d.txt", "r.txt", "--bootstrap", "1000"}, 1000, 1, std::nullopt},
+        {"FewestReplicates", {"--batch", "d.txt", "r.txt", "--bootstrap=100"}, 100, 1, std::nullopt},
+        {"MostReplicatesAndTheLargestSeed",
+         {"--batch", "d.txt", "r.txt", "--bootstrap", "100000", "--seed", "18446744073709551615"},
+         100000, 18446744073709551615u, std::nullopt},
+        {"SeedZeroAndTheFileBeforeTheBootstrap",
+         {"--bootstrap-csv", "b.csv", "--seed=0", "--batch", "d.txt", "r.txt", "--bootstrap", "500"},
+         500, 0, "b.csv"},
+        {"FileOnStandardOutputBesideAReportFile",
+         {"--batch", "d.txt", "r.txt", "--bootstrap", "200", "--bootstrap-csv", "-"}, 200, 1, "-"},
     }),
     test_support::CaseName);
 
@@ -357,8 +430,8 @@ TEST(OrvikCommandLine, NoDisplayIsToldBeforeTheWindowSystemStarts) {
 TEST(OrvikCommandLine, UsageNamesEveryOption) {
   EXPECT_TRUE(UsageText().starts_with("Usage: orvik [DATAFILE [REPORTFILE]]\n"));
   for (const char* option : {"--batch", "--check", "--merge", "--output", "--plot", "--dims", "--size", "--scores-csv",
-                             "--figure", "--figure-size", "--dpi", "--lang", "--subjects", "--title", "--help",
-                             "--version"})
+                             "--figure", "--figure-size", "--dpi", "--lang", "--subjects", "--title",
+                             "--bootstrap", "--seed", "--bootstrap-csv", "--help", "--version"})
     EXPECT_NE(UsageText().find(option), std::string_view::npos) << option;
 }
 

@@ -51,6 +51,9 @@ scenario_usage_errors_say_what_was_wrong() {
 data.txt --bogus|unknown option '--bogus'
 --help extra|--help takes no other arguments; given: 'extra'
 --batch a b --version|--batch and --version cannot be used together
+--batch a b --bootstrap 50|--bootstrap needs a number of replicates from 100 to 100000: '50'
+--batch a b --bootstrap 100 --seed x|--seed needs a whole number from 0 to 18446744073709551615: 'x'
+--batch a b --bootstrap-csv b.csv|--bootstrap-csv goes with --bootstrap
 TABLE
 }
 
@@ -96,9 +99,9 @@ scenario_failures_exit_1_and_name_the_file_the_place_and_the_cause() {
   check "no report of a failed run" "" "$(ls "$work" | grep -E '^r[0-9]')"
 }
 
-# The scores file and the plot file may not be the data file, the report or
+# The scores, plot and bootstrap files may not be the data file, the report or
 # each other, by any spelling or link: refused before anything is written.
-scenario_scores_and_plot_files_may_not_be_the_data_the_report_or_each_other() {
+scenario_scores_plot_and_bootstrap_files_may_not_be_the_data_the_report_or_each_other() {
   cp "$data/example_3x2.txt" "$work/shared.txt"
   cp "$data/example_3x2.txt" "$work/shared.pdf"
   ln -s shared.txt "$work/shared-link.txt"
@@ -115,7 +118,66 @@ scores file over the data file through a link|shared.txt shared-r.txt --scores-c
 scores file over the report|shared.txt shared-r.txt --scores-csv ./shared-r.txt|scores file "./shared-r.txt": it is the report file
 plot file over the data file|shared.pdf shared-r.txt --plot shared.pdf|plot file "shared.pdf": it is the data file
 plot file over the scores file|shared.txt shared-r.txt --scores-csv shared-x.pdf --plot shared-x.pdf|plot file "shared-x.pdf": it is the scores file
+bootstrap file over the data file|shared.txt shared-r.txt --bootstrap 100 --bootstrap-csv shared.txt|bootstrap file "shared.txt": it is the data file
+bootstrap file over the scores file|shared.txt shared-r.txt --scores-csv shared-x.pdf --bootstrap 100 --bootstrap-csv ./shared-x.pdf|bootstrap file "./shared-x.pdf": it is the scores file
 TABLE
+}
+
+# --bootstrap: the report and the scores file as without it; the table whole,
+# the same bytes again for the same seed.
+scenario_bootstrap_writes_its_table_beside_an_unchanged_report() {
+  local sample=$source_dir/samples/fruits.txt
+  "$orvik" --batch "$sample" "$work/plain.report" --scores-csv "$work/plain.csv"
+  run --batch "$sample" "$work/boot.report" --scores-csv "$work/boot.csv" --bootstrap 200 --bootstrap-csv "$work/b1.csv"
+  check "bootstrap run exits 0 and says nothing" "0 " "$status $err"
+  check "the report and the scores file are as without --bootstrap" "0 0" \
+    "$(cmp -s "$work/plain.report" "$work/boot.report"; echo -n "$? ")$(cmp -s "$work/plain.csv" "$work/boot.csv"; echo $?)"
+  check "the header" "kind,number,label,dim,estimate,se,ci_low,ci_high" "$(head -n 1 "$work/b1.csv")"
+  check "7 solutions, then 8 stimuli x 7 dimensions, LF only" "7 56 0" \
+    "$(grep -c '^solution,' "$work/b1.csv") $(grep -c '^stimulus,' "$work/b1.csv") $(tr -cd '\r' <"$work/b1.csv" | wc -c)"
+  check "the first stimulus row: its label in UTF-8 and the study's score" "stimulus,1,林,1,0.5869124687501893" \
+    "$(grep -m 1 '^stimulus,' "$work/b1.csv" | cut -d, -f1-5)"
+  check "the study's score is the scores file's" "$(grep -m 1 '^stimulus,' "$work/plain.csv" | cut -d, -f9)" \
+    "$(grep -m 1 '^stimulus,' "$work/b1.csv" | cut -d, -f5)"
+  "$orvik" --batch "$sample" "$work/boot.report" --bootstrap 200 --seed 1 --bootstrap-csv "$work/b2.csv"
+  cmp -s "$work/b1.csv" "$work/b2.csv"
+  check "the same B and seed give the same bytes" 0 $?
+  "$orvik" --batch "$sample" "$work/boot.report" --bootstrap 200 --seed 2 --bootstrap-csv "$work/b3.csv"
+  cmp -s "$work/b1.csv" "$work/b3.csv"
+  check "another seed gives other replicates" 1 $?
+  "$orvik" --batch "$sample" "$work/boot.report" --bootstrap 200 --bootstrap-csv - >"$work/b4.csv"
+  cmp -s "$work/b1.csv" "$work/b4.csv"
+  check "the table on standard output" 0 $?
+}
+
+# Without --bootstrap-csv the η² of each solution, with its standard error and
+# interval, go to standard error.
+scenario_bootstrap_without_a_table_prints_a_summary_on_standard_error() {
+  run --batch "$source_dir/samples/fruits.txt" "$work/r.report" --bootstrap 100
+  check "summary run exits 0" 0 "$status"
+  check "summary head" "orvik: bootstrap: 100 replicates of the 12 subjects, seed 1: eta2 (standard error) [2.5% and 97.5% percentiles]" \
+    "$(head -n 1 <<<"$err")"
+  check "one line per solution" 7 "$(grep -c '^orvik:   solution [1-7]: 0\.[0-9]* (0\.[0-9]*) \[[0-9.e-]*, 0\.[0-9]*\]$' <<<"$err")"
+  check "first solution's estimate is the report's" "orvik:   solution 1: 0.1797 " "$(sed -n 2p <<<"$err" | cut -d'(' -f1)"
+}
+
+# Replicates that draw only circular subjects fail: named in one warning,
+# left out; the same numbers on every build.
+scenario_bootstrap_names_its_failed_replicates_in_one_warning() {
+  printf '/\r\n3 3\r\nx\r\ny\r\nS1\r\n1 1 1\r\nS2\r\n1 2 1\r\nS3\r\n2 1 2\r\nAA\r\nBB\r\nCC\r\n' >"$work/circular.txt"
+  run --batch "$work/circular.txt" "$work/c.report" --bootstrap 100 --bootstrap-csv "$work/c.csv"
+  check "some replicates failed: exit 0 with the warning" "0 orvik: warning: bootstrap: 32 of 100 replicates failed and are left out: 4, 5, 7, 10, 14, 15, 20, 22, 23, 26, ... (replicate 4: keeps no solution)" "$status $err"
+  check "the table is written" 5 "$(wc -l <"$work/c.csv")"
+}
+
+# More than half the replicates failed: exit 1, the report as the batch wrote
+# it, no table (an old one stays as it was).
+scenario_bootstrap_with_most_replicates_failed_exits_1_and_writes_no_table() {
+  echo "old table" >"$work/old.csv"
+  run --batch "$data/no_solution_3x3.txt" "$work/n.report" --bootstrap 100 --bootstrap-csv "$work/old.csv"
+  check "every replicate failed" "1 orvik: bootstrap: 100 of 100 replicates failed, more than half, so there are no bootstrap results: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ... (replicate 1: keeps no solution)" "$status $err"
+  check "the report is complete" "$(tail -n +2 "$golden/no_solution_3x3.report" | od -c)" "$(tail -n +2 "$work/n.report" | od -c)"
+  check "the old table stays" "old table" "$(cat "$work/old.csv")"
 }
 
 # A failed run over an existing report leaves it byte for byte, and nothing beside it.
