@@ -103,8 +103,17 @@ QByteArray Png(const plot::FigureContent& content, const FigureExport& figure, p
 }  // namespace
 
 FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const plot::FigureLabels& labels,
-                             const FigureExport& figure) {
-  const plot::FigureContent content = plot::MakeFigureContent(workspace, labels, RequestOf(figure));
+                             const FigureExport& figure, const std::vector<analysis::ConfidenceEllipse>& ellipses) {
+  plot::FigureContent content = plot::MakeFigureContent(workspace, labels, RequestOf(figure));
+  for (std::size_t i = 0; i < ellipses.size() && i < content.stimuli.size(); ++i) {
+    const analysis::ConfidenceEllipse& e = ellipses[i];
+    content.stimuli[i].ellipses.push_back({.centreX = static_cast<double>(e.centreX),
+                                           .centreY = static_cast<double>(e.centreY),
+                                           .varianceX = static_cast<double>(e.varianceX),
+                                           .covariance = static_cast<double>(e.covariance),
+                                           .varianceY = static_cast<double>(e.varianceY),
+                                           .radius = static_cast<double>(std::sqrt(analysis::ChiSquare2Df95))});
+  }
   plot::FigureLayout layout;
   FigureFile file;
   switch (figure.format) {
@@ -121,6 +130,7 @@ FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const
 
 std::vector<std::string> WriteFigureFile(const analysis::AnalysisWorkspace& workspace,
                                          const analysis::DataFileReading& reading, const FigureExport& figure,
+                                         const std::vector<analysis::ConfidenceEllipse>& ellipses,
                                          toolkit::OutputGroup& outputs) {
   if (std::optional<plot::FigureError> refusal = plot::FigureRefusal(workspace, RequestOf(figure))) {
     refusal->NameFile(toolkit::DescribedFile("figure file", figure.file));
@@ -129,7 +139,7 @@ std::vector<std::string> WriteFigureFile(const analysis::AnalysisWorkspace& work
   // Opened first: a file that cannot be written is refused before the drawing.
   toolkit::TextOutput file(toolkit::FileSpec::Named(figure.file).As("figure file"), nullptr,
                            toolkit::TextOutput::Replacement::WhenComplete);
-  const FigureFile drawn = FigureFileContent(workspace, plot::FigureLabelsOf(workspace, reading), figure);
+  const FigureFile drawn = FigureFileContent(workspace, plot::FigureLabelsOf(workspace, reading), figure, ellipses);
   file.Write(std::string_view(drawn.content.constData(), static_cast<std::size_t>(drawn.content.size())));
   file.CloseInto(outputs);
   std::vector<std::string> warnings;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/bootstrap.h"
 #include "analysis/data_file.h"
 #include "analysis/workspace.h"
 #include "orvik/command_line.h"
@@ -27,8 +28,10 @@ struct FigureFile {
 };
 
 // Throws FigureError (from plot::FigureRefusal) when the figure cannot be drawn.
+// `ellipses`, when not empty, gives each stimulus its confidence ellipse.
 FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const plot::FigureLabels& labels,
-                             const FigureExport& figure);
+                             const FigureExport& figure,
+                             const std::vector<analysis::ConfidenceEllipse>& ellipses = {});
 
 // FigureFileContent with the labels of plot::FigureLabelsOf, written to
 // figure.file whole or not at all, closed into `outputs`: it replaces its
@@ -36,6 +39,7 @@ FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const
 // looked at. Returns the warnings, each naming the file.
 std::vector<std::string> WriteFigureFile(const analysis::AnalysisWorkspace& workspace,
                                          const analysis::DataFileReading& reading, const FigureExport& figure,
+                                         const std::vector<analysis::ConfidenceEllipse>& ellipses,
                                          toolkit::OutputGroup& outputs);
 
 }  // namespace kit::orvik

@@ -60,9 +60,12 @@ std::string Short(long double value) {
 }
 
 // The bootstrap of a completed run. Its failures leave the report and the
-// scores file as written: they are the study's own results.
-int RunBootstrapJob(const BootstrapRequest& request, const analysis::AnalysisWorkspace& workspace,
-                    toolkit::OutputGroup& outputs) {
+// scores file as written: they are the study's own results. With a figure of
+// two kept dimensions, `ellipses` receives each stimulus's confidence ellipse
+// in them.
+int RunBootstrapJob(const BootstrapRequest& request, const std::optional<FigureExport>& figure,
+                    const analysis::AnalysisWorkspace& workspace, toolkit::OutputGroup& outputs,
+                    std::vector<analysis::ConfidenceEllipse>& ellipses) {
   const analysis::BootstrapRun run = analysis::RunBootstrap(
       analysis::SubjectRowsOf(workspace), analysis::StudyConfiguration(workspace),
       {.replicates = request.replicates, .seed = request.seed, .threads = BootstrapThreads});
@@ -78,6 +81,9 @@ int RunBootstrapJob(const BootstrapRequest& request, const analysis::AnalysisWor
     std::fprintf(stderr, "orvik: warning: bootstrap: %d of %d replicates failed and are left out: %s\n", failed,
                  run.replicates, FailedReplicates(run).c_str());
   const analysis::BootstrapSummary summary = analysis::Summarise(run);
+  // A figure of a dimension the study does not keep is refused when it is drawn.
+  if (figure && std::max(figure->dim1, figure->dim2) <= workspace.SolutionCount)
+    ellipses = analysis::ConfidenceEllipses(run, figure->dim1, figure->dim2);
   if (request.csv) {
     toolkit::TextOutput csv(FileFor(*request.csv).As("bootstrap file"), nullptr,
                             toolkit::TextOutput::Replacement::WhenComplete);
@@ -116,15 +122,17 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
       csv.Write(analysis::ScoresCsv(workspace));
       csv.CloseInto(outputs);
     }
+    std::vector<analysis::ConfidenceEllipse> ellipses;
     if (command.bootstrap) {
-      if (const int status = RunBootstrapJob(*command.bootstrap, workspace, outputs); status != 0) {
+      if (const int status = RunBootstrapJob(*command.bootstrap, command.figure, workspace, outputs, ellipses);
+          status != 0) {
         outputs.Commit();
         return status;
       }
     }
     if (command.plot) writePlot(workspace, *command.plot, outputs);
     if (command.figure)
-      for (const std::string& warning : writeFigure(workspace, reading, *command.figure, outputs))
+      for (const std::string& warning : writeFigure(workspace, reading, *command.figure, ellipses, outputs))
         std::fprintf(stderr, "orvik: warning: %s\n", warning.c_str());
     outputs.Commit();
     return 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/bootstrap.h"
 #include "analysis/data_file.h"
 #include "analysis/workspace.h"
 #include "orvik/command_line.h"
@@ -23,9 +24,12 @@ using PlotWriter = std::function<void(const analysis::AnalysisWorkspace& workspa
 // into the job's group of outputs, or throws a KitError; returns the warnings
 // to show (a label that found no room). `reading` is the data file's reading,
 // where the figure's labels come from. Only the window program has one.
+// With --bootstrap, `ellipses` holds each stimulus's confidence ellipse in
+// the figure's dimensions, in the order of the stimuli; else it is empty.
 using FigureWriter = std::function<std::vector<std::string>(
     const analysis::AnalysisWorkspace& workspace, const analysis::DataFileReading& reading,
-    const FigureExport& figure, toolkit::OutputGroup& outputs)>;
+    const FigureExport& figure, const std::vector<analysis::ConfidenceEllipse>& ellipses,
+    toolkit::OutputGroup& outputs)>;
 
 // Runs a job of the command line that opens no window (--batch, --check,
 // --merge, --help, --version) and returns the process's exit status: 0 done,

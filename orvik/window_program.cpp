@@ -90,8 +90,8 @@ int WindowProgramMain(int argc, char** argv) {
           WritePlotFile(workspace, plot, outputs);
         },
         [](const analysis::AnalysisWorkspace& workspace, const analysis::DataFileReading& reading,
-           const FigureExport& figure, toolkit::OutputGroup& outputs) {
-          return WriteFigureFile(workspace, reading, figure, outputs);
+           const FigureExport& figure, const std::vector<analysis::ConfidenceEllipse>& ellipses,
+           toolkit::OutputGroup& outputs) { return WriteFigureFile(workspace, reading, figure, ellipses, outputs);
         });
 
   // What the plot windows share, for as long as the analysis window lives:

@@ -341,6 +341,9 @@ INSTANTIATE_TEST_SUITE_P(
                 f.dim2 = 3;
               }),
          std::pair(2, 3)},
+    }),
+    test_support::CaseName);
+
 struct BootstrapRow {
   const char* name;
   std::vector<std::string> arguments;
