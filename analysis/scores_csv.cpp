@@ -57,7 +57,11 @@ double KendallZeta(int circularTriads, int stimulusCount) {
   return 1.0 - 24.0 * circularTriads / denominator;
 }
 
-std::string ScoresCsv(const AnalysisWorkspace& w) {
+std::string ScoresCsv(const AnalysisWorkspace& w, const DataFileReading& reading) {
+  auto whole = [](const auto& labels, int number, auto label) -> std::string {
+    const auto index = static_cast<std::size_t>(number - 1);
+    return index < labels.size() ? toolkit::FromShiftJis(label(labels[index])) : std::string();
+  };
   const int m = w.SolutionCount;
   std::string out = "kind,number,label,eta2,percent,cumulative_percent,circular_triads,kendall_zeta";
   for (int k = 1; k <= m; ++k) {
@@ -83,13 +87,14 @@ std::string ScoresCsv(const AnalysisWorkspace& w) {
   }
 
   for (int i = 1; i <= w.StimulusCount; ++i) {
-    BeginRow(out, "stimulus", i, toolkit::FromShiftJis(w.StimulusLabels(i).Bytes()));
+    BeginRow(out, "stimulus", i, whole(reading.stimulusLabels, i, [](const std::string& line) { return line; }));
     out += ",,,,";
     AppendScores(out, w.StimulusScores, i, m);
   }
 
   for (int s = 1; s <= w.SubjectCount; ++s) {
-    BeginRow(out, "subject", s, toolkit::FromShiftJis(w.SubjectLabels(s).Bytes()));
+    BeginRow(out, "subject", s,
+             whole(reading.subjects, s, [](const DataFileReading::Subject& subject) { return subject.label; }));
     out += ",,,";
     const int triads = CircularTriads(w, s);
     toolkit::AppendInteger(out, triads);

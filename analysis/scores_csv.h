@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "analysis/data_file.h"
 #include "analysis/workspace.h"
 
 namespace kit::analysis {
@@ -10,9 +11,11 @@ namespace kit::analysis {
 // UTF-8, RFC 4180, LF line ends, no byte-order mark. Header
 //   kind,number,label,eta2,percent,cumulative_percent,circular_triads,kendall_zeta,dim1,...,dimK
 // then one row per kept solution, per stimulus and per subject; a cell that
-// does not apply is empty. Numbers use a full stop and the shortest digits
-// that read back as the same double.
-std::string ScoresCsv(const AnalysisWorkspace& workspace);
+// does not apply is empty. A stimulus's or subject's label is its whole label
+// line as `reading` kept it, in UTF-8 (empty where the file ended before it).
+// Numbers use a full stop and the shortest digits that read back as the same
+// double.
+std::string ScoresCsv(const AnalysisWorkspace& workspace, const DataFileReading& reading);
 
 // Circular triads a > b > c > a among subject s's judgements. With a_i the
 // comparisons stimulus i won, Kendall's count is d = C(n,3) - Σ C(a_i, 2);

@@ -28,13 +28,13 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
   analysis::DataFileReading reading;
   try {
     analysis::RunAnalysis(workspace, FileFor(command.names[0]), FileFor(command.names[1]), analysis::UserReportStyle(),
-                          &reading);
+                          &reading, command.encoding);
     PrintWarnings(reading);
     reading.warnings.clear();  // said once, whatever follows
     if (command.scoresCsv) {
       toolkit::TextOutput csv(FileFor(*command.scoresCsv).As("scores file"), nullptr,
                               toolkit::TextOutput::Replacement::WhenComplete);
-      csv.Write(analysis::ScoresCsv(workspace));
+      csv.Write(analysis::ScoresCsv(workspace, reading));
       csv.Close();
     }
     if (command.plot) writePlot(workspace, *command.plot);
@@ -48,11 +48,14 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
 }
 
 // The reading on standard output; the warnings there too, since they are
-// what was asked for; an error that stops the reading on standard error.
-int RunCheck(const std::string& dataFile, analysis::AnalysisWorkspace& workspace) {
+// what was asked for; an error that stops the reading on standard error. A
+// file that reads is computed as the batch computes it, its report written
+// nowhere: what would fail the batch fails the check with the same message.
+int RunCheck(const std::string& dataFile, analysis::DataEncoding encoding, analysis::AnalysisWorkspace& workspace) {
   analysis::DataFileReading reading;
   auto printReading = [&] {
     std::printf("%s\n", reading.file.c_str());
+    if (!reading.encoding.empty()) std::printf("  read as %s\n", reading.encoding.c_str());
     const std::string body = analysis::DescribeReading(reading, workspace);
     for (std::size_t start = 0, end; (end = body.find('\n', start)) != std::string::npos; start = end + 1)
       std::printf("  %.*s\n", static_cast<int>(end - start), body.data() + start);
@@ -61,7 +64,7 @@ int RunCheck(const std::string& dataFile, analysis::AnalysisWorkspace& workspace
   };
   try {
     toolkit::TextInput data(FileFor(dataFile).As("data file"));
-    analysis::ReadDataFile(data, workspace, &reading);
+    analysis::ReadDataFile(data, workspace, &reading, encoding);
     data.Close();
   } catch (toolkit::KitError& error) {
     study::NoteAResponseFileGivenAsData(error, dataFile);
@@ -71,6 +74,14 @@ int RunCheck(const std::string& dataFile, analysis::AnalysisWorkspace& workspace
     return 1;
   }
   printReading();
+  try {
+    toolkit::TextOutput nowhere(toolkit::FileSpec::Named("/dev/null").As("report file"), nullptr);
+    analysis::ComputeAndReport(workspace, nowhere, analysis::UserReportStyle());
+  } catch (const toolkit::KitError& error) {
+    std::fflush(stdout);
+    PrintError(error);
+    return 1;
+  }
   const std::size_t count = reading.warnings.size();
   if (count == 0) {
     std::printf("reads cleanly: no warnings\n");
@@ -185,7 +196,7 @@ int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& 
         return 1;
       }
     case OrvikJob::Check:
-      return RunCheck(command.names[0], workspace);
+      return RunCheck(command.names[0], command.encoding, workspace);
     case OrvikJob::Window:
       break;
   }

@@ -52,7 +52,7 @@ using test_support::CodeOf;
 TEST_F(TextFileTest, ReadsBytesUnchanged) {
   std::string content("a\r\nb\x1a\x82\xa0\0z", 9);
   TextInput input(FileSpec::Named(Write("in.txt", content)));
-  EXPECT_EQ(input.ReadAll(), content);
+  EXPECT_EQ(input.ReadAll(1 << 20), content);
   input.Close();
 }
 
@@ -73,7 +73,7 @@ TEST_F(TextFileTest, OpenFailuresCarryTheirCodes) {
       {"empty input name fails at the first read",
        [&] {
          TextInput in(FileSpec::Named(""));
-         in.ReadAll();
+         in.ReadAll(1 << 20);
        },
        6},
       {"disk full", [&] {
@@ -105,7 +105,7 @@ TEST_F(TextFileTest, TheFileHeldOpenCannotBeReplacedByAnySpelling) {
     EXPECT_EQ(test_support::CodeOf([&] { TextOutput out(FileSpec::Named(other), &input); }), 32) << other;
   }
   EXPECT_EQ(Read(path), content);
-  EXPECT_EQ(input.ReadAll(), content);
+  EXPECT_EQ(input.ReadAll(1 << 20), content);
 }
 
 TEST_F(TextFileTest, SameFileKnowsAFileByAnySpellingAndANewFileByItsPath) {
@@ -179,7 +179,7 @@ TEST_F(TextFileTest, AnExclusiveOutputKeepsWritersOutAndLetsReadersInUntilClosed
   first.Flush();
   EXPECT_EQ(test_support::CodeOf([&] { TextOutput second(FileSpec::Named(path), nullptr, exclusive); }), 32);
   TextInput reader(FileSpec::Named(path));
-  EXPECT_EQ(reader.ReadAll(), "head");
+  EXPECT_EQ(reader.ReadAll(1 << 20), "head");
   first.Close();
   TextOutput third(FileSpec::Named(path), nullptr, exclusive);
   EXPECT_EQ(Read(path), "");
@@ -245,7 +245,7 @@ TEST_F(TextFileTest, ErrorsNameTheirFileAndTheCause) {
       {"empty input name",
        [&] {
          TextInput in(FileSpec::Named("").As("data file"));
-         in.ReadAll();
+         in.ReadAll(1 << 20);
        },
        "I/O エラー (6) (data file: no file name was given)"},
       {"output in a missing folder",
