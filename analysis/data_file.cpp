@@ -510,7 +510,8 @@ std::string DataContent(const DataFileParts& parts) {
     out += "\r\n";
   };
   auto textLine = [&out](std::string_view text) {
-    for (char byte : text) out += byte == CarriageReturn || byte == EndOfContent ? '?' : byte;
+    for (char byte : text)
+      out += byte == CarriageReturn || byte == LineFeed || byte == EndOfContent ? '?' : byte;
     out += "\r\n";
   };
   for (const std::string& text : parts.head) {

@@ -150,9 +150,11 @@ struct DataFileParts {
 // and N, the two notes, per subject its label line and its responses on one
 // line, separated by spaces, then the stimulus label lines; CR LF after every
 // line. In the head, the notes and the subjects' label lines each carriage
-// return and Ctrl-Z is written as "?": either would end the line early (a
-// carriage return ends a line, Ctrl-Z the content), and what follows would be
-// read as other data. Neither is a byte of a double-byte Shift-JIS character.
+// return, line feed and Ctrl-Z is written as "?": a carriage return would end
+// the line early and Ctrl-Z the content, and what follows would be read as
+// other data; a line feed would end the line in an editor but not for the
+// reader, and the file would mix line ends. None is a byte of a double-byte
+// Shift-JIS character.
 // A stimulus label line is written as it is given.
 std::string DataContent(const DataFileParts& parts);
 
