@@ -25,8 +25,9 @@ namespace kit::analysis {
 // empty label, without error (a warning says where the content ran out).
 
 // The largest data file read. One of 20 stimuli and 50 subjects, one response
-// a line, is about 100 KB; the head lines are free text of any length.
-constexpr std::size_t MaxDataFileSize = std::size_t{16} << 20;  // 16 MiB
+// a line, is about 100 KB; the head lines are free text of any length, and a
+// file with 100 MB of them is still read through.
+constexpr std::size_t MaxDataFileSize = std::size_t{128} << 20;  // 128 MiB
 
 // The first of the two lines after the counts in a data file that `orvik
 // --merge` writes; its subject label lines are "NN NAME", NN the subject's

@@ -4,8 +4,8 @@
 
 namespace kit::toolkit {
 
-EditorLines::EditorLines(std::string_view text) {
-  starts_.push_back(0);
+EditorLines::EditorLines(std::string_view text) : text_(text) {
+  int line = 1;
   bool seen = false;
   for (std::size_t at = 0; at < text.size(); ++at) {
     End end;
@@ -17,16 +17,32 @@ EditorLines::EditorLines(std::string_view text) {
     } else {
       continue;
     }
-    const int line = static_cast<int>(starts_.size());
     if (!seen) first_ = end;
     seen = true;
     if (counts_[Index(end)]++ == 0) firstLines_[Index(end)] = line;
-    starts_.push_back(at + 1);
+    ++line;
   }
 }
 
+std::size_t EditorLines::EndAt(std::size_t at) const {
+  if (text_[at] == '\n') return 1;
+  if (text_[at] != '\r') return 0;
+  return at + 1 < text_.size() && text_[at + 1] == '\n' ? 2 : 1;
+}
+
 int EditorLines::LineAt(std::size_t offset) const {
-  return static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
+  if (offset < countedTo_) {
+    countedTo_ = 0;
+    countedLine_ = 1;
+  }
+  // A line end counts once the offset is past all of it.
+  while (countedTo_ < text_.size()) {
+    const std::size_t length = EndAt(countedTo_);
+    if (countedTo_ + std::max<std::size_t>(length, 1) > offset) break;
+    if (length > 0) ++countedLine_;
+    countedTo_ += std::max<std::size_t>(length, 1);
+  }
+  return countedLine_;
 }
 
 bool EditorLines::Mixed() const {

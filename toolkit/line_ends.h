@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kit::toolkit {
 
@@ -16,10 +15,13 @@ class EditorLines {
  public:
   enum class End { CrLf, Lf, Cr };
 
+  // `text` stays in use: it must outlive this.
   explicit EditorLines(std::string_view text);
 
   // The line (1-based) that holds the byte at `offset`; an offset at the end of
-  // the text is on the line after the last line end.
+  // the text is on the line after the last line end. Counted from the offset
+  // asked before when it is not past this one, else from the start: a reader
+  // that asks as it goes forward counts each byte once.
   int LineAt(std::size_t offset) const;
 
   // How many lines end with `end`, and the first of them (0 when none does).
@@ -40,7 +42,12 @@ class EditorLines {
  private:
   static std::size_t Index(End end) { return static_cast<std::size_t>(end); }
 
-  std::vector<std::size_t> starts_;  // offset of each line's first byte
+  // The length of the line end at `at`, 0 where none is.
+  std::size_t EndAt(std::size_t at) const;
+
+  std::string_view text_;
+  mutable std::size_t countedTo_ = 0;  // never between the CR and LF of one line end
+  mutable int countedLine_ = 1;
   std::array<int, 3> counts_{};
   std::array<int, 3> firstLines_{};
   End first_ = End::CrLf;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,27 @@ TEST_F(TextFileTest, ReadsBytesUnchanged) {
   TextInput input(FileSpec::Named(Write("in.txt", content)));
   EXPECT_EQ(input.ReadAll(1 << 20), content);
   input.Close();
+}
+
+// A file is read up to its limit: one byte past it stops the reading with a
+// message naming the file, its role and the limit; a device that never ends
+// stops there too.
+TEST_F(TextFileTest, ReadingStopsOneBytePastTheLimit) {
+  const std::string content(100000, 'x');
+  const std::string name = Write("in.txt", content);
+  EXPECT_EQ(TextInput(FileSpec::Named(name)).ReadAll(content.size()), content) << "exactly the limit";
+  for (const auto& [file, limit, size] :
+       {std::tuple{name, content.size() - 1, std::string("99999 bytes")},
+        std::tuple{std::string("/dev/zero"), std::size_t{1} << 20, std::string("1 MiB")}}) {
+    try {
+      TextInput(FileSpec::Named(file).As("data file")).ReadAll(limit);
+      ADD_FAILURE() << file << " read whole";
+    } catch (const KitError& error) {
+      EXPECT_EQ(error.Text() + " (" + error.Detail() + ")",
+                "the file is too large. (data file \"" + file + "\": it holds more than " + size +
+                    ", the most a data file is read to)");
+    }
+  }
 }
 
 TEST_F(TextFileTest, OpenFailuresCarryTheirCodes) {

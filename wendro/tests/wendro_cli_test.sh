@@ -70,6 +70,8 @@ scenario_a_stimulus_file_that_cannot_be_used_is_refused_before_any_window_opens(
   refused "duplicate label" 'the label "なし" is already that of line 2. (stimulus file "stimuli.txt", line 3)' 'りんご\nなし\nなし\n'
   refused "missing picture" 'the picture "none.png" does not exist. (stimulus file "stimuli.txt", line 1)' 'りんご\tnone.png\nなし\n'
   refused "broken picture" 'the picture "broken.png" cannot be read: Unsupported image format. (stimulus file "stimuli.txt", line 2)' 'りんご\nなし\tbroken.png\n'
+  run --stimuli /dev/zero
+  check "an endless stimulus file stops at its cap" "1 wendro: the file is too large. (stimulus file \"/dev/zero\": it holds more than 1 MiB, the most a stimulus file is read to)" "$status $err"
   run --stimuli "$work/none.txt"
   check "a missing stimulus file exits 1" 1 "$status"
   check "a missing stimulus file is named" 1 "$(grep -c 'stimulus file' <<<"$err")"
