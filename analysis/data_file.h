@@ -80,9 +80,11 @@ struct DataFileReading {
 // The bytes of a data file in Shift-JIS, as the reader takes them. With
 // Detect, the file is taken as
 // - UTF-16 or UTF-32, and refused, when it starts with the byte-order mark of
-//   one, or when at least a quarter of its first 512 bytes are NUL bytes, all
-//   in the places that UTF-16 or UTF-32 text of characters up to U+FFFF puts
-//   them (every NUL at an odd offset: UTF-16 little-endian; ...);
+//   one, or when at least a quarter of its first 512 bytes (whole 4-byte
+//   units) are NUL bytes standing where such text of characters up to U+FFFF
+//   has them: bytes 3 and 4 of every unit (UTF-32 little-endian), bytes 1 and
+//   2 (big-endian), else NULs at odd offsets only (UTF-16 little-endian) or at
+//   even offsets only (big-endian);
 // - UTF-8 when it starts with the UTF-8 byte-order mark, or when it is
 //   well-formed UTF-8, holds a byte above 0x7F and is not valid Shift-JIS as a
 //   whole;
