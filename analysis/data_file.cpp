@@ -113,6 +113,8 @@ class DataCursor {
   bool AtEnd() const { return position_ >= content_.size(); }
   int Line() const { return lines_.LineAt(position_); }
   const toolkit::EditorLines& Lines() const { return lines_; }
+  std::string_view Content() const { return content_; }
+  std::size_t Position() const { return position_; }
   bool LineFeedEndsLines() const { return lineEnd_ == LineFeed; }
 
   // The rest of the current line, up to and not including its line end.
@@ -225,16 +227,18 @@ std::string WholeLabel(std::string_view line) {
   return std::string(line);
 }
 
-// Line ends of more than one kind: the warning stands on the first line that
-// ends otherwise than the first line does.
-void NoteMixedLineEnds(const DataCursor& cursor, DataFileReading& r) {
-  const toolkit::EditorLines& lines = cursor.Lines();
+// Line ends of more than one kind from the slash line on, which starts at
+// `dataStart`: the head lines before it are free text. The warning stands on
+// the first line that ends otherwise than the slash line does.
+void NoteMixedLineEnds(const DataCursor& cursor, std::size_t dataStart, DataFileReading& r) {
+  const toolkit::EditorLines lines(cursor.Content().substr(dataStart));
   if (!lines.Mixed()) return;
   using End = toolkit::EditorLines::End;
   int line = 0;
   for (End end : {End::CrLf, End::Lf, End::Cr})
     if (end != lines.FirstEnd() && lines.Count(end) > 0 && (line == 0 || lines.FirstLine(end) < line))
       line = lines.FirstLine(end);
+  line += cursor.Lines().LineAt(dataStart) - 1;
   std::string text = "the file mixes line ends (" + lines.Tally() + ")";
   if (lines.Count(End::Lf) > 0)
     text += ": in a file with a carriage return only a carriage return ends a line, so where a line feed stands "
@@ -384,7 +388,6 @@ void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, Dat
   DataFileReading local;
   DataFileReading& r = reading != nullptr ? *reading : local;
   DataCursor cursor(content);
-  NoteMixedLineEnds(cursor, r);
 
   for (;;) {
     if (cursor.AtEnd()) {
@@ -392,9 +395,13 @@ void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, Dat
       error.SetNote("no line starts with \"/\" to end the head lines");
       throw error;
     }
+    const std::size_t lineStart = cursor.Position();
     std::string_view text = cursor.ReadRestOfLine();
     cursor.SkipLineEnd();
-    if (IsSlashLine(text)) break;
+    if (IsSlashLine(text)) {
+      NoteMixedLineEnds(cursor, lineStart, r);
+      break;
+    }
   }
 
   const std::string stimuliExpected = "the number of stimuli on the count line";

@@ -114,7 +114,8 @@ std::string DataFileContent(std::string bytes, DataEncoding encoding, std::strin
 // also where the reader takes a line feed as a blank.
 //
 // The warnings, none of which changes what is read:
-// - line ends of more than one kind (CR LF, LF alone, CR alone) in the file;
+// - line ends of more than one kind (CR LF, LF alone, CR alone) from the
+//   slash line on (the head lines are free text and not looked at);
 // - numbers left on the line after a subject's last response;
 // - a subject's label line that holds two or more numbers and nothing else,
 //   unless the file is one that `orvik --merge` wrote (its first line after

@@ -198,12 +198,12 @@ scenario_a_utf8_data_file_is_read_as_the_same_study_in_shift_jis() {
 
 # What the batch would fail, --check fails with the batch's message.
 scenario_check_fails_what_the_batch_would_fail() {
-  printf '/\r\n1 2\r\nx\r\ny\r\ns\r\nt\r\nA\r\n' >"$work/one.txt"
+  printf '/\r\n1 2\r\nx\r\ny\r\ns\r\n\r\nt\r\n\r\nA\r\n' >"$work/one.txt"
   run --batch "$work/one.txt" "$work/one.rep"
-  check "one stimulus fails the batch" "1 orvik: 不正な浮動小数点数演算命令" "$status $err"
+  check "one stimulus fails the batch" "1 orvik: 不正な浮動小数点数演算命令." "$status $err"
   run --check "$work/one.txt"
-  check "one stimulus fails the check alike" "1 orvik: 不正な浮動小数点数演算命令" "$status $err"
-  check "the check still shows the reading" '  stimulus 1 "A": line 7' "$(tail -n 1 <<<"$out")"
+  check "one stimulus fails the check alike" "1 orvik: 不正な浮動小数点数演算命令." "$status $err"
+  check "the check still shows the reading" '  stimulus 1 "A": line 9' "$(tail -n 1 <<<"$out")"
 }
 
 # Labels the plot cuts to the same two bytes: a warning, in batch on standard
