@@ -6,14 +6,22 @@
 namespace kit::analysis {
 
 void RunAnalysis(AnalysisWorkspace& workspace, const toolkit::FileSpec& input, const toolkit::FileSpec& output,
-                 const ReportStyle& style, DataFileReading* reading, toolkit::OutputGroup* group) {
+                 const ReportStyle& style, DataFileReading* reading, DataEncoding encoding,
+                 toolkit::OutputGroup* group) {
   // On a failure the destructors close the data file and remove the new report.
   toolkit::TextInput data(input.As("data file"));
   toolkit::TextOutput report(output.As("report file"), &data, toolkit::TextOutput::Replacement::WhenComplete);
   WriteInputLine(report, input.name);
-  ReadDataFile(data, workspace, reading);
+  ReadDataFile(data, workspace, reading, encoding);
   data.Close();
+  ComputeAndReport(workspace, report, style);
+  if (group != nullptr)
+    report.CloseInto(*group);
+  else
+    report.Close();
+}
 
+void ComputeAndReport(AnalysisWorkspace& workspace, toolkit::TextOutput& report, const ReportStyle& style) {
   WriteResponseBlock(report, workspace);
   RecodeAndDesign(workspace);
   WriteDesignBlock(report, workspace);
@@ -24,10 +32,6 @@ void RunAnalysis(AnalysisWorkspace& workspace, const toolkit::FileSpec& input, c
   ComputeScores(workspace);
   WriteSubjectScoreBlock(report, workspace);
   WriteStimulusScoreBlock(report, workspace);
-  if (group != nullptr)
-    report.CloseInto(*group);
-  else
-    report.Close();
 }
 
 }  // namespace kit::analysis

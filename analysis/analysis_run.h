@@ -23,11 +23,21 @@ struct ReportStyle;
 // `reading`, when given, receives how the data file was read and its warnings,
 // as far as the reading got.
 //
+// `reading` also keeps the whole label lines (DataFileReading), for whatever
+// shows labels at full length. The data file's bytes are taken as `encoding`
+// says (DataFileContent).
+//
 // With a `group`, the completed report is closed into it and replaces its
 // file when the group commits, together with the job's other outputs.
 //
 // The report's first line shows input.name (UTF-8), written in Shift-JIS.
 void RunAnalysis(AnalysisWorkspace& workspace, const toolkit::FileSpec& input, const toolkit::FileSpec& output,
-                 const ReportStyle& style, DataFileReading* reading = nullptr, toolkit::OutputGroup* group = nullptr);
+                 const ReportStyle& style, DataFileReading* reading = nullptr,
+                 DataEncoding encoding = DataEncoding::Detect, toolkit::OutputGroup* group = nullptr);
+
+// The steps of the run after the reading, each report block written to
+// `report` in turn: from the response block to the stimulus scores. Throws as
+// RunAnalysis does; `report` is not closed.
+void ComputeAndReport(AnalysisWorkspace& workspace, toolkit::TextOutput& report, const ReportStyle& style);
 
 }  // namespace kit::analysis

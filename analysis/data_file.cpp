@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/integer_text.h"
+#include "toolkit/line_ends.h"
 #include "toolkit/shift_jis.h"
 
 namespace kit::analysis {
@@ -20,6 +21,12 @@ constexpr char EndOfContent = 26;  // Ctrl-Z
 constexpr std::size_t MaxTokenLength = 32;
 
 bool IsBlank(char byte) { return static_cast<unsigned char>(byte) <= 32; }
+
+// The first byte of a double-byte character of code page 932.
+bool IsLeadByte(char byte) {
+  const auto value = static_cast<unsigned char>(byte);
+  return (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
+}
 
 int DigitValue(char byte, int base) {
   int value = byte >= '0' && byte <= '9'   ? byte - '0'
@@ -94,17 +101,21 @@ bool IsBlankText(std::string_view text) {
 }
 
 // The byte-level reading operations over the content of one data file. The
-// cursor keeps the line of its position: line ends are counted as they are
-// passed, by SkipLineEnd and by the blanks before a number.
+// line of a position is the one an editor shows, whichever line end the
+// reader goes by.
 class DataCursor {
  public:
   explicit DataCursor(std::string_view content)
       : content_(content.substr(0, content.find(EndOfContent))),
-        lineEnd_(content_.find(CarriageReturn) == std::string_view::npos ? LineFeed
-                                                                         : CarriageReturn) {}
+        lineEnd_(content_.find(CarriageReturn) == std::string_view::npos ? LineFeed : CarriageReturn),
+        lines_(content_) {}
 
   bool AtEnd() const { return position_ >= content_.size(); }
-  int Line() const { return line_; }
+  int Line() const { return lines_.LineAt(position_); }
+  const toolkit::EditorLines& Lines() const { return lines_; }
+  std::string_view Content() const { return content_; }
+  std::size_t Position() const { return position_; }
+  bool LineFeedEndsLines() const { return lineEnd_ == LineFeed; }
 
   // The rest of the current line, up to and not including its line end.
   std::string_view ReadRestOfLine() {
@@ -120,11 +131,16 @@ class DataCursor {
     return content_.substr(position_, end - position_);
   }
 
-  // At most two bytes of the current line.
+  // At most two bytes of the current line, ending between characters: a
+  // second byte that starts a double-byte character is left out.
   ShortLabel ReadLabel() {
     ShortLabel label;
     while (label.length < 2 && !AtEnd() && content_[position_] != lineEnd_)
       label.bytes[label.length++] = content_[position_++];
+    if (label.length == 2 && !IsLeadByte(label.bytes[0]) && IsLeadByte(label.bytes[1])) {
+      label.length = 1;
+      label.bytes[1] = 0;
+    }
     return label;
   }
 
@@ -136,16 +152,12 @@ class DataCursor {
       return;
     }
     position_ = end + 1;
-    ++line_;
     if (lineEnd_ == CarriageReturn && !AtEnd() && content_[position_] == LineFeed) ++position_;
   }
 
   // Moves past blanks; true when the content ends there, so that no number follows.
   bool AtEndAfterBlanks() {
-    while (!AtEnd() && IsBlank(content_[position_])) {
-      if (content_[position_] == lineEnd_) ++line_;
-      ++position_;
-    }
+    while (!AtEnd() && IsBlank(content_[position_])) ++position_;
     return AtEnd();
   }
 
@@ -155,7 +167,7 @@ class DataCursor {
   std::int32_t ReadNumber(const Expected& expected) {
     AtEndAfterBlanks();
     std::size_t start = position_;
-    tokenLine_ = line_;
+    tokenLine_ = Line();
     while (!AtEnd() && !IsBlank(content_[position_])) ++position_;
     token_ = content_.substr(start, position_ - start);
     if (token_.empty()) return 0;
@@ -180,7 +192,7 @@ class DataCursor {
   // text; line 0 when there is none.
   std::pair<int, std::string_view> NextNonBlankLine() {
     while (!AtEnd()) {
-      int line = line_;
+      int line = Line();
       std::string_view text = ReadRestOfLine();
       if (!IsBlankText(text)) return {line, text};
       SkipLineEnd();
@@ -191,8 +203,8 @@ class DataCursor {
  private:
   std::string_view content_;
   char lineEnd_;
+  toolkit::EditorLines lines_;
   std::size_t position_ = 0;
-  int line_ = 1;
   int tokenLine_ = 1;
   std::string_view token_;
 };
@@ -207,6 +219,89 @@ void CheckCount(const DataCursor& cursor, std::int32_t count, int limit, const c
 
 std::string Plural(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// A label line as kept beside its label: the line without the blanks at its end.
+std::string WholeLabel(std::string_view line) {
+  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+  return std::string(line);
+}
+
+// Line ends of more than one kind from the slash line on, which starts at
+// `dataStart`: the head lines before it are free text. The warning stands on
+// the first line that ends otherwise than the slash line does.
+void NoteMixedLineEnds(const DataCursor& cursor, std::size_t dataStart, DataFileReading& r) {
+  const toolkit::EditorLines lines(cursor.Content().substr(dataStart));
+  if (!lines.Mixed()) return;
+  using End = toolkit::EditorLines::End;
+  int line = 0;
+  for (End end : {End::CrLf, End::Lf, End::Cr})
+    if (end != lines.FirstEnd() && lines.Count(end) > 0 && (line == 0 || lines.FirstLine(end) < line))
+      line = lines.FirstLine(end);
+  line += cursor.Lines().LineAt(dataStart) - 1;
+  std::string text = "the file mixes line ends (" + lines.Tally() + ")";
+  if (lines.Count(End::Lf) > 0)
+    text += ": in a file with a carriage return only a carriage return ends a line, so where a line feed stands "
+            "alone the reader goes on as on the same line; line numbers here count every line end";
+  r.warnings.push_back({line, std::move(text)});
+}
+
+// Labels that the plot could not tell apart: each label equal to an earlier
+// one, on the later one's line. Blank labels show nothing to confuse; a file
+// that ends before a label has its own warning.
+void NoteEqualLabels(const char* plural, const std::vector<int>& lines, const std::vector<std::string>& wholes,
+                     const std::vector<ShortLabel>& labels, DataFileReading& r) {
+  for (std::size_t later = 1; later < labels.size(); ++later) {
+    if (IsBlankText(labels[later].Bytes()) || lines[later] == 0) continue;
+    for (std::size_t earlier = 0; earlier < later; ++earlier) {
+      if (labels[earlier].Bytes() != labels[later].Bytes() || lines[earlier] == 0) continue;
+      r.warnings.push_back(
+          {lines[later], std::string(plural) + " " + std::to_string(earlier + 1) + " and " + std::to_string(later + 1) +
+                             " have the same label \"" + LabelForPerson(labels[later]) + "\" (lines " +
+                             std::to_string(lines[earlier]) + " and " + std::to_string(lines[later]) + ": \"" +
+                             Shown(wholes[earlier]) + "\" and \"" + Shown(wholes[later]) +
+                             "\"); a label is the first two bytes of its line, make those differ"});
+      break;
+    }
+  }
+}
+
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+
+// UTF-16 or UTF-32 text: its iconv name and its name for a person.
+struct WideText {
+  const char* iconvName;
+  const char* name;
+};
+
+// The UTF-16 or UTF-32 text that the start of `bytes` shows, by its byte-order
+// mark or by where the NUL bytes of characters up to U+FFFF stand.
+std::optional<WideText> WideForm(std::string_view bytes) {
+  using namespace std::string_view_literals;
+  if (bytes.starts_with("\xFF\xFE\0\0"sv)) return WideText{"UTF-32LE", "UTF-32 (little-endian)"};
+  if (bytes.starts_with("\0\0\xFE\xFF"sv)) return WideText{"UTF-32BE", "UTF-32 (big-endian)"};
+  if (bytes.starts_with("\xFF\xFE"sv)) return WideText{"UTF-16LE", "UTF-16 (little-endian)"};
+  if (bytes.starts_with("\xFE\xFF"sv)) return WideText{"UTF-16BE", "UTF-16 (big-endian)"};
+  const std::string_view sample = bytes.substr(0, std::min<std::size_t>(bytes.size(), 512) / 4 * 4);
+  const auto nuls = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\0'));
+  if (sample.empty() || nuls * 4 < sample.size()) return std::nullopt;
+  auto everyUnit = [&](std::size_t a, std::size_t b) {
+    for (std::size_t at = 0; at < sample.size(); at += 4)
+      if (sample[at + a] != '\0' || sample[at + b] != '\0') return false;
+    return true;
+  };
+  if (everyUnit(2, 3)) return WideText{"UTF-32LE", "UTF-32 (little-endian)"};
+  if (everyUnit(0, 1)) return WideText{"UTF-32BE", "UTF-32 (big-endian)"};
+  bool even = false, odd = false;
+  for (std::size_t at = 0; at < sample.size(); ++at)
+    if (sample[at] == '\0') (at % 2 == 0 ? even : odd) = true;
+  if (odd && !even) return WideText{"UTF-16LE", "UTF-16 (little-endian)"};
+  if (even && !odd) return WideText{"UTF-16BE", "UTF-16 (big-endian)"};
+  return std::nullopt;
+}
+
+bool HasByteAbove7F(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<unsigned char>(byte) > 0x7F; });
 }
 
 }  // namespace
@@ -229,10 +324,59 @@ std::string LabelForPerson(const ShortLabel& label) {
   return shown;
 }
 
-void ReadDataFile(toolkit::TextInput& input, AnalysisWorkspace& workspace, DataFileReading* reading) {
-  std::string content = input.ReadAll();
+std::string DataFileContent(std::string bytes, DataEncoding encoding, std::string* description) {
+  auto describe = [&](const char* text) {
+    if (description != nullptr) *description = text;
+  };
+  if (encoding == DataEncoding::ShiftJis) {
+    describe("Shift-JIS (as given)");
+    return bytes;
+  }
+  // The reader stops at Ctrl-Z; what follows is neither looked at nor converted.
+  const std::string_view content = std::string_view(bytes).substr(0, bytes.find(EndOfContent));
+  const bool marked = content.starts_with(Utf8Mark);
+  if (encoding == DataEncoding::Utf8) {
+    describe("UTF-8 (as given)");
+  } else {
+    if (const std::optional<WideText> wide = WideForm(bytes)) {
+      DataFileError error(std::string("the data file is ") + wide->name + " text, which is not read");
+      error.SetNote(std::string("save it as UTF-8 or Shift-JIS text (in a spreadsheet, not as \"Unicode Text\"), or "
+                                "convert it: iconv -f ") +
+                    wide->iconvName + " -t UTF-8 FILE > NEWFILE");
+      throw error;
+    }
+    if (!marked && !(HasByteAbove7F(content) && toolkit::IsUtf8(content) && !toolkit::IsShiftJis(content))) {
+      describe("Shift-JIS");
+      return bytes;
+    }
+    describe(marked ? "UTF-8 (it starts with a UTF-8 byte-order mark)"
+                    : "UTF-8 (it is UTF-8 text and not Shift-JIS text)");
+  }
+  const std::string_view utf8 = marked ? content.substr(Utf8Mark.size()) : content;
+  std::string sjis;
+  sjis.reserve(utf8.size());
+  const std::size_t done = toolkit::ToShiftJisUpTo(utf8, sjis);
+  if (done == utf8.size()) return sjis;
+
+  const std::string_view rest = utf8.substr(done);
+  const std::string_view character = toolkit::FirstCharacters(rest, 1);
+  const bool isUtf8 = toolkit::IsUtf8(character);
+  toolkit::InputPlace place{toolkit::EditorLines(utf8).LineAt(done), std::nullopt, {}};
+  if (isUtf8) place.token = std::string(character);
+  DataFileError error(isUtf8 ? "the data file holds a character that Shift-JIS cannot hold"
+                             : "the data file is not UTF-8 text",
+                      std::move(place));
+  error.SetNote(isUtf8 ? "the file is read as UTF-8 and converted to Shift-JIS; replace the character"
+                       : "the file is read as UTF-8, and the bytes there are not UTF-8");
+  throw error;
+}
+
+void ReadDataFile(toolkit::TextInput& input, AnalysisWorkspace& workspace, DataFileReading* reading,
+                  DataEncoding encoding) {
   if (reading != nullptr) reading->file = input.Described();
   try {
+    const std::string content =
+        DataFileContent(input.ReadAll(MaxDataFileSize), encoding, reading != nullptr ? &reading->encoding : nullptr);
     ReadDataContent(content, workspace, reading);
   } catch (toolkit::KitError& error) {
     error.NameFile(input.Described());
@@ -251,9 +395,13 @@ void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, Dat
       error.SetNote("no line starts with \"/\" to end the head lines");
       throw error;
     }
+    const std::size_t lineStart = cursor.Position();
     std::string_view text = cursor.ReadRestOfLine();
     cursor.SkipLineEnd();
-    if (IsSlashLine(text)) break;
+    if (IsSlashLine(text)) {
+      NoteMixedLineEnds(cursor, lineStart, r);
+      break;
+    }
   }
 
   const std::string stimuliExpected = "the number of stimuli on the count line";
@@ -265,6 +413,7 @@ void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, Dat
   r.subjectCountLine = cursor.TokenLine();
   CheckCount(cursor, workspace.SubjectCount, MaxSubjects, "被験者", subjectsExpected);
   cursor.SkipLineEnd();
+  const bool merged = cursor.PeekRestOfLine() == MergedSubjectLinesNote;
   cursor.SkipLineEnd();
   cursor.SkipLineEnd();
 
@@ -290,10 +439,13 @@ void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, Dat
     } else {
       subject.labelLine = cursor.Line();
       std::string_view line = cursor.PeekRestOfLine();
+      subject.label = WholeLabel(line);
       std::vector<std::string_view> tokens = Tokens(line);
       // One number is a fair label ("01"); a row of them is a response line
-      // that the responses above did not reach or ran past.
-      if (tokens.size() >= 2 && std::all_of(tokens.begin(), tokens.end(), IsNumber))
+      // that the responses above did not reach or ran past. The merge writes
+      // the subject's number and the name, which may be a number too.
+      const bool writtenByMerge = merged && line.starts_with(toolkit::IntegerText(s, 2, '0') + " ");
+      if (!writtenByMerge && tokens.size() >= 2 && std::all_of(tokens.begin(), tokens.end(), IsNumber))
         r.warnings.push_back({subject.labelLine, "the label line" + ofSubject + " holds only numbers: \"" +
                                                      Shown(line) + "\"; responses above it may be missing or extra"});
     }
@@ -336,11 +488,25 @@ void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, Dat
     if (cursor.AtEnd()) noteEnd("stimulus label " + std::to_string(i));
     else line = cursor.Line();
     r.stimulusLabelLines.push_back(line);
+    r.stimulusLabels.push_back(WholeLabel(cursor.PeekRestOfLine()));
     workspace.StimulusLabels(i) = cursor.ReadLabel();
     cursor.SkipLineEnd();
   }
   if (auto [line, text] = cursor.NextNonBlankLine(); line != 0)
     r.warnings.push_back({line, "text after the last stimulus label: \"" + Shown(text) + "\" " + counts});
+
+  std::vector<int> lines;
+  std::vector<std::string> wholes;
+  std::vector<ShortLabel> labels;
+  for (int s = 1; s <= N; ++s) {
+    lines.push_back(r.subjects[static_cast<std::size_t>(s - 1)].labelLine);
+    wholes.push_back(r.subjects[static_cast<std::size_t>(s - 1)].label);
+    labels.push_back(workspace.SubjectLabels(s));
+  }
+  NoteEqualLabels("subjects", lines, wholes, labels, r);
+  labels.clear();
+  for (int i = 1; i <= n; ++i) labels.push_back(workspace.StimulusLabels(i));
+  NoteEqualLabels("stimuli", r.stimulusLabelLines, r.stimulusLabels, labels, r);
 }
 
 std::string DataContent(const DataFileParts& parts) {
@@ -351,7 +517,8 @@ std::string DataContent(const DataFileParts& parts) {
     out += "\r\n";
   };
   auto textLine = [&out](std::string_view text) {
-    for (char byte : text) out += byte == CarriageReturn || byte == EndOfContent ? '?' : byte;
+    for (char byte : text)
+      out += byte == CarriageReturn || byte == LineFeed || byte == EndOfContent ? '?' : byte;
     out += "\r\n";
   };
   for (const std::string& text : parts.head) {

@@ -15,13 +15,28 @@ namespace kit::analysis {
 // The paired-comparison data file, read and written: a head ended by a line
 // that starts with "/", the counts n and N, two ignored lines, N subject
 // records (a label line and n(n-1)/2 responses) and n stimulus label lines.
-// Bytes are not converted.
+// The reader takes Shift-JIS bytes and converts none of them; a file saved as
+// UTF-8 is converted to Shift-JIS before it is read (DataFileContent).
 //
 // Line ends: a carriage return, with a line feed right after it belonging to it;
 // a file without any carriage return uses line feeds instead. The content ends
 // at the end of the file or at the first Ctrl-Z (byte 26). Every byte up to 32
 // is a blank. Reading past the end of the content gives 0 for a number and an
 // empty label, without error (a warning says where the content ran out).
+
+// The largest data file read. One of 20 stimuli and 50 subjects, one response
+// a line, is about 100 KB; the head lines are free text of any length, and a
+// file with 100 MB of them is still read through.
+constexpr std::size_t MaxDataFileSize = std::size_t{128} << 20;  // 128 MiB
+
+// The first of the two lines after the counts in a data file that `orvik
+// --merge` writes; its subject label lines are "NN NAME", NN the subject's
+// number in two digits.
+constexpr std::string_view MergedSubjectLinesNote = "Subject lines: a two-digit number, a space, the subject's name.";
+
+// How the bytes of a data file are taken: as the file shows (Detect), or as
+// the user says.
+enum class DataEncoding { Detect, ShiftJis, Utf8 };
 
 // A data file that cannot be read for a reason of its own (no slash line,
 // counts outside the limits), as opposed to a failed file operation.
@@ -47,14 +62,42 @@ struct DataFileReading {
     int labelLine = 0;
     int firstResponseLine = 0;
     int lastResponseLine = 0;
+    // The whole label line, Shift-JIS bytes as read, blanks at its end
+    // dropped; empty when the file ends before it. The workspace's label is
+    // its first two bytes.
+    std::string label;
   };
-  std::string file;  // the data file by role and name, when read from one
+  std::string file;      // the data file by role and name, when read from one
+  std::string encoding;  // how its bytes were taken, for a person: "Shift-JIS", "UTF-8 (...)"
   int stimulusCountLine = 0;
   int subjectCountLine = 0;
   std::vector<Subject> subjects;
   std::vector<int> stimulusLabelLines;
+  std::vector<std::string> stimulusLabels;  // whole label lines, as Subject::label
   std::vector<DataFileWarning> warnings;
 };
+
+// The bytes of a data file in Shift-JIS, as the reader takes them. With
+// Detect, the file is taken as
+// - UTF-16 or UTF-32, and refused, when it starts with the byte-order mark of
+//   one, or when at least a quarter of its first 512 bytes (whole 4-byte
+//   units) are NUL bytes standing where such text of characters up to U+FFFF
+//   has them: bytes 3 and 4 of every unit (UTF-32 little-endian), bytes 1 and
+//   2 (big-endian), else NULs at odd offsets only (UTF-16 little-endian) or at
+//   even offsets only (big-endian);
+// - UTF-8 when it starts with the UTF-8 byte-order mark, or when it is
+//   well-formed UTF-8, holds a byte above 0x7F and is not valid Shift-JIS as a
+//   whole;
+// - Shift-JIS otherwise, as the data file's own encoding. A file that is both
+//   valid UTF-8 and valid Shift-JIS (a few Japanese characters can be) is
+//   Shift-JIS: `encoding` says so, --check shows the labels, and the user can
+//   say UTF-8.
+// UTF-8 is converted to Shift-JIS (code page 932) after its byte-order mark;
+// a character that Shift-JIS lacks, or bytes that are not UTF-8, are refused
+// with their line (DataFileError). With ShiftJis the bytes are taken as they
+// are; with Utf8 they are converted as above, a byte-order mark dropped.
+// `encoding` receives how the bytes were taken, for a person.
+std::string DataFileContent(std::string bytes, DataEncoding encoding, std::string* description = nullptr);
 
 // Reads the file into StimulusCount, SubjectCount, PairCount, SubjectLabels,
 // Responses and StimulusLabels. The first read is the one that can fail for an
@@ -63,15 +106,32 @@ struct DataFileReading {
 // error's Where() names the line, the token and what the reader expected there,
 // and File() the input. What was read before a failure stays in the workspace.
 //
+// The label of a label line is its first two bytes, or its first byte alone
+// when the second is the first byte of a double-byte Shift-JIS character.
+// `reading` keeps each whole label line beside it.
+//
+// Line numbers count lines as an editor shows them (toolkit::EditorLines),
+// also where the reader takes a line feed as a blank.
+//
 // The warnings, none of which changes what is read:
+// - line ends of more than one kind (CR LF, LF alone, CR alone) from the
+//   slash line on (the head lines are free text and not looked at);
 // - numbers left on the line after a subject's last response;
-// - a subject's label line that holds two or more numbers and nothing else;
+// - a subject's label line that holds two or more numbers and nothing else,
+//   unless the file is one that `orvik --merge` wrote (its first line after
+//   the counts is MergedSubjectLinesNote) and the line starts with the
+//   subject's number in two digits and a space, as the merge writes it;
+// - two subjects, or two stimuli, whose labels are equal and not empty (the
+//   plot could not tell their points apart);
 // - the file ending before the last stimulus label (the first thing missing
 //   is named, also when it is a subject's label or response);
 // - a non-blank line after the last stimulus label.
-void ReadDataFile(toolkit::TextInput& input, AnalysisWorkspace& workspace, DataFileReading* reading = nullptr);
+// The file is read up to MaxDataFileSize bytes and its bytes are taken as
+// `encoding` says (DataFileContent).
+void ReadDataFile(toolkit::TextInput& input, AnalysisWorkspace& workspace, DataFileReading* reading = nullptr,
+                  DataEncoding encoding = DataEncoding::Detect);
 
-// The same, on content already in memory.
+// The same, on Shift-JIS content already in memory.
 void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, DataFileReading* reading = nullptr);
 
 // What a data file holds, for writing one: the head lines (before the slash
@@ -94,9 +154,11 @@ struct DataFileParts {
 // and N, the two notes, per subject its label line and its responses on one
 // line, separated by spaces, then the stimulus label lines; CR LF after every
 // line. In the head, the notes and the subjects' label lines each carriage
-// return and Ctrl-Z is written as "?": either would end the line early (a
-// carriage return ends a line, Ctrl-Z the content), and what follows would be
-// read as other data. Neither is a byte of a double-byte Shift-JIS character.
+// return, line feed and Ctrl-Z is written as "?": a carriage return would end
+// the line early and Ctrl-Z the content, and what follows would be read as
+// other data; a line feed would end the line in an editor but not for the
+// reader, and the file would mix line ends. None is a byte of a double-byte
+// Shift-JIS character.
 // A stimulus label line is written as it is given.
 std::string DataContent(const DataFileParts& parts);
 

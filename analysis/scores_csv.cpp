@@ -45,6 +45,13 @@ std::vector<std::string> StimulusLabelsUtf8(const AnalysisWorkspace& w) {
   return labels;
 }
 
+std::vector<std::string> StimulusLabelsUtf8(const AnalysisWorkspace& w, const DataFileReading& reading) {
+  std::vector<std::string> labels = StimulusLabelsUtf8(w);
+  for (std::size_t i = 0; i < labels.size() && i < reading.stimulusLabels.size(); ++i)
+    labels[i] = toolkit::FromShiftJis(reading.stimulusLabels[i]);
+  return labels;
+}
+
 int CircularTriads(const AnalysisWorkspace& w, int subject) {
   const std::int64_t n = w.StimulusCount;
   std::int64_t transitive = 0;
@@ -63,7 +70,11 @@ double KendallZeta(int circularTriads, int stimulusCount) {
   return 1.0 - 24.0 * circularTriads / denominator;
 }
 
-std::string ScoresCsv(const AnalysisWorkspace& w) {
+std::string ScoresCsv(const AnalysisWorkspace& w, const DataFileReading& reading) {
+  auto whole = [](const auto& labels, int number, auto label) -> std::string {
+    const auto index = static_cast<std::size_t>(number - 1);
+    return index < labels.size() ? toolkit::FromShiftJis(label(labels[index])) : std::string();
+  };
   const int m = w.SolutionCount;
   std::string out = "kind,number,label,eta2,percent,cumulative_percent,circular_triads,kendall_zeta";
   for (int k = 1; k <= m; ++k) {
@@ -88,15 +99,15 @@ std::string ScoresCsv(const AnalysisWorkspace& w) {
     out += '\n';
   }
 
-  const std::vector<std::string> labels = StimulusLabelsUtf8(w);
   for (int i = 1; i <= w.StimulusCount; ++i) {
-    BeginRow(out, "stimulus", i, labels[static_cast<std::size_t>(i - 1)]);
+    BeginRow(out, "stimulus", i, whole(reading.stimulusLabels, i, [](const std::string& line) { return line; }));
     out += ",,,,";
     AppendScores(out, w.StimulusScores, i, m);
   }
 
   for (int s = 1; s <= w.SubjectCount; ++s) {
-    BeginRow(out, "subject", s, toolkit::FromShiftJis(w.SubjectLabels(s).Bytes()));
+    BeginRow(out, "subject", s,
+             whole(reading.subjects, s, [](const DataFileReading::Subject& subject) { return subject.label; }));
     out += ",,,";
     const int triads = CircularTriads(w, s);
     toolkit::AppendInteger(out, triads);

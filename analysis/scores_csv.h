@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/data_file.h"
 #include "analysis/workspace.h"
 
 namespace kit::analysis {
@@ -11,16 +12,21 @@ namespace kit::analysis {
 // UTF-8, RFC 4180, LF line ends, no byte-order mark. Header
 //   kind,number,label,eta2,percent,cumulative_percent,circular_triads,kendall_zeta,dim1,...,dimK
 // then one row per kept solution, per stimulus and per subject; a cell that
-// does not apply is empty. Numbers use a full stop and the shortest digits
-// that read back as the same double.
-std::string ScoresCsv(const AnalysisWorkspace& workspace);
+// does not apply is empty. A stimulus's or subject's label is its whole label
+// line as `reading` kept it, in UTF-8 (empty where the file ended before it).
+// Numbers use a full stop and the shortest digits that read back as the same
+// double.
+std::string ScoresCsv(const AnalysisWorkspace& workspace, const DataFileReading& reading);
 
 // A number of the kit's CSV tables: a full stop and the shortest digits that
 // read back as the same double, whatever the C library's locale.
 void AppendCsvNumber(std::string& out, double value);
 
-// The stimulus labels in UTF-8, as the CSV tables write them.
+// The stimulus labels the workspace keeps, in UTF-8.
 std::vector<std::string> StimulusLabelsUtf8(const AnalysisWorkspace& workspace);
+// The whole label lines `reading` kept, in UTF-8, as the CSV tables write
+// them; the workspace's label where the reading has none.
+std::vector<std::string> StimulusLabelsUtf8(const AnalysisWorkspace& workspace, const DataFileReading& reading);
 
 // Circular triads a > b > c > a among subject s's judgements. With a_i the
 // comparisons stimulus i won, Kendall's count is d = C(n,3) - Σ C(a_i, 2);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "toolkit/integer_text.h"
+#include "toolkit/line_ends.h"
 
 namespace kit::experiment {
 
@@ -50,6 +51,49 @@ std::vector<std::string_view> SplitLines(std::string_view bytes, std::string_vie
     lines.push_back(bytes.substr(start, end - start));
   rest = bytes.substr(start);
   return lines;
+}
+
+// Line n of the CR LF lines of `bytes` as an editor numbers it, where a line
+// feed or a carriage return alone also ends a line. Line lines.size() + 1 is
+// the rest after the last CR LF; lines past it follow on.
+class EditorLineOf {
+ public:
+  EditorLineOf(std::string_view bytes, const std::vector<std::string_view>& lines, std::string_view rest)
+      : bytes_(bytes), lines_(lines), rest_(rest), editor_(bytes) {}
+
+  int operator()(int n) const {
+    const auto index = static_cast<std::size_t>(n - 1);
+    if (index < lines_.size()) return editor_.LineAt(Offset(lines_[index]));
+    const int restLine = editor_.LineAt(Offset(rest_));
+    return restLine + static_cast<int>(index - lines_.size());
+  }
+
+ private:
+  std::size_t Offset(std::string_view part) const { return static_cast<std::size_t>(part.data() - bytes_.data()); }
+
+  std::string_view bytes_;
+  const std::vector<std::string_view>& lines_;
+  std::string_view rest_;
+  toolkit::EditorLines editor_;
+};
+
+// A file refused for a line that does not fit is often one that an editor
+// saved with other line ends than the experiment writes; the note says so.
+template <class Reading>
+SubjectResponses NotingLineEnds(std::string_view bytes, const Reading& read) {
+  try {
+    return read();
+  } catch (ResponseFileError& error) {
+    const toolkit::EditorLines lines(bytes);
+    using End = toolkit::EditorLines::End;
+    for (End end : {End::Lf, End::Cr})
+      if (lines.Count(end) > 0) {
+        error.SetNote("not every line ends with CR LF as the experiment writes them (" + lines.Tally() +
+                      "); line numbers count every line end");
+        break;
+      }
+    throw;
+  }
 }
 
 // The lines of a complete file of the study with these stimuli and this
@@ -106,6 +150,7 @@ class Layout {
 SubjectResponses Check(std::string_view bytes, const StimulusSet& stimuli, const TrialOrder& order) {
   std::string_view rest;
   const std::vector<std::string_view> lines = SplitLines(bytes, rest);
+  const EditorLineOf at(bytes, lines, rest);
   const Layout layout(stimuli, order);
   const int lineCount = layout.LineCount();
 
@@ -119,20 +164,20 @@ SubjectResponses Check(std::string_view bytes, const StimulusSet& stimuli, const
     if (n <= layout.Trials()) {
       if (line == layout.Expected(n, name)) continue;
       if (IsScheduleLine(line))
-        Fail(Reason::DifferentSchedule, "提示順序がこの実験のものと異なります", n);
-      NotAResponseFile(n, "提示順序の行ではありません");
+        Fail(Reason::DifferentSchedule, "提示順序がこの実験のものと異なります", at(n));
+      NotAResponseFile(at(n), "提示順序の行ではありません");
     } else if (n == layout.NameLine()) {
       if (line.starts_with(NameLabel)) {
         name = line.substr(NameLabel.size());
         continue;
       }
       if (IsScheduleLine(line))
-        Fail(Reason::DifferentSchedule, "提示順序がこの実験のものより長くなっています", n);
-      NotAResponseFile(n, "\"Subject Name = \" の行がありません");
+        Fail(Reason::DifferentSchedule, "提示順序がこの実験のものより長くなっています", at(n));
+      NotAResponseFile(at(n), "\"Subject Name = \" の行がありません");
     } else if (n == layout.FirstsLine() || n == layout.SecondsLine()) {
-      if (line != layout.Expected(n, name)) NotAResponseFile(n, "対の順序の行ではありません");
+      if (line != layout.Expected(n, name)) NotAResponseFile(at(n), "対の順序の行ではありません");
     } else if (n == layout.SecondNameLine()) {
-      if (line != name) NotAResponseFile(n, "名前が " + std::to_string(layout.NameLine()) + " 行目と異なります");
+      if (line != name) NotAResponseFile(at(n), "名前が " + std::to_string(at(layout.NameLine())) + " 行目と異なります");
       result.SubjectName = std::string(line);
     } else if (n == layout.ResponsesLine()) {
       bool valid = line.size() == 3 * static_cast<std::size_t>(layout.Trials());
@@ -141,46 +186,42 @@ SubjectResponses Check(std::string_view bytes, const StimulusSet& stimuli, const
         valid = item == "  1" || item == "  2";
         if (valid) result.Responses(k) = item[2] - '0';
       }
-      if (!valid) NotAResponseFile(n, "応答は 1 か 2 の " + std::to_string(layout.Trials()) + " 個です");
+      if (!valid) NotAResponseFile(at(n), "応答は 1 か 2 の " + std::to_string(layout.Trials()) + " 個です");
     } else if (n >= layout.FirstStimulusLine() && n <= layout.LastStimulusLine()) {
       if (line != layout.Expected(n, name))
-        Fail(Reason::DifferentStimulusSet, "刺激の名前がこの実験のものと異なります", n);
+        Fail(Reason::DifferentStimulusSet, "刺激の名前がこの実験のものと異なります", at(n));
     } else if (!line.empty()) {
       // The empty lines. One more name where the last should be empty is another set.
-      if (n == lineCount) Fail(Reason::DifferentStimulusSet, "刺激の名前がこの実験のものより多くあります", n);
-      NotAResponseFile(n, "空行のはずです");
+      if (n == lineCount) Fail(Reason::DifferentStimulusSet, "刺激の名前がこの実験のものより多くあります", at(n));
+      NotAResponseFile(at(n), "空行のはずです");
     }
   }
 
   const auto count = static_cast<std::size_t>(lineCount);
   if (lines.size() > count || (lines.size() == count && !rest.empty()))
-    NotAResponseFile(lineCount + 1, std::to_string(lineCount) + " 行目の後にも続きがあります");
+    NotAResponseFile(at(lineCount + 1), std::to_string(at(lineCount)) + " 行目の後にも続きがあります");
   if (lines.size() < count) {
     // A line cut short is the beginning of the line due there, perhaps with the
     // CR of its line end.
     std::string_view text = rest.ends_with('\r') ? rest.substr(0, rest.size() - 1) : rest;
     if (text.find_first_of("\r\n") != std::string_view::npos)
-      NotAResponseFile(present + 1, "行の区切りが CR LF ではありません");
+      NotAResponseFile(at(present + 1), "行の区切りが CR LF ではありません");
     if (!layout.CanBegin(present + 1, text, name))
-      NotAResponseFile(present + 1, "途中で切れた行がこの行の始まりと合いません");
+      NotAResponseFile(at(present + 1), "途中で切れた行がこの行の始まりと合いません");
     Fail(Reason::Incomplete,
          "応答ファイルが途中で終わっています（" + std::to_string(lineCount) + " 行のうち " + std::to_string(present) +
              " 行）",
-         present + 1);
+         at(present + 1));
   }
   return result;
 }
 
-}  // namespace
-
-ResponseFileError::ResponseFileError(Reason reason, std::string message, int line)
-    : toolkit::KitError(std::move(message), toolkit::InputPlace{line, {}, {}}), reason_(reason) {}
-
-SubjectResponses ReadResponseFile(std::string_view bytes) { return Check(bytes, DesignedStimuli(), DesignedSchedule()); }
-
-SubjectResponses ReadStudyResponseFile(std::string_view bytes) {
+// The study's response file: its schedule read from the head, then checked
+// as a whole.
+SubjectResponses ReadStudy(std::string_view bytes) {
   std::string_view rest;
   const std::vector<std::string_view> lines = SplitLines(bytes, rest);
+  const EditorLineOf at(bytes, lines, rest);
   // The head: schedule lines up to the name line. Where there is none, or it
   // cannot be told yet, the file is checked as one of the designed experiment,
   // which names the first line that does not fit.
@@ -193,7 +234,7 @@ SubjectResponses ReadStudyResponseFile(std::string_view bytes) {
   if (TrialCountFor(n) != static_cast<int>(m))
     Fail(Reason::DifferentSchedule,
          "提示順序が " + std::to_string(m) + " 行で、2 から 20 個の刺激の対の数ではありません",
-         static_cast<int>(m) + 1);
+         at(static_cast<int>(m) + 1));
   TrialOrder order;
   order.Stimuli = n;
   order.Trials = static_cast<int>(m);
@@ -204,7 +245,7 @@ SubjectResponses ReadStudyResponseFile(std::string_view bytes) {
     if (left < 1 || left > n || right < 1 || right > n || left == right ||
         !seen.insert({std::min(left, right), std::max(left, right)}).second)
       Fail(Reason::DifferentSchedule,
-           "提示順序が " + std::to_string(n) + " 個の刺激の対をひとつずつ示していません", t);
+           "提示順序が " + std::to_string(n) + " 個の刺激の対をひとつずつ示していません", at(t));
     order.Entries(t) = {left, right};
   }
 
@@ -218,6 +259,19 @@ SubjectResponses ReadStudyResponseFile(std::string_view bytes) {
     if (index == lines.size()) stimuli.Names(s) = std::string(rest.ends_with('\r') ? rest.substr(0, rest.size() - 1) : rest);
   }
   return Check(bytes, stimuli, order);
+}
+
+}  // namespace
+
+ResponseFileError::ResponseFileError(Reason reason, std::string message, int line)
+    : toolkit::KitError(std::move(message), toolkit::InputPlace{line, {}, {}}), reason_(reason) {}
+
+SubjectResponses ReadResponseFile(std::string_view bytes) {
+  return NotingLineEnds(bytes, [&] { return Check(bytes, DesignedStimuli(), DesignedSchedule()); });
+}
+
+SubjectResponses ReadStudyResponseFile(std::string_view bytes) {
+  return NotingLineEnds(bytes, [&] { return ReadStudy(bytes); });
 }
 
 }  // namespace kit::experiment

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "experiment/experiment_run.h"
+#include "experiment/stimulus_file.h"
 #include "experiment/stimulus_set.h"
 #include "toolkit/errors.h"
 #include "toolkit/one_based.h"
@@ -12,6 +15,17 @@ namespace kit::experiment {
 
 // Reading back a response file as WriteResponseHead and WriteResponseResults
 // write it (see response_file.h), for programs that gather subjects' responses.
+
+// The largest response file the experiment writes: 190 schedule lines of 15
+// bytes, the subject's name of up to 255 characters (2 Shift-JIS bytes each)
+// twice, the pair lines and the responses of 3 bytes a pair, the stimulus
+// names, which the stimulus file holds in at least as many bytes, and the
+// empty lines, each line with its CR LF. A file read for the merge may be no
+// larger.
+constexpr std::size_t MaxResponseFileSize =
+    MaxTrialCount * (15 + 2) + (15 + 2 * MaxSubjectNameCharacters + 2) + 2 + 2 * (3 * MaxTrialCount + 2) +
+    (2 * MaxSubjectNameCharacters + 2) + (3 * MaxTrialCount + 2) + 2 + (MaxStimulusFileSize + 2 * MaxStimulusCount) +
+    2;
 
 // Why some bytes are not a complete response file of this experiment. Where()
 // names the first line that does not fit.
@@ -48,7 +62,9 @@ struct SubjectResponses {
 // the empty lines, CR LF after each line and nothing after line 44. The first
 // line that does not fit decides the reason. A file that stops early, after
 // whole lines or inside one (as a run closed before its end leaves it: 29 lines,
-// or none), is Incomplete. Throws ResponseFileError.
+// or none), is Incomplete. Throws ResponseFileError. Line numbers count lines
+// as an editor does (a lone LF or CR ends one too), and a file refused that
+// holds such a line end says so in its note.
 SubjectResponses ReadResponseFile(std::string_view bytes);
 
 // The same checks for the study of 2 to 20 stimuli that the file's head

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ namespace kit::experiment {
 //                      it starts with "/"
 // Lines that are empty, hold only blanks, or start with "#" are skipped; a
 // line may end in CR LF or LF.
+
+// The largest stimulus file read: 20 labels and picture paths, and comment
+// lines, are a few kilobytes.
+constexpr std::size_t MaxStimulusFileSize = std::size_t{1} << 20;  // 1 MiB
 
 // Whether the picture at `path` can be shown: empty when it can, else why not
 // ("unsupported image format"). The program asks its image readers.

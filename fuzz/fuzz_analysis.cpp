@@ -31,7 +31,10 @@
 //   - the design and dominance blocks follow from those responses;
 //   - the eigenvalues and scores read back are the computed ones to the
 //     printed digits; 0 < λ_k, non-increasing, Σ λ_k <= 1, m <= min(n - 1, N);
-//   - the run of an accepted file fails only where it divides 0 by 0 (n = 1).
+//   - the run of an accepted file fails only where it divides 0 by 0 (n = 1);
+//   - the bytes are taken as the run takes them (DataFileContent: UTF-8 is
+//     converted, UTF-16 refused), and a file taken as Shift-JIS, saved as
+//     UTF-8 with a byte-order mark, is taken as the same bytes.
 
 namespace {
 
@@ -213,6 +216,23 @@ void CheckScoreBlock(ReportLines& lines, const std::string& title, const kit::ei
   }
 }
 
+// The same file saved as UTF-8 with a byte-order mark is taken as these bytes:
+// for every input taken as Shift-JIS whose characters survive the way to
+// UTF-8 and back, the content up to Ctrl-Z is the same.
+void CheckUtf8TwinReadsAlike(std::string_view bytes, const std::string& encoding) {
+  if (encoding != "Shift-JIS") return;
+  const std::string_view content = bytes.substr(0, bytes.find('\x1a'));
+  const std::string utf8 = kit::toolkit::FromShiftJis(content);
+  if (kit::toolkit::ToShiftJis(utf8) != content) return;
+  std::string twin;
+  try {
+    twin = kit::analysis::DataFileContent("\xEF\xBB\xBF" + utf8, kit::analysis::DataEncoding::Detect);
+  } catch (const kit::toolkit::KitError& error) {
+    Finding("the UTF-8 twin of a Shift-JIS file is refused: " + error.Text() + " (" + error.Detail() + ")");
+  }
+  if (twin != content) Finding("the UTF-8 twin reads as " + Shown(twin) + ", the Shift-JIS file as " + Shown(content));
+}
+
 struct Files {
   Files() {
     MemoryFileAt(STDIN_FILENO, "data file");
@@ -229,11 +249,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   kit::analysis::AnalysisWorkspace& parsed = Fresh(parsedStore);
   bool accepted = true;
+  std::string encoding;
   try {
-    kit::analysis::ReadDataContent(bytes, parsed);
+    const std::string content =
+        kit::analysis::DataFileContent(std::string(bytes), kit::analysis::DataEncoding::Detect, &encoding);
+    kit::analysis::ReadDataContent(content, parsed);
   } catch (const kit::toolkit::KitError&) {
     accepted = false;
   }
+  CheckUtf8TwinReadsAlike(bytes, encoding);
 
   SetInput(bytes);
   Empty(STDOUT_FILENO);

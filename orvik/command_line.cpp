@@ -46,12 +46,15 @@ std::string NamesProblem(const JobRow& entry, const std::vector<std::string>& na
 // Short spellings of long options.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 1> Aliases{{{"-h", "--help"}}};
 
-// An option that takes a value and belongs to a job. `apply` stores the value,
-// or returns what is wrong with it.
+// An option that takes a value and belongs to a job, or to two. `apply`
+// stores the value, or returns what is wrong with it.
 struct ValueOption {
   std::string_view option;
   OrvikJob job;
   std::optional<std::string> (*apply)(OrvikCommandLine& command, std::string_view value);
+  std::optional<OrvikJob> otherJob = std::nullopt;
+
+  bool GoesWith(OrvikJob given) const { return given == job || given == otherJob; }
 };
 
 // A whole decimal integer with an optional minus sign, without blanks.
@@ -122,7 +125,7 @@ std::optional<std::uint64_t> Seed(std::string_view text) {
   return value;
 }
 
-constexpr std::array<ValueOption, 14> ValueOptions{{
+constexpr std::array<ValueOption, 15> ValueOptions{{
     {"--plot", OrvikJob::Batch,
      [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
        const std::string lower = Lowercase(file);
@@ -248,6 +251,15 @@ constexpr std::array<ValueOption, 14> ValueOptions{{
        BootstrapOf(command).csv = file;
        return std::nullopt;
      }},
+    {"--encoding", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view name) -> std::optional<std::string> {
+       const std::string lower = Lowercase(name);
+       if (lower == "shift-jis") command.encoding = analysis::DataEncoding::ShiftJis;
+       else if (lower == "utf-8") command.encoding = analysis::DataEncoding::Utf8;
+       else return "--encoding needs shift-jis or utf-8: '" + std::string(name) + "'";
+       return std::nullopt;
+     },
+     OrvikJob::Check},
     {"--output", OrvikJob::Merge,
      [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
        if (file.empty() || file == "-") return std::string("--output needs the name of the data file to write");
@@ -258,12 +270,13 @@ constexpr std::array<ValueOption, 14> ValueOptions{{
 
 constexpr std::string_view Usage =
     "Usage: orvik [DATAFILE [REPORTFILE]]\n"
-    "       orvik --batch DATAFILE REPORTFILE [--scores-csv FILE]\n"
+    "       orvik --batch DATAFILE REPORTFILE [--encoding shift-jis|utf-8]\n"
+    "             [--scores-csv FILE]\n"
     "             [--plot FILE [--dims I,J] [--size WxH]]\n"
     "             [--figure FILE [--dims I,J] [--figure-size WxHmm] [--dpi N]\n"
     "              [--lang ja|en] [--subjects labels|points|none] [--title TEXT]]\n"
     "             [--bootstrap B [--seed S] [--bootstrap-csv FILE]]\n"
-    "       orvik --check DATAFILE\n"
+    "       orvik --check DATAFILE [--encoding shift-jis|utf-8]\n"
     "       orvik --merge RESPONSEFILE... --output DATAFILE\n"
     "\n"
     "Analyses paired-comparison data by dual scaling.\n"
@@ -305,6 +318,10 @@ constexpr std::string_view Usage =
     "                  B and seed give the same results\n"
     "  --bootstrap-csv FILE  write the bootstrap results as CSV (UTF-8); \"-\"\n"
     "                  is standard output\n"
+    "  --encoding shift-jis|utf-8  with --batch or --check: read DATAFILE in\n"
+    "                  this encoding; without it a file that starts with a\n"
+    "                  UTF-8 byte-order mark, or that is UTF-8 and not\n"
+    "                  Shift-JIS, is read as UTF-8, any other as Shift-JIS\n"
     "  --merge         join complete response files of the experiment, one per\n"
     "                  subject in the order given, into the data file named by\n"
     "                  --output; nothing is written unless every file checks\n"
@@ -376,8 +393,9 @@ ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arg
   const JobRow& entry = chosen != nullptr ? *chosen : RowOf(OrvikJob::Window);
   command.job = entry.job;
   for (const ValueOption* option : valuesGiven)
-    if (option->job != entry.job)
-      return UsageProblem{std::string(option->option) + " goes with " + std::string(RowOf(option->job).option)};
+    if (!option->GoesWith(entry.job))
+      return UsageProblem{std::string(option->option) + " goes with " + std::string(RowOf(option->job).option) +
+                          (option->otherJob ? " or " + std::string(RowOf(*option->otherJob).option) : "")};
   for (std::string_view option : FigureOptions)
     if (std::any_of(valuesGiven.begin(), valuesGiven.end(),
                     [&](const ValueOption* given) { return given->option == option; }) &&

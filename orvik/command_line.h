@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "analysis/data_file.h"
+
 namespace kit::orvik {
 
 // The whole command line of `orvik`: every option, the usage text and what each
@@ -75,6 +77,9 @@ struct OrvikCommandLine {
   std::optional<std::string> scoresCsv;  // with Batch only; "-" is standard output
   std::optional<BootstrapRequest> bootstrap;  // with Batch only
   std::string output;                    // with Merge: the data file to write
+  // With Batch and Check: how the data file's bytes are taken (--encoding);
+  // Detect when not given.
+  analysis::DataEncoding encoding = analysis::DataEncoding::Detect;
 };
 
 struct UsageProblem {

@@ -64,7 +64,8 @@ std::string Short(long double value) {
 // two kept dimensions, `ellipses` receives each stimulus's confidence ellipse
 // in them.
 int RunBootstrapJob(const BootstrapRequest& request, const std::optional<FigureExport>& figure,
-                    const analysis::AnalysisWorkspace& workspace, toolkit::OutputGroup& outputs,
+                    const analysis::AnalysisWorkspace& workspace, const analysis::DataFileReading& reading,
+                    toolkit::OutputGroup& outputs,
                     std::vector<analysis::ConfidenceEllipse>& ellipses) {
   const analysis::BootstrapRun run = analysis::RunBootstrap(
       analysis::SubjectRowsOf(workspace), analysis::StudyConfiguration(workspace),
@@ -87,7 +88,7 @@ int RunBootstrapJob(const BootstrapRequest& request, const std::optional<FigureE
   if (request.csv) {
     toolkit::TextOutput csv(FileFor(*request.csv).As("bootstrap file"), nullptr,
                             toolkit::TextOutput::Replacement::WhenComplete);
-    csv.Write(analysis::BootstrapCsv(summary, analysis::StimulusLabelsUtf8(workspace)));
+    csv.Write(analysis::BootstrapCsv(summary, analysis::StimulusLabelsUtf8(workspace, reading)));
     csv.CloseInto(outputs);
     return 0;
   }
@@ -113,18 +114,18 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
   toolkit::OutputGroup outputs;
   try {
     analysis::RunAnalysis(workspace, FileFor(command.names[0]), FileFor(command.names[1]), analysis::UserReportStyle(),
-                          &reading, &outputs);
+                          &reading, command.encoding, &outputs);
     PrintWarnings(reading);
     reading.warnings.clear();  // said once, whatever follows
     if (command.scoresCsv) {
       toolkit::TextOutput csv(FileFor(*command.scoresCsv).As("scores file"), nullptr,
                               toolkit::TextOutput::Replacement::WhenComplete);
-      csv.Write(analysis::ScoresCsv(workspace));
+      csv.Write(analysis::ScoresCsv(workspace, reading));
       csv.CloseInto(outputs);
     }
     std::vector<analysis::ConfidenceEllipse> ellipses;
     if (command.bootstrap) {
-      if (const int status = RunBootstrapJob(*command.bootstrap, command.figure, workspace, outputs, ellipses);
+      if (const int status = RunBootstrapJob(*command.bootstrap, command.figure, workspace, reading, outputs, ellipses);
           status != 0) {
         outputs.Commit();
         return status;
@@ -152,11 +153,14 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
 }
 
 // The reading on standard output; the warnings there too, since they are
-// what was asked for; an error that stops the reading on standard error.
-int RunCheck(const std::string& dataFile, analysis::AnalysisWorkspace& workspace) {
+// what was asked for; an error that stops the reading on standard error. A
+// file that reads is computed as the batch computes it, its report written
+// nowhere: what would fail the batch fails the check with the same message.
+int RunCheck(const std::string& dataFile, analysis::DataEncoding encoding, analysis::AnalysisWorkspace& workspace) {
   analysis::DataFileReading reading;
   auto printReading = [&] {
     std::printf("%s\n", reading.file.c_str());
+    if (!reading.encoding.empty()) std::printf("  read as %s\n", reading.encoding.c_str());
     const std::string body = analysis::DescribeReading(reading, workspace);
     for (std::size_t start = 0, end; (end = body.find('\n', start)) != std::string::npos; start = end + 1)
       std::printf("  %.*s\n", static_cast<int>(end - start), body.data() + start);
@@ -165,7 +169,7 @@ int RunCheck(const std::string& dataFile, analysis::AnalysisWorkspace& workspace
   };
   try {
     toolkit::TextInput data(FileFor(dataFile).As("data file"));
-    analysis::ReadDataFile(data, workspace, &reading);
+    analysis::ReadDataFile(data, workspace, &reading, encoding);
     data.Close();
   } catch (toolkit::KitError& error) {
     study::NoteAResponseFileGivenAsData(error, dataFile);
@@ -175,6 +179,14 @@ int RunCheck(const std::string& dataFile, analysis::AnalysisWorkspace& workspace
     return 1;
   }
   printReading();
+  try {
+    toolkit::TextOutput nowhere(toolkit::FileSpec::Named("/dev/null").As("report file"), nullptr);
+    analysis::ComputeAndReport(workspace, nowhere, analysis::UserReportStyle());
+  } catch (const toolkit::KitError& error) {
+    std::fflush(stdout);
+    PrintError(error);
+    return 1;
+  }
   const std::size_t count = reading.warnings.size();
   if (count == 0) {
     std::printf("reads cleanly: no warnings\n");
@@ -276,7 +288,7 @@ int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& 
         return 1;
       }
     case OrvikJob::Check:
-      return RunCheck(command.names[0], workspace);
+      return RunCheck(command.names[0], command.encoding, workspace);
     case OrvikJob::Window:
       break;
   }

@@ -24,9 +24,9 @@ struct FigureLabels {
   std::vector<std::string> subjects;
 };
 
-// The labels the figure shows: for now each label the workspace keeps (the
-// first two bytes of its line), from Shift-JIS. `reading` is where the whole
-// label lines of the data file will come from once the reading carries them.
+// The labels the figure shows, in UTF-8: the whole label lines of the data
+// file as `reading` kept them, or the workspace's label (the first two bytes
+// of its line) where the reading has none.
 FigureLabels FigureLabelsOf(const analysis::AnalysisWorkspace& workspace, const analysis::DataFileReading& reading);
 
 // "I", "II", ..., "XIX": `number` in Roman numerals, 1 to 3999.

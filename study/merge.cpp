@@ -21,7 +21,7 @@ bool IsResponseFile(const std::string& path) {
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   try {
     toolkit::TextInput input(toolkit::FileSpec::Named(path));
-    experiment::ReadStudyResponseFile(input.ReadAll());
+    experiment::ReadStudyResponseFile(input.ReadAll(experiment::MaxResponseFileSize));
     return true;
   } catch (const toolkit::KitError&) {
     return false;
@@ -73,7 +73,7 @@ analysis::DataFileParts MergedDataFile(const std::vector<experiment::SubjectResp
   std::string head = "Merged by orvik --merge from " + std::to_string(sources.size()) + " response files:";
   for (const std::string& source : sources) head += " " + toolkit::ToShiftJis(source);
   parts.head.push_back(std::move(head));
-  parts.notes = {"Subject lines: a two-digit number, a space, the subject's name.",
+  parts.notes = {std::string(analysis::MergedSubjectLinesNote),
                  "Responses: pairs " + PairsText(stimuli.Count) +
                      "; 1 = the first stimulus of the pair preferred, 2 = the second."};
   for (std::size_t s = 0; s < subjects.size(); ++s) {
@@ -116,7 +116,7 @@ void MergeResponseFiles(const std::vector<std::string>& inputs, const std::strin
       error.SetNote("it is also given as --output; name another data file");
       throw error;
     }
-    const std::string bytes = input.ReadAll();
+    const std::string bytes = input.ReadAll(experiment::MaxResponseFileSize);
     try {
       subjects.push_back(experiment::ReadStudyResponseFile(bytes));
     } catch (toolkit::KitError& error) {

@@ -156,7 +156,7 @@ CsvTable ReadCsv(std::string_view content) {
 }
 
 CsvTable ReadCsvFile(TextInput& input) {
-  const std::string content = input.ReadAll();
+  const std::string content = input.ReadAll(MaxCsvFileSize);
   try {
     return ReadCsv(content);
   } catch (KitError& error) {

@@ -58,7 +58,11 @@ struct CsvTable {
 // count differs from the header's.
 CsvTable ReadCsv(std::string_view content);
 
-// The same from an input file, whose errors then name it.
+// The largest CSV file read: far more than any table the kit reads or writes.
+constexpr std::size_t MaxCsvFileSize = std::size_t{64} << 20;
+
+// The same from an input file of at most MaxCsvFileSize bytes, whose errors
+// then name it.
 CsvTable ReadCsvFile(TextInput& input);
 
 }  // namespace kit::toolkit

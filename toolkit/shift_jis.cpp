@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 
 namespace kit::toolkit {
@@ -65,6 +66,38 @@ std::string ToShiftJis(std::string_view utf8) {
     utf8.remove_prefix(Utf8SequenceLength(utf8));
   }
   return out;
+}
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int more = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : (c & 0xF0) == 0xE0 ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+    if (more < 0 || text.size() - i <= static_cast<std::size_t>(more)) return false;
+    std::uint32_t code = more == 0 ? c : c & (0x3Fu >> more);
+    for (int k = 1; k <= more; ++k) {
+      const auto d = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+      if ((d & 0xC0) != 0x80) return false;
+      code = (code << 6) | (d & 0x3F);
+    }
+    if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+        (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+      return false;
+    i += static_cast<std::size_t>(more) + 1;
+  }
+  return true;
+}
+
+bool IsShiftJis(std::string_view bytes) {
+  Converter converter("UTF-8", "CP932");
+  std::string out;
+  return converter.Convert(bytes, out);
+}
+
+std::size_t ToShiftJisUpTo(std::string_view utf8, std::string& sjis) {
+  Converter converter("CP932", "UTF-8");
+  std::string_view rest = utf8;
+  converter.Convert(rest, sjis);
+  return utf8.size() - rest.size();
 }
 
 std::string FromShiftJis(std::string_view sjis) {

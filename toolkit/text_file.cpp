@@ -198,6 +198,13 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+std::string SizeText(std::size_t bytes) {
+  constexpr std::size_t KiB = 1024, MiB = KiB * KiB;
+  if (bytes >= MiB && bytes % MiB == 0) return std::to_string(bytes / MiB) + " MiB";
+  if (bytes >= KiB && bytes % KiB == 0) return std::to_string(bytes / KiB) + " KiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
 TextInput::TextInput(const FileSpec& file) : described_(Describe(file, "standard input")), role_(file.role) {
   if (file.standardStream) {
     fd_ = STDIN_FILENO;
@@ -221,12 +228,20 @@ TextInput::~TextInput() {
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
 }
 
-std::string TextInput::ReadAll() {
+std::string TextInput::ReadAll(std::size_t limit) {
   if (fd_ < 0) Fail(WithNote(InOutError(io_code::InvalidHandle), "no file name was given"), described_);
   std::string content;
   char chunk[65536];
   for (;;) {
-    ssize_t got = read(fd_, chunk, sizeof chunk);
+    if (content.size() > limit) {
+      KitError error("the file is too large");
+      error.NameFile(described_);
+      error.SetNote("it holds more than " + SizeText(limit) + ", the most a " + role_ + " is read to");
+      throw error;
+    }
+    // One byte more than the limit allows tells a file of exactly `limit` bytes from a longer one.
+    const std::size_t wanted = std::min(sizeof chunk, limit + 1 - content.size());
+    ssize_t got = read(fd_, chunk, wanted);
     if (got < 0) {
       if (errno == EINTR) continue;
       Fail(FromErrno(errno), described_);

@@ -32,6 +32,9 @@ struct FileSpec {
   }
 };
 
+// A size for a message: "16 MiB", "64 KiB", "1053000 bytes".
+std::string SizeText(std::size_t bytes);
+
 // A named file as errors name it: `data file "d.txt"`.
 std::string DescribedFile(std::string_view role, std::string_view name);
 
@@ -76,9 +79,12 @@ class TextInput {
   TextInput(const TextInput&) = delete;
   TextInput& operator=(const TextInput&) = delete;
 
-  // Reads everything from the current position to the end of the file. An empty
-  // name fails here with code 6, as reading an absent standard input does.
-  std::string ReadAll();
+  // Reads everything from the current position to the end of the file, which
+  // may hold at most `limit` bytes: reading stops at the first byte past it
+  // with a KitError that names the file and the limit (a device such as
+  // /dev/zero never ends). An empty name fails here with code 6, as reading an
+  // absent standard input does.
+  std::string ReadAll(std::size_t limit);
 
   void Close();
 

@@ -40,7 +40,7 @@ int PrepareStudy(const StudyOptions& options) {
       experiment::StimulusSet stimuli = experiment::DesignedStimuli();
       if (!options.stimuliFile.empty()) {
         toolkit::TextInput input(toolkit::FileSpec::Named(options.stimuliFile).As("stimulus file"));
-        const std::string bytes = input.ReadAll();
+        const std::string bytes = input.ReadAll(experiment::MaxStimulusFileSize);
         try {
           stimuli = experiment::ReadStimulusFile(
               bytes, std::filesystem::path(options.stimuliFile).parent_path().string(), PictureProblem);

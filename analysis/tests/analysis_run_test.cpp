@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "analysis/number_format.h"
 #include "analysis/report.h"
+#include "analysis/scores_csv.h"
 #include "testing/test_files.h"
 #include "toolkit/errors.h"
 #include "toolkit/integer_text.h"
@@ -158,6 +160,32 @@ TEST_F(AnalysisRunTest, AWriteFailureLeavesTheOldReport) {
   EXPECT_EQ(said, "I/O エラー (27) (report file \"" + report + "\": File too large)");
   EXPECT_EQ(Read(report), oldReport);
   EXPECT_EQ(FilesIn(dir_.path()), (std::vector<std::string>{"data.txt", "r.txt"}));
+}
+
+// The sample study saved as UTF-8, with and without a byte-order mark, gives
+// the report and the scores of the Shift-JIS file: every line after the input
+// line, and the CSV, byte for byte.
+TEST_F(AnalysisRunTest, TheSampleSavedAsUtf8GivesTheSameReportAndScores) {
+  const std::string sjis = Read(SourceDir() / "samples/fruits.txt");
+  const std::string utf8 = toolkit::FromShiftJis(sjis);
+  ASSERT_NE(utf8, sjis);
+  auto run = [&](const std::string& name, const std::string& bytes, std::string& csv) {
+    Write(dir_ / name, bytes);
+    auto workspace = std::make_unique<AnalysisWorkspace>();
+    DataFileReading reading;
+    RunAnalysis(*workspace, toolkit::FileSpec::Named(dir_ / name), toolkit::FileSpec::Named(dir_ / (name + ".rep")),
+                ReportStyle{}, &reading);
+    csv = ScoresCsv(*workspace, reading);
+    const std::string report = Read(dir_ / (name + ".rep"));
+    return report.substr(report.find("\r\n"));
+  };
+  std::string expectedCsv, csv;
+  const std::string expected = run("sjis.txt", sjis, expectedCsv);
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"utf8.txt", utf8},
+                                    std::pair<std::string, std::string>{"marked.txt", "\xEF\xBB\xBF" + utf8}}) {
+    EXPECT_EQ(run(name, bytes, csv), expected) << name;
+    EXPECT_EQ(csv, expectedCsv) << name;
+  }
 }
 
 TEST_F(AnalysisRunTest, InputNameInShiftJisWithQuestionMarks) {

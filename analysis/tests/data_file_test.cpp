@@ -93,9 +93,20 @@ std::vector<Accepted> AcceptedInputs() {
       {"line_feeds_only_when_no_carriage_return",
        "head\n/\n3 2\nx\ny\nS1\n1 2 1\nS2\n2 2\n1\nAA\nBB\nCC\n", 3, 2, {{1, 2, 1}, {2, 2, 1}}, {"S1", "S2"},
        {"AA", "BB", "CC"}},
+      // Line numbers count the line feeds that the reader takes as blanks.
       {"bare_line_feed_in_a_crlf_file_is_a_label_byte_or_a_blank",
        "/\r\n2 2\r\nx\r\ny\r\nL\nM\r\n1\n\r\nt\r\n2\r\na\r\nb\r\n", 2, 2, {{1}, {2}}, {"L\n", "t"},
-       {"a", "b"}},
+       {"a", "b"},
+       {"line 5: the file mixes line ends (10 lines end with CR LF, 2 with LF alone): in a file with a carriage "
+        "return only a carriage return ends a line, so where a line feed stands alone the reader goes on as on "
+        "the same line; line numbers here count every line end"}},
+      {"crlf_and_bare_carriage_returns_both_end_lines", "/\r2 1\r\nx\ry\r\ns\r1\r\na\rb\r", 2, 1, {{1}}, {"s"},
+       {"a", "b"},
+       {"line 2: the file mixes line ends (5 lines end with CR alone, 3 with CR LF)"}},
+      // A label is cut between characters: never half of a double-byte one.
+      {"label_cut_before_a_double_byte_character",
+       Crlf({"/", "3 1", "x", "y", "A\x97\xd1\x8c\xe7", "1 1 1", "\xb1\x97\xd1", "\x97\xd1\x8c\xe7", "ab"}), 3, 1,
+       {{1, 1, 1}}, {"A"}, {"\xb1", "\x97\xd1", "ab"}},
       {"last_line_without_line_end", "/\r\n2 1\r\nx\r\ny\r\ns\r\n1\r\na\r\nb", 2, 1, {{1}}, {"s"}, {"a", "b"}},
       {"largest_counts", Crlf({"/", "20 50", "x", "y"}), 20, 50, {}, {}, {},
        {"line 5: the file ends before the label of subject 1 (the count line says 20 stimuli and 50 subjects)"}},
@@ -278,6 +289,46 @@ std::vector<Misaligned> MisalignedFiles() {
       {"words_after_the_last_response_are_no_sign",
        Crlf({"/", "3 1", "x", "y", "s", "1 2 1   Taro, second session", "a", "b", "c"}), {}},
       {"a_single_number_is_a_label", Crlf({"/", "2 2", "x", "y", "01", "1", "102", "2", "a", "b"}), {}},
+      // Numbers as names, as participant IDs are, after the merge's subject numbers.
+      {"numbers_as_names_in_a_file_the_merge_wrote",
+       Crlf({"Merged by orvik --merge from 2 response files: 7.txt 103.txt", "/", "2 2",
+             std::string(MergedSubjectLinesNote), "Responses: pairs (1,2); 1 = the first stimulus of the pair "
+             "preferred, 2 = the second.", "01 7", "1", "02 103", "2", "a", "b"}),
+       {}},
+      {"numbers_as_names_without_the_merge_note",
+       Crlf({"/", "2 2", "x", "y", "01 7", "1", "02 103", "2", "a", "b"}),
+       {"warning: line 5: the label line of subject 1 holds only numbers: \"01 7\"; responses above it may be "
+        "missing or extra",
+        "warning: line 7: the label line of subject 2 holds only numbers: \"02 103\"; responses above it may be "
+        "missing or extra"}},
+      // The merge note does not hide a response line where a label should be.
+      {"response_line_where_a_merged_label_should_be",
+       Crlf({"/", "3 2", std::string(MergedSubjectLinesNote), "y", "01 7", "1 2", "1", "1 2 1", "02 103", "2 2 2",
+             "a", "b", "c"}),
+       {"warning: line 8: the label line of subject 2 holds only numbers: \"1 2 1\"; responses above it may be "
+        "missing or extra",
+        "warning: line 10: responses left over after the 3 responses of subject 2: \"2 2\" (3 stimuli make 3 "
+        "pairs)"}},
+      {"stimulus_labels_equal_after_the_cut",
+       Crlf({"/", "3 1", "x", "y", "s", "1 1 1", "Apple", "Apricot", "Banana"}),
+       {"warning: line 8: stimuli 1 and 2 have the same label \"Ap\" (lines 7 and 8: \"Apple\" and \"Apricot\"); a "
+        "label is the first two bytes of its line, make those differ"}},
+      {"subject_labels_equal_after_the_cut",
+       Crlf({"/", "2 3", "x", "y", "Taro", "1", "Hanako", "2", "Takeshi", "1", "a", "b"}),
+       {"warning: line 9: subjects 1 and 3 have the same label \"Ta\" (lines 5 and 9: \"Taro\" and \"Takeshi\"); "
+        "a label is the first two bytes of its line, make those differ"}},
+      {"labels_equal_as_whole_lines", Crlf({"/", "2 1", "x", "y", "s", "1", "\x97\xd1", "\x97\xd1"}),
+       {"warning: line 8: stimuli 1 and 2 have the same label \"林\" (lines 7 and 8: \"林\" and \"林\"); a "
+        "label is the first two bytes of its line, make those differ"}},
+      {"blank_labels_are_no_collision", Crlf({"/", "2 2", "x", "y", "", "1", "  ", "2", "a", "b"}), {}},
+      // The error's line is the one an editor shows, past a line feed alone.
+      {"error_line_counts_a_line_feed_alone",
+       "/\r\n3 1\r\nx\r\ny\r\ns\n1 2\r\n1 x\r\na\r\nb\r\nc\r\n",
+       {"warning: line 5: the file mixes line ends (9 lines end with CR LF, 1 with LF alone): in a file with a "
+        "carriage return only a carriage return ends a line, so where a line feed stands alone the reader goes "
+        "on as on the same line; line numbers here count every line end",
+        "error: 入力値が数値ではありません. (line 7, token \"x\": expected response 2 of subject 1, whose label "
+        "\"s\\x0A\" is on line 5)"}},
   };
 }
 
@@ -300,6 +351,97 @@ TEST_P(DataFileMisaligned, SaysWhatDoesNotFitAndWhere) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DataFileMisaligned, test_support::NamedCases(MisalignedFiles()),
                          test_support::CaseName);
+
+// The whole label lines, beside the two bytes of each label, for what shows
+// names at full length (the scores CSV).
+TEST(DataFile, WholeLabelLinesKeptBesideTheLabels) {
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  DataFileReading reading;
+  ReadDataContent(Crlf({"/", "2 3", "x", "y", "07 Yamada Hanako  \t", "1", "", "2", " P3", "1", "A\x97\xd1\x8c\xe7",
+                        "Banana"}),
+                  *workspace, &reading);
+  std::vector<std::string> subjects;
+  for (const DataFileReading::Subject& subject : reading.subjects) subjects.push_back(subject.label);
+  EXPECT_EQ(subjects, (std::vector<std::string>{"07 Yamada Hanako", "", " P3"}));
+  EXPECT_EQ(reading.stimulusLabels, (std::vector<std::string>{"A\x97\xd1\x8c\xe7", "Banana"}));
+  EXPECT_EQ(workspace->SubjectLabels(3).Bytes(), " P");
+}
+
+// How the bytes of a file are taken before the reader sees them.
+struct EncodingCase {
+  const char* name;
+  std::string bytes;
+  DataEncoding given;
+  std::string content;  // in Shift-JIS, when taken
+  std::string encoding;
+  std::string error = {};  // "TEXT (DETAIL)" when refused
+};
+
+std::vector<EncodingCase> EncodingCases() {
+  const std::string utf16Note = "save it as UTF-8 or Shift-JIS text (in a spreadsheet, not as \"Unicode Text\"), or "
+                                "convert it: iconv -f ";
+  const std::string fromUtf8 = "UTF-8 (it is UTF-8 text and not Shift-JIS text)";
+  using enum DataEncoding;
+  return {
+      {"shift_jis_stays_as_it_is", "/\r\n\x97\xd1\x8c\xe7\r\n", Detect, "/\r\n\x97\xd1\x8c\xe7\r\n", "Shift-JIS"},
+      {"ascii_alone_is_shift_jis", "/\r\n1 2\r\n", Detect, "/\r\n1 2\r\n", "Shift-JIS"},
+      {"utf8_is_converted", "/\r\n林檎\r\n", Detect, "/\r\n\x97\xd1\x8c\xe7\r\n", fromUtf8},
+      {"utf8_mark_is_dropped", "\xEF\xBB\xBF/\r\n林\r\n", Detect, "/\r\n\x97\xd1\r\n",
+       "UTF-8 (it starts with a UTF-8 byte-order mark)"},
+      {"utf8_mark_before_ascii", "\xEF\xBB\xBF/\r\n", Detect, "/\r\n", "UTF-8 (it starts with a UTF-8 byte-order mark)"},
+      // "日" in UTF-8 (E6 97 A5) is also a kanji and a half-width katakana in
+      // Shift-JIS: a file this short is taken as Shift-JIS unless told.
+      {"short_text_valid_as_both_is_shift_jis", "/\r\n日\r\n", Detect, "/\r\n日\r\n", "Shift-JIS"},
+      {"utf8_given_takes_a_text_valid_as_both", "/\r\n日\r\n", Utf8, "/\r\n\x93\xfa\r\n", "UTF-8 (as given)"},
+      {"shift_jis_given_keeps_every_byte", "\xEF\xBB\xBF/\r\n林\r\n", ShiftJis, "\xEF\xBB\xBF/\r\n林\r\n",
+       "Shift-JIS (as given)"},
+      {"after_ctrl_z_nothing_is_looked_at", "/\r\n林\x1a\xff\xfe", Detect, "/\r\n\x97\xd1", fromUtf8},
+      {"a_few_nul_bytes_are_no_utf16", "/\r\n3 1\0\r\n", Detect, "/\r\n3 1\0\r\n", "Shift-JIS"},
+      {"character_shift_jis_lacks", "\xEF\xBB\xBF/\r\nx\r\nCafé\r\n", Detect, "", "",
+       "the data file holds a character that Shift-JIS cannot hold. (line 3, token \"é\": the file is read as "
+       "UTF-8 and converted to Shift-JIS; replace the character)"},
+      {"character_shift_jis_lacks_on_a_line_after_a_line_feed_alone", "/\r\n林\n🍎\r\n", Detect, "", "",
+       "the data file holds a character that Shift-JIS cannot hold. (line 3, token \"🍎\": the file is read as "
+       "UTF-8 and converted to Shift-JIS; replace the character)"},
+      {"not_utf8_when_given", "/\r\nab\r\n\x97\xd1\r\n", Utf8, "", "",
+       "the data file is not UTF-8 text. (line 3: the file is read as UTF-8, and the bytes there are not UTF-8)"},
+      {"utf16_little_endian_by_its_mark", std::string("\xFF\xFE/\0\r\0\n\0", 8), Detect, "", "",
+       "the data file is UTF-16 (little-endian) text, which is not read. (" + utf16Note +
+           "UTF-16LE -t UTF-8 FILE > NEWFILE)"},
+      {"utf16_big_endian_by_its_mark", std::string("\xFE\xFF\0/\0\r\0\n", 8), Detect, "", "",
+       "the data file is UTF-16 (big-endian) text, which is not read. (" + utf16Note +
+           "UTF-16BE -t UTF-8 FILE > NEWFILE)"},
+      {"utf16_little_endian_without_a_mark", std::string("/\0\r\0\n\0" "3\0 \0" "1\0\x97\x67", 14), Detect, "", "",
+       "the data file is UTF-16 (little-endian) text, which is not read. (" + utf16Note +
+           "UTF-16LE -t UTF-8 FILE > NEWFILE)"},
+      {"utf16_big_endian_without_a_mark", std::string("\0/\0\r\0\n\0" "3", 8), Detect, "", "",
+       "the data file is UTF-16 (big-endian) text, which is not read. (" + utf16Note +
+           "UTF-16BE -t UTF-8 FILE > NEWFILE)"},
+      {"utf32_little_endian_by_its_mark", std::string("\xFF\xFE\0\0/\0\0\0", 8), Detect, "", "",
+       "the data file is UTF-32 (little-endian) text, which is not read. (" + utf16Note +
+           "UTF-32LE -t UTF-8 FILE > NEWFILE)"},
+      {"utf32_big_endian_without_a_mark", std::string("\0\0\0/\0\0\0\r\0\0\0\n", 12), Detect, "", "",
+       "the data file is UTF-32 (big-endian) text, which is not read. (" + utf16Note +
+           "UTF-32BE -t UTF-8 FILE > NEWFILE)"},
+  };
+}
+
+class DataFileEncoding : public test_support::NamedCaseTest<EncodingCase> {};
+
+TEST_P(DataFileEncoding, IsTakenOrRefusedBeforeTheReaderSeesIt) {
+  const EncodingCase& c = GetParam();
+  std::string encoding;
+  try {
+    const std::string content = DataFileContent(c.bytes, c.given, &encoding);
+    EXPECT_EQ(c.error, "") << "taken";
+    EXPECT_EQ(content, c.content);
+    EXPECT_EQ(encoding, c.encoding);
+  } catch (const DataFileError& error) {
+    EXPECT_EQ(error.Text() + " (" + error.Detail() + ")", c.error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DataFileEncoding, test_support::NamedCases(EncodingCases()), test_support::CaseName);
 
 TEST(DataFile, ShippedFilesReadCleanly) {
   for (const std::filesystem::path& file :
@@ -438,6 +580,7 @@ std::vector<WrittenFile> WrittenFiles() {
        {"a", "b"}},
       {"line_feed_in_a_label_line_after_its_label", Parts({}, {"", ""}, {{"01 a\nb", {2}}}, {"a", "b"}), {"01"},
        {"a", "b"}},
+      {"line_feed_as_a_label_byte", Parts({"a\nb"}, {"\n", ""}, {{"a\n", {2}}}, {"a", "b"}), {"a?"}, {"a", "b"}},
       {"empty_label_line", Parts({}, {"", ""}, {{"", {1}}, {"t", {2}}}, {"a", "b"}), {"", "t"}, {"a", "b"}},
       {"carriage_return_and_slash_in_the_head", Parts({"from x\r/", "y"}, {"", ""}, {{"s", {1}}}, {"a", "b"}),
        {"s"}, {"a", "b"}},

@@ -12,6 +12,7 @@
 #include "testing/named_cases.h"
 #include "testing/test_files.h"
 #include "toolkit/csv.h"
+#include "toolkit/shift_jis.h"
 
 namespace kit::analysis {
 
@@ -70,11 +71,13 @@ TEST(KendallZeta, HasNoValueBelowThreeStimuli) {
 TEST(ScoresCsv, TheSampleStudyReadsBackAsOneTable) {
   auto w = std::make_unique<AnalysisWorkspace>();
   test_support::TempDir out;
+  DataFileReading reading;
   {
     test_support::WorkingDirectory here(test_support::SourceDir() / "samples");
-    RunAnalysis(*w, toolkit::FileSpec::Named("fruits.txt"), toolkit::FileSpec::Named(out / "r.txt"), ReportStyle{});
+    RunAnalysis(*w, toolkit::FileSpec::Named("fruits.txt"), toolkit::FileSpec::Named(out / "r.txt"), ReportStyle{},
+                &reading);
   }
-  const std::string csv = ScoresCsv(*w);
+  const std::string csv = ScoresCsv(*w, reading);
   ASSERT_EQ(csv.find('\r'), std::string::npos) << "LF line ends only";
   ASSERT_TRUE(csv.ends_with('\n')) << "the last line has a line end";
   const toolkit::CsvTable table = toolkit::ReadCsv(csv);
@@ -126,11 +129,31 @@ TEST(ScoresCsv, TheSampleStudyReadsBackAsOneTable) {
 TEST(ScoresCsv, LabelsWithACommaOrQuoteAreQuoted) {
   auto w = std::make_unique<AnalysisWorkspace>();
   w->StimulusCount = 2;
-  w->StimulusLabels(1) = ShortLabel{2, {'a', ','}};
-  w->StimulusLabels(2) = ShortLabel{1, {'"', 0}};
-  const std::string csv = ScoresCsv(*w);
-  EXPECT_NE(csv.find("stimulus,1,\"a,\","), std::string::npos) << csv;
+  DataFileReading reading;
+  reading.stimulusLabels = {"a, b", "\""};
+  const std::string csv = ScoresCsv(*w, reading);
+  EXPECT_NE(csv.find("stimulus,1,\"a, b\","), std::string::npos) << csv;
   EXPECT_NE(csv.find("stimulus,2,\"\"\"\","), std::string::npos) << csv;
+}
+
+// Labels the plot cuts to two bytes keep every byte of their line in the CSV,
+// converted from Shift-JIS; a subject the file ends before has no label.
+TEST(ScoresCsv, LabelsAreTheWholeLabelLinesInUtf8) {
+  auto w = std::make_unique<AnalysisWorkspace>();
+  test_support::TempDir dir;
+  const std::string data = toolkit::ToShiftJis(
+      "head\r\n/\r\n3 3\r\n\r\n\r\n07 山田 花子\r\n1 1 1\r\n103\r\n2 1 2\r\nP3  \r\n1 2 2\r\nApple\r\nApricot\r\n"
+      "A林檎\r\n");
+  test_support::Write(dir / "d.txt", data);
+  DataFileReading reading;
+  RunAnalysis(*w, toolkit::FileSpec::Named(dir / "d.txt"), toolkit::FileSpec::Named(dir / "r.txt"), ReportStyle{},
+              &reading);
+  const toolkit::CsvTable table = toolkit::ReadCsv(ScoresCsv(*w, reading));
+  std::vector<std::string> labels;
+  for (const toolkit::CsvRow& row : table.rows)
+    if (row.fields.at(0) != "solution") labels.push_back(row.fields.at(2));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Apple", "Apricot", "A林檎", "07 山田 花子", "103", "P3"}));
+  EXPECT_EQ(w->StimulusLabels(3).Bytes(), "A") << "the plot's label is cut before the double-byte character";
 }
 
 }  // namespace

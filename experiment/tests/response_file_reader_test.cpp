@@ -143,6 +143,25 @@ TEST_P(ReadResponseFileRejects, WithTheReasonAndTheFirstLineThatDoesNotFit) {
   }
 }
 
+// A file refused that holds other line ends than CR LF says so, with the
+// count of each kind; one of CR LF alone has no such note.
+TEST(ReadResponseFile, ARefusedFileWithOtherLineEndsSaysSo) {
+  try {
+    ReadResponseFile(Joined(ExampleLines(), "\n"));
+    ADD_FAILURE() << "accepted";
+  } catch (const ResponseFileError& error) {
+    EXPECT_EQ(error.Note(),
+              "not every line ends with CR LF as the experiment writes them (44 lines end with LF alone); line "
+              "numbers count every line end");
+  }
+  try {
+    ReadResponseFile(FirstLines(29));
+    ADD_FAILURE() << "accepted";
+  } catch (const ResponseFileError& error) {
+    EXPECT_EQ(error.Note(), "");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadResponseFileRejects,
     test_support::NamedCases({
@@ -163,6 +182,16 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"ConvertedToUtf8", [] { return toolkit::FromShiftJis(GoldenBytes("all_left_question_mark")); },
                  Reason::DifferentStimulusSet, 36},
         Rejected{"LineFeedsOnly", [] { return Joined(ExampleLines(), "\n"); }, Reason::NotAResponseFile, 1},
+        // Lines as an editor counts them: the name's line feed ends a line there.
+        Rejected{"LineNumbersCountALineFeedAloneAsAnEditorDoes",
+                 [] {
+                   Lines lines = ExampleLines();
+                   lines[28] = "Subject Name = a\nb";
+                   lines[32] = "a\nb";
+                   lines[36] = toolkit::ToShiftJis("みかん");
+                   return Joined(lines);
+                 },
+                 Reason::DifferentStimulusSet, 39},
         Rejected{"PlainText", [] { return std::string("hello"); }, Reason::NotAResponseFile, 1},
         Rejected{"NameLabelMissing", [] { return Changed(29, "Name = ?"); }, Reason::NotAResponseFile, 29},
         Rejected{"Line30NotEmpty", [] { return Changed(30, " "); }, Reason::NotAResponseFile, 30},

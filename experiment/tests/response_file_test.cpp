@@ -301,7 +301,7 @@ TEST_F(ResponseFileLock, ASecondRunCannotTakeTheFileUntilTheFirstClosesIt) {
   EXPECT_EQ(Read(Path()), FirstLines(golden, 29));
   // Others may read it meanwhile.
   toolkit::TextInput reader(toolkit::FileSpec::Named(Path()));
-  EXPECT_EQ(reader.ReadAll(), FirstLines(golden, 29));
+  EXPECT_EQ(reader.ReadAll(1 << 20), FirstLines(golden, 29));
   first.CloseResponseFile();
   second.CreateResponseFile(Path());
   EXPECT_EQ(Read(Path()), "");

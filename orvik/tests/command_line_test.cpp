@@ -169,6 +169,11 @@ std::vector<Row> Rows() {
       Rejects("ScoresCsvAndBootstrapCsvBothOnStandardOutput",
               {"--batch", "d.txt", "r.txt", "--scores-csv", "-", "--bootstrap", "100", "--bootstrap-csv", "-"},
               "--scores-csv and --bootstrap-csv cannot both go to standard output"),
+      Rejects("EncodingOtherThanShiftJisOrUtf8", {"--check", "d.txt", "--encoding", "latin-1"},
+              "--encoding needs shift-jis or utf-8: 'latin-1'"),
+      Rejects("EncodingWithTheWindow", {"d.txt", "--encoding=utf-8"}, "--encoding goes with --batch or --check"),
+      Rejects("EncodingWithMerge", {"--merge", "a.txt", "--output", "d.txt", "--encoding", "utf-8"},
+              "--encoding goes with --batch or --check"),
   };
 }
 
@@ -206,6 +211,24 @@ TEST(OrvikCommandLine, ScoresCsvNeedsNoWindowSystem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTable, test_support::NamedCases(Rows()), test_support::CaseName);
+
+TEST(OrvikCommandLine, EncodingIsDetectedUnlessGiven) {
+  const struct {
+    std::vector<std::string> arguments;
+    analysis::DataEncoding encoding;
+  } cases[] = {
+      {{"--check", "d.txt"}, analysis::DataEncoding::Detect},
+      {{"--check", "d.txt", "--encoding", "utf-8"}, analysis::DataEncoding::Utf8},
+      {{"--batch", "d.txt", "r.txt", "--encoding=Shift-JIS"}, analysis::DataEncoding::ShiftJis},
+      {{"--encoding", "UTF-8", "--batch", "d.txt", "r.txt"}, analysis::DataEncoding::Utf8},
+  };
+  for (const auto& c : cases) {
+    const ParsedOrvikCommandLine parsed = ParseOrvikCommandLine(c.arguments);
+    const auto* command = std::get_if<OrvikCommandLine>(&parsed);
+    ASSERT_NE(command, nullptr) << c.arguments.back();
+    EXPECT_EQ(static_cast<int>(command->encoding), static_cast<int>(c.encoding)) << c.arguments.back();
+  }
+}
 
 struct PlotRow {
   const char* name;
@@ -435,6 +458,7 @@ TEST(OrvikCommandLine, UsageNamesEveryOption) {
   for (const char* option : {"--batch", "--check", "--merge", "--output", "--plot", "--dims", "--size", "--scores-csv",
                              "--figure", "--figure-size", "--dpi", "--lang", "--subjects", "--title",
                              "--bootstrap", "--seed", "--bootstrap-csv", "--help", "--version"})
+                             "--encoding", "--help", "--version"})
     EXPECT_NE(UsageText().find(option), std::string_view::npos) << option;
 }
 

@@ -49,7 +49,8 @@ TEST(RunCommandJob, BatchAndCheckWorkInTheWorkspaceTheyAreGiven) {
     bool computes;  // the scores are there afterwards, as a direct run leaves them
   };
   const Case cases[] = {
-      {"--check reads the file and computes nothing", OrvikJob::Check, false},
+      // What would fail the batch fails the check: it computes as the batch does.
+      {"--check reads the file and computes as the batch does, writing no report", OrvikJob::Check, true},
       {"--batch runs the whole analysis", OrvikJob::Batch, true},
   };
   const std::string data = (test_support::DataDir() / "example_3x2.txt").string();
@@ -75,6 +76,7 @@ TEST(RunCommandJob, BatchAndCheckWorkInTheWorkspaceTheyAreGiven) {
       for (int i = 1; i <= direct->StimulusCount; ++i)
         EXPECT_EQ(workspace->StimulusScores(i, k), direct->StimulusScores(i, k))
             << "stimulus " << i << ", solution " << k;
+    if (c.job == OrvikJob::Check) continue;
     EXPECT_EQ(Read(dir / "r.txt"), Read(dir / "direct.txt"));
   }
 }

@@ -223,6 +223,82 @@ scenario_check_shows_how_the_file_was_read_and_its_warnings() {
   check "check reads standard input" "0 data file (standard input)" "$? $(head -n 1 "$work/out")"
 }
 
+# The sample saved as UTF-8, with or without a byte-order mark, is the study
+# saved as Shift-JIS: --check says how it was read, and the report after its
+# input line and the scores CSV are those of the Shift-JIS file.
+scenario_a_utf8_data_file_is_read_as_the_same_study_in_shift_jis() {
+  iconv -f CP932 -t UTF-8 "$source_dir/samples/fruits.txt" >"$work/u.txt"
+  { printf '\xef\xbb\xbf'; cat "$work/u.txt"; } >"$work/b.txt"
+  "$orvik" --batch "$source_dir/samples/fruits.txt" "$work/s.rep" --scores-csv "$work/s.csv" 2>"$work/err"
+  check "the Shift-JIS sample runs" "0 " "$? $(cat "$work/err")"
+  for name in u b; do
+    run --check "$work/$name.txt"
+    check "check of $name.txt reads cleanly" "0 reads cleanly: no warnings" "$status $(tail -n 1 <<<"$out")"
+    check "check of $name.txt shows the labels" '  stimulus 1 "林": line 43' "$(grep 'stimulus 1 ' <<<"$out")"
+    run --batch "$work/$name.txt" "$work/$name.rep" --scores-csv "$work/$name.csv"
+    check "batch of $name.txt" "0 " "$status $err"
+    check "report of $name.txt after its input line" "$(tail -n +2 "$work/s.rep" | od -c)" \
+      "$(tail -n +2 "$work/$name.rep" | od -c)"
+    check "scores of $name.txt" "$(od -c <"$work/s.csv")" "$(od -c <"$work/$name.csv")"
+  done
+  run --check "$work/u.txt"
+  check "check says UTF-8" "  read as UTF-8 (it is UTF-8 text and not Shift-JIS text)" "$(sed -n 2p <<<"$out")"
+  run --check "$work/b.txt"
+  check "check says UTF-8 by its mark" "  read as UTF-8 (it starts with a UTF-8 byte-order mark)" "$(sed -n 2p <<<"$out")"
+  run --check "$source_dir/samples/fruits.txt"
+  check "check says Shift-JIS" "  read as Shift-JIS" "$(sed -n 2p <<<"$out")"
+  run --check "$work/u.txt" --encoding shift-jis
+  check "--encoding overrides the detection" "  read as Shift-JIS (as given)" "$(sed -n 2p <<<"$out")"
+
+  iconv -f CP932 -t UTF-16 "$source_dir/samples/fruits.txt" >"$work/w.txt"
+  run --batch "$work/w.txt" "$work/w.rep"
+  check "UTF-16 is refused with how to save it" "1 orvik: the data file is UTF-16 (little-endian) text, which is not read. (data file \"$work/w.txt\": save it as UTF-8 or Shift-JIS text (in a spreadsheet, not as \"Unicode Text\"), or convert it: iconv -f UTF-16LE -t UTF-8 FILE > NEWFILE)" "$status $err"
+  printf '\xef\xbb\xbf/\r\n2 1\r\n\r\n\r\ns\r\n1\r\nCafé\r\nTea\r\n' >"$work/e.txt"
+  run --check "$work/e.txt"
+  check "a character Shift-JIS lacks is refused with its line" "1 orvik: the data file holds a character that Shift-JIS cannot hold. (data file \"$work/e.txt\", line 7, token \"é\": the file is read as UTF-8 and converted to Shift-JIS; replace the character)" "$status $err"
+}
+
+# What the batch would fail, --check fails with the batch's message.
+scenario_check_fails_what_the_batch_would_fail() {
+  printf '/\r\n1 2\r\nx\r\ny\r\ns\r\n\r\nt\r\n\r\nA\r\n' >"$work/one.txt"
+  run --batch "$work/one.txt" "$work/one.rep"
+  check "one stimulus fails the batch" "1 orvik: 不正な浮動小数点数演算命令." "$status $err"
+  run --check "$work/one.txt"
+  check "one stimulus fails the check alike" "1 orvik: 不正な浮動小数点数演算命令." "$status $err"
+  check "the check still shows the reading" '  stimulus 1 "A": line 9' "$(tail -n 1 <<<"$out")"
+}
+
+# Labels the plot cuts to the same two bytes: a warning, in batch on standard
+# error, and --check exits 1.
+scenario_labels_equal_after_the_cut_are_a_warning() {
+  printf '/\r\n3 1\r\nx\r\ny\r\ns\r\n1 2 1\r\nApple\r\nApricot\r\nBanana\r\n' >"$work/ap.txt"
+  local warning='line 8: stimuli 1 and 2 have the same label "Ap" (lines 7 and 8: "Apple" and "Apricot"); a label is the first two bytes of its line, make those differ'
+  run --batch "$work/ap.txt" "$work/ap.rep" --scores-csv "$work/ap.csv"
+  check "batch warns and completes" "0 orvik: warning: data file \"$work/ap.txt\", $warning" "$status $err"
+  check "the CSV keeps the whole labels" "Apple Apricot Banana" "$(grep '^stimulus' "$work/ap.csv" | cut -d, -f3 | tr '\n' ' ' | sed 's/ $//')"
+  run --check "$work/ap.txt"
+  check "check exits 1 on the warning" "1 warning: $warning" "$status $(grep '^warning' <<<"$out")"
+}
+
+# Inputs that never end, or are larger than any file of their kind, are read
+# up to a cap and refused there, naming the file and the cap.
+scenario_an_endless_input_stops_at_the_cap_of_its_kind() {
+  run --check /dev/zero
+  check "check of /dev/zero" "1 orvik: the file is too large. (data file \"/dev/zero\": it holds more than 128 MiB, the most a data file is read to)" "$status $err"
+  run --merge /dev/zero --output "$work/m.txt"
+  check "merge of /dev/zero" "1 orvik: the file is too large. (response file \"/dev/zero\": it holds more than 1054607 bytes, the most a response file is read to)" "$status $err"
+  check "merge of /dev/zero writes nothing" "absent" "$([[ -e $work/m.txt ]] && echo present || echo absent)"
+}
+
+# A file that mixes line ends: the warning says so, and the lines of every
+# message are those an editor shows.
+scenario_mixed_line_ends_are_named_and_lines_counted_as_an_editor_does() {
+  printf '/\r\n3 1\r\nx\r\ny\r\ns\n1 2\r\n1 x\r\na\r\nb\r\nc\r\n' >"$work/mixed.txt"
+  run --check "$work/mixed.txt"
+  check "the mix is named on the line of the first LF alone" "warning: line 5: the file mixes line ends (9 lines end with CR LF, 1 with LF alone): in a file with a carriage return only a carriage return ends a line, so where a line feed stands alone the reader goes on as on the same line; line numbers here count every line end" "$(grep '^warning' <<<"$out")"
+  check "the error names the editor's line" "1 orvik: 入力値が数値ではありません. (data file \"$work/mixed.txt\", line 7, token \"x\": expected response 2 of subject 1, whose label \"s\\x0A\" is on line 5)" "$status $err"
+}
+
 # A response file of the experiment where the merged data file belongs: the
 # message says what it is and how to go on, for the batch and the check.
 scenario_a_response_file_given_as_the_data_file_says_to_merge_it_first() {

@@ -40,6 +40,17 @@ scenario_png_of_1000_by_700_beside_the_unchanged_report() {
   check "png is 1000 x 700" "000003e8000002bc" "$(tail -c +17 "$work/p.png" | head -c 8 | od -An -tx1 | tr -d ' \n')"
 }
 
+# The sample saved as UTF-8 draws the plot of the Shift-JIS file, byte for byte.
+scenario_png_of_the_sample_saved_as_utf8_equals_that_of_shift_jis() {
+  iconv -f CP932 -t UTF-8 "$source_dir/samples/fruits.txt" >"$work/u.txt"
+  run --batch fruits.txt "$work/r.txt" --plot "$work/s.png"
+  check "png of the Shift-JIS sample" "0 " "$status $err"
+  run --batch "$work/u.txt" "$work/u.rep" --plot "$work/u.png"
+  check "png of the UTF-8 sample" "0 " "$status $err"
+  cmp -s "$work/s.png" "$work/u.png"
+  check "the two pngs are the same bytes" 0 $?
+}
+
 scenario_svg_holds_the_caption_and_the_labels_as_text() {
   run --batch fruits.txt "$work/r.txt" --plot "$work/p.svg" --size 640x480 --dims 2,1
   check "svg exits 0 quietly" "0 " "$status $err"

@@ -252,8 +252,12 @@ TEST_P(MergeOfAnUnusualName, ReadsBackEveryResponse) {
   MergeResponseFiles({input}, dir / "merged.txt");
 
   auto workspace = std::make_unique<analysis::AnalysisWorkspace>();
-  ASSERT_NO_THROW(analysis::ReadDataContent(Read(dir / "merged.txt"), *workspace))
+  analysis::DataFileReading reading;
+  ASSERT_NO_THROW(analysis::ReadDataContent(Read(dir / "merged.txt"), *workspace, &reading))
       << ::testing::PrintToString(Read(dir / "merged.txt"));
+  std::vector<std::string> warnings;
+  for (const analysis::DataFileWarning& warning : reading.warnings) warnings.push_back(DescribeWarning(warning));
+  EXPECT_EQ(warnings, std::vector<std::string>{}) << "a label line the merge wrote";
   ASSERT_EQ(workspace->SubjectCount, 1);
   EXPECT_EQ(workspace->SubjectLabels(1).Bytes(), "01");
   for (int k = 1; k <= experiment::TrialCount; ++k)
@@ -265,7 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::NamedCases({UnusualName{"CarriageReturnBeforeANumberInTheName", "\r1", "."},
                               UnusualName{"CtrlZInTheName", "a\x1a", "."},
                               UnusualName{"CarriageReturnAndSlashInTheName", "x\r/", "."},
-                              UnusualName{"SourceInAFolderWhoseNameEndsInACarriageReturn", "?", "folder\r"}}),
+                              UnusualName{"SourceInAFolderWhoseNameEndsInACarriageReturn", "?", "folder\r"},
+                              UnusualName{"ParticipantNumberAsTheName", "7", "."},
+                              UnusualName{"NumbersAsTheName", "103 2 1", "."},
+                              UnusualName{"LineFeedInTheName", "a\nb", "."}}),
     test_support::CaseName);
 
 // A response file whose stimulus names hold a control byte (written by hand,

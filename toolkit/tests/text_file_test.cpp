@@ -12,6 +12,7 @@
 #include <optional>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -53,8 +54,29 @@ using test_support::CodeOf;
 TEST_F(TextFileTest, ReadsBytesUnchanged) {
   std::string content("a\r\nb\x1a\x82\xa0\0z", 9);
   TextInput input(FileSpec::Named(Write("in.txt", content)));
-  EXPECT_EQ(input.ReadAll(), content);
+  EXPECT_EQ(input.ReadAll(1 << 20), content);
   input.Close();
+}
+
+// A file is read up to its limit: one byte past it stops the reading with a
+// message naming the file, its role and the limit; a device that never ends
+// stops there too.
+TEST_F(TextFileTest, ReadingStopsOneBytePastTheLimit) {
+  const std::string content(100000, 'x');
+  const std::string name = Write("in.txt", content);
+  EXPECT_EQ(TextInput(FileSpec::Named(name)).ReadAll(content.size()), content) << "exactly the limit";
+  for (const auto& [file, limit, size] :
+       {std::tuple{name, content.size() - 1, std::string("99999 bytes")},
+        std::tuple{std::string("/dev/zero"), std::size_t{1} << 20, std::string("1 MiB")}}) {
+    try {
+      TextInput(FileSpec::Named(file).As("data file")).ReadAll(limit);
+      ADD_FAILURE() << file << " read whole";
+    } catch (const KitError& error) {
+      EXPECT_EQ(error.Text() + " (" + error.Detail() + ")",
+                "the file is too large. (data file \"" + file + "\": it holds more than " + size +
+                    ", the most a data file is read to)");
+    }
+  }
 }
 
 TEST_F(TextFileTest, OpenFailuresCarryTheirCodes) {
@@ -74,7 +96,7 @@ TEST_F(TextFileTest, OpenFailuresCarryTheirCodes) {
       {"empty input name fails at the first read",
        [&] {
          TextInput in(FileSpec::Named(""));
-         in.ReadAll();
+         in.ReadAll(1 << 20);
        },
        6},
       {"disk full", [&] {
@@ -106,7 +128,7 @@ TEST_F(TextFileTest, TheFileHeldOpenCannotBeReplacedByAnySpelling) {
     EXPECT_EQ(test_support::CodeOf([&] { TextOutput out(FileSpec::Named(other), &input); }), 32) << other;
   }
   EXPECT_EQ(Read(path), content);
-  EXPECT_EQ(input.ReadAll(), content);
+  EXPECT_EQ(input.ReadAll(1 << 20), content);
 }
 
 TEST_F(TextFileTest, SameFileKnowsAFileByAnySpellingAndANewFileByItsPath) {
@@ -180,7 +202,7 @@ TEST_F(TextFileTest, AnExclusiveOutputKeepsWritersOutAndLetsReadersInUntilClosed
   first.Flush();
   EXPECT_EQ(test_support::CodeOf([&] { TextOutput second(FileSpec::Named(path), nullptr, exclusive); }), 32);
   TextInput reader(FileSpec::Named(path));
-  EXPECT_EQ(reader.ReadAll(), "head");
+  EXPECT_EQ(reader.ReadAll(1 << 20), "head");
   first.Close();
   TextOutput third(FileSpec::Named(path), nullptr, exclusive);
   EXPECT_EQ(Read(path), "");
@@ -246,7 +268,7 @@ TEST_F(TextFileTest, ErrorsNameTheirFileAndTheCause) {
       {"empty input name",
        [&] {
          TextInput in(FileSpec::Named("").As("data file"));
-         in.ReadAll();
+         in.ReadAll(1 << 20);
        },
        "I/O エラー (6) (data file: no file name was given)"},
       {"output in a missing folder",

@@ -87,6 +87,8 @@ scenario_a_stimulus_file_that_cannot_be_used_is_refused_before_any_window_opens(
     '\xd6\x23\x7b\x2e\xd9\x1e\x3f\x72\x1f' >"$work/cut.png"
   refused "cut picture" 'the picture "cut.png" cannot be read: Unable to read image data. (stimulus file "stimuli.txt", line 3)' 'りんご\nなし\nかき\tcut.png\n'
   refused "control character" 'the label "な\x0Dし" has a control character (\x0D); a label is printable text. (stimulus file "stimuli.txt", line 2)' 'りんご\nな\rし\r\n'
+  run --stimuli /dev/zero
+  check "an endless stimulus file stops at its cap" "1 wendro: the file is too large. (stimulus file \"/dev/zero\": it holds more than 1 MiB, the most a stimulus file is read to)" "$status $err"
   run --stimuli "$work/none.txt"
   check "a missing stimulus file exits 1" 1 "$status"
   check "a missing stimulus file is named" 1 "$(grep -c 'stimulus file' <<<"$err")"
