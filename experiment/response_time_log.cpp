@@ -19,7 +19,7 @@ bool HoldsOnlyTheHeader(const std::string& path, off_t size) {
   if (size != static_cast<off_t>(Header.size() + 2)) return false;
   try {
     toolkit::TextInput input(toolkit::FileSpec::Named(path));
-    return input.ReadAll() == std::string(Header) + "\r\n";
+    return input.ReadAll(Header.size() + 2) == std::string(Header) + "\r\n";
   } catch (const toolkit::KitError&) {
     return false;
   }

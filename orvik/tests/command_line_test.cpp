@@ -457,8 +457,7 @@ TEST(OrvikCommandLine, UsageNamesEveryOption) {
   EXPECT_TRUE(UsageText().starts_with("Usage: orvik [DATAFILE [REPORTFILE]]\n"));
   for (const char* option : {"--batch", "--check", "--merge", "--output", "--plot", "--dims", "--size", "--scores-csv",
                              "--figure", "--figure-size", "--dpi", "--lang", "--subjects", "--title",
-                             "--bootstrap", "--seed", "--bootstrap-csv", "--help", "--version"})
-                             "--encoding", "--help", "--version"})
+                             "--bootstrap", "--seed", "--bootstrap-csv", "--encoding", "--help", "--version"})
     EXPECT_NE(UsageText().find(option), std::string_view::npos) << option;
 }
 
