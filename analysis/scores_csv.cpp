@@ -27,7 +27,8 @@ void BeginRow(std::string& out, const char* kind, int number, const std::string&
   out += ',';
 }
 
-void AppendScores(std::string& out, const eigen::RealMatrix& scores, int row, int solutions) {
+template <typename Scores>
+void AppendScores(std::string& out, const Scores& scores, int row, int solutions) {
   for (int k = 1; k <= solutions; ++k) {
     out += ',';
     AppendNumber(out, static_cast<double>(scores(row, k)));
@@ -57,7 +58,9 @@ double KendallZeta(int circularTriads, int stimulusCount) {
   return 1.0 - 24.0 * circularTriads / denominator;
 }
 
-std::string ScoresCsv(const AnalysisWorkspace& w) {
+std::string ScoresCsv(const AnalysisWorkspace& w) { return ScoresCsv(w, StudyLabels{}); }
+
+std::string ScoresCsv(const AnalysisWorkspace& w, const StudyLabels& labels) {
   const int m = w.SolutionCount;
   std::string out = "kind,number,label,eta2,percent,cumulative_percent,circular_triads,kendall_zeta";
   for (int k = 1; k <= m; ++k) {
@@ -83,13 +86,17 @@ std::string ScoresCsv(const AnalysisWorkspace& w) {
   }
 
   for (int i = 1; i <= w.StimulusCount; ++i) {
-    BeginRow(out, "stimulus", i, toolkit::FromShiftJis(w.StimulusLabels(i).Bytes()));
+    BeginRow(out, "stimulus", i,
+             labels.stimuli.empty() ? toolkit::FromShiftJis(w.StimulusLabels(i).Bytes())
+                                    : labels.stimuli[static_cast<std::size_t>(i - 1)]);
     out += ",,,,";
     AppendScores(out, w.StimulusScores, i, m);
   }
 
   for (int s = 1; s <= w.SubjectCount; ++s) {
-    BeginRow(out, "subject", s, toolkit::FromShiftJis(w.SubjectLabels(s).Bytes()));
+    BeginRow(out, "subject", s,
+             labels.subjects.empty() ? toolkit::FromShiftJis(w.SubjectLabels(s).Bytes())
+                                     : labels.subjects[static_cast<std::size_t>(s - 1)]);
     out += ",,,";
     const int triads = CircularTriads(w, s);
     toolkit::AppendInteger(out, triads);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "analysis/workspace.h"
 
@@ -13,6 +14,17 @@ namespace kit::analysis {
 // does not apply is empty. Numbers use a full stop and the shortest digits
 // that read back as the same double.
 std::string ScoresCsv(const AnalysisWorkspace& workspace);
+
+// Whole labels in UTF-8, for a study read with them (the long format), whose
+// workspace holds only their first two bytes in Shift-JIS: stimuli 1..n and
+// subjects 1..N in order. The table then shows these, so that its subjects
+// can be matched with other data by their full names; an empty list leaves
+// that kind to the workspace's labels.
+struct StudyLabels {
+  std::vector<std::string> stimuli;
+  std::vector<std::string> subjects;
+};
+std::string ScoresCsv(const AnalysisWorkspace& workspace, const StudyLabels& labels);
 
 // Circular triads a > b > c > a among subject s's judgements. With a_i the
 // comparisons stimulus i won, Kendall's count is d = C(n,3) - Σ C(a_i, 2);
