@@ -79,6 +79,9 @@ class TextInput {
   // Reads everything from the current position to the end of the file. An empty
   // name fails here with code 6, as reading an absent standard input does.
   std::string ReadAll();
+  // Reads up to `size` bytes into `buffer` and returns how many; 0 at the end
+  // of the file. Fails as ReadAll does.
+  std::size_t Read(char* buffer, std::size_t size);
 
   void Close();
 
