@@ -7,11 +7,18 @@ namespace kit::analysis {
 
 void RunAnalysis(AnalysisWorkspace& workspace, const toolkit::FileSpec& input, const toolkit::FileSpec& output,
                  const ReportStyle& style, DataFileReading* reading, toolkit::OutputGroup* group) {
+  RunAnalysis(
+      workspace, input, output, style,
+      [reading](toolkit::TextInput& data, AnalysisWorkspace& w) { ReadDataFile(data, w, reading); }, group);
+}
+
+void RunAnalysis(AnalysisWorkspace& workspace, const toolkit::FileSpec& input, const toolkit::FileSpec& output,
+                 const ReportStyle& style, const StudyReader& read, toolkit::OutputGroup* group) {
   // On a failure the destructors close the data file and remove the new report.
   toolkit::TextInput data(input.As("data file"));
   toolkit::TextOutput report(output.As("report file"), &data, toolkit::TextOutput::Replacement::WhenComplete);
   WriteInputLine(report, input.name);
-  ReadDataFile(data, workspace, reading);
+  read(data, workspace);
   data.Close();
 
   WriteResponseBlock(report, workspace);

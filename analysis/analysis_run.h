@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "analysis/data_file.h"
 #include "analysis/workspace.h"
 #include "toolkit/text_file.h"
@@ -29,5 +31,13 @@ struct ReportStyle;
 // The report's first line shows input.name (UTF-8), written in Shift-JIS.
 void RunAnalysis(AnalysisWorkspace& workspace, const toolkit::FileSpec& input, const toolkit::FileSpec& output,
                  const ReportStyle& style, DataFileReading* reading = nullptr, toolkit::OutputGroup* group = nullptr);
+
+// Reads a study from the open input into the workspace, as ReadDataFile does.
+using StudyReader = std::function<void(toolkit::TextInput& input, AnalysisWorkspace& workspace)>;
+
+// The same run with the study read by `read` (the long format, long_format.h)
+// in place of ReadDataFile; the report is the same writer's.
+void RunAnalysis(AnalysisWorkspace& workspace, const toolkit::FileSpec& input, const toolkit::FileSpec& output,
+                 const ReportStyle& style, const StudyReader& read, toolkit::OutputGroup* group = nullptr);
 
 }  // namespace kit::analysis

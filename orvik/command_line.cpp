@@ -46,12 +46,15 @@ std::string NamesProblem(const JobRow& entry, const std::vector<std::string>& na
 // Short spellings of long options.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 1> Aliases{{{"-h", "--help"}}};
 
-// An option that takes a value and belongs to a job. `apply` stores the value,
-// or returns what is wrong with it.
+// An option that takes a value and belongs to a job (or two). `apply` stores
+// the value, or returns what is wrong with it. A switch takes no value and is
+// applied with an empty one.
 struct ValueOption {
   std::string_view option;
   OrvikJob job;
   std::optional<std::string> (*apply)(OrvikCommandLine& command, std::string_view value);
+  std::optional<OrvikJob> alsoJob = std::nullopt;
+  bool takesValue = true;
 };
 
 // A whole decimal integer with an optional minus sign, without blanks.
@@ -88,7 +91,7 @@ PlotExport& PlotOf(OrvikCommandLine& command) {
   return *command.plot;
 }
 
-constexpr std::array<ValueOption, 5> ValueOptions{{
+constexpr std::array<ValueOption, 7> ValueOptions{{
     {"--plot", OrvikJob::Batch,
      [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
        const std::string lower = Lowercase(file);
@@ -135,13 +138,28 @@ constexpr std::array<ValueOption, 5> ValueOptions{{
        command.output = file;
        return std::nullopt;
      }},
+    {"--input", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view format) -> std::optional<std::string> {
+       if (format == "long") command.input = InputFormat::Long;
+       else if (format == "data") command.input = InputFormat::Data;
+       else return "--input needs long or data: '" + std::string(format) + "'";
+       return std::nullopt;
+     },
+     OrvikJob::Check},
+    {"--skip-incomplete", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view) -> std::optional<std::string> {
+       command.skipIncomplete = true;
+       return std::nullopt;
+     },
+     std::nullopt, false},
 }};
 
 constexpr std::string_view Usage =
     "Usage: orvik [DATAFILE [REPORTFILE]]\n"
     "       orvik --batch DATAFILE REPORTFILE [--scores-csv FILE]\n"
     "             [--plot FILE [--dims I,J] [--size WxH]]\n"
-    "       orvik --check DATAFILE\n"
+    "             [--input long|data] [--skip-incomplete]\n"
+    "       orvik --check [--input long|data] DATAFILE\n"
     "       orvik --merge RESPONSEFILE... --output DATAFILE\n"
     "\n"
     "Analyses paired-comparison data by dual scaling.\n"
@@ -164,6 +182,12 @@ constexpr std::string_view Usage =
     "  --scores-csv FILE  with --batch: also write eigenvalues, scores and each\n"
     "                  subject's circular triads as CSV (UTF-8); \"-\" is\n"
     "                  standard output\n"
+    "  --input long|data  read DATAFILE in the long format (CSV, one row per\n"
+    "                  judgement, columns subject, left_label, right_label and\n"
+    "                  choice) or as a data file; by default a name ending in\n"
+    "                  .csv is read in the long format\n"
+    "  --skip-incomplete  with --batch: leave out the subjects of the long\n"
+    "                  format who have not judged every pair, with one warning\n"
     "  --merge         join complete response files of the experiment, one per\n"
     "                  subject in the order given, into the data file named by\n"
     "                  --output; nothing is written unless every file checks\n"
@@ -212,7 +236,9 @@ ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arg
       std::string_view name = argument.substr(0, equals);
       if (const ValueOption* option = ValueOptionNamed(name)) {
         std::string_view value;
-        if (equals != std::string_view::npos) value = argument.substr(equals + 1);
+        if (!option->takesValue) {
+          if (equals != std::string_view::npos) return UsageProblem{std::string(name) + " takes no value"};
+        } else if (equals != std::string_view::npos) value = argument.substr(equals + 1);
         else if (i + 1 < arguments.size()) value = arguments[++i];
         else return UsageProblem{std::string(name) + " needs a value"};
         if (auto problem = option->apply(command, value)) return UsageProblem{*problem};
@@ -235,8 +261,9 @@ ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arg
   const JobRow& entry = chosen != nullptr ? *chosen : RowOf(OrvikJob::Window);
   command.job = entry.job;
   for (const ValueOption* option : valuesGiven)
-    if (option->job != entry.job)
-      return UsageProblem{std::string(option->option) + " goes with " + std::string(RowOf(option->job).option)};
+    if (option->job != entry.job && option->alsoJob != entry.job)
+      return UsageProblem{std::string(option->option) + " goes with " + std::string(RowOf(option->job).option) +
+                          (option->alsoJob ? " or " + std::string(RowOf(*option->alsoJob).option) : "")};
   if (command.plot && command.plot->file.empty()) return UsageProblem{"--dims and --size go with --plot"};
   if (command.plot && command.plot->format == PlotExport::Format::Pdf &&
       std::any_of(valuesGiven.begin(), valuesGiven.end(),

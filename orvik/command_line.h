@@ -33,6 +33,11 @@ struct PlotExport {
   int height = 700;
 };
 
+// How the data file is read (--input): the data file of the design, or the
+// long format, one CSV row per judgement. Without --input a name ending in
+// .csv is the long format (jobs.cpp decides).
+enum class InputFormat { Data, Long };
+
 struct OrvikCommandLine {
   OrvikJob job = OrvikJob::Window;
   // File names in the order given; "-" is a name (a standard stream in batch).
@@ -44,6 +49,8 @@ struct OrvikCommandLine {
   std::optional<PlotExport> plot;        // with Batch only
   std::optional<std::string> scoresCsv;  // with Batch only; "-" is standard output
   std::string output;                    // with Merge: the data file to write
+  std::optional<InputFormat> input;      // with Batch and Check
+  bool skipIncomplete = false;           // with Batch: the long format's incomplete subjects left out
 };
 
 struct UsageProblem {

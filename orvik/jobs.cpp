@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "analysis/long_format.h"
 #include "analysis/report.h"
 #include "analysis/scores_csv.h"
 #include "analysis/workspace.h"
@@ -23,8 +24,58 @@ toolkit::FileSpec FileFor(const std::string& name) {
 
 void PrintError(const toolkit::KitError& error) { std::fprintf(stderr, "orvik: %s\n", DescribeError(error).c_str()); }
 
+// The long format is read when --input says so, or without it for a name
+// ending in .csv.
+bool ReadsLongFormat(const OrvikCommandLine& command) {
+  if (command.input) return *command.input == InputFormat::Long;
+  return analysis::IsLongFormatName(command.names[0]);
+}
+
+void PrintLongWarnings(const analysis::LongFormatReading& reading) {
+  for (const std::string& warning : reading.warnings)
+    std::fprintf(stderr, "orvik: warning: %s%s%s\n", reading.file.c_str(), reading.file.empty() ? "" : ": ",
+                 warning.c_str());
+}
+
+// The batch of the long format: the same run and outputs, with the study read
+// by the long format's reader and the scores CSV showing whole labels.
+int RunLongBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
+                 const PlotWriter& writePlot) {
+  analysis::LongFormatReading reading;
+  const analysis::IncompleteSubjects incomplete =
+      command.skipIncomplete ? analysis::IncompleteSubjects::LeftOut : analysis::IncompleteSubjects::Refused;
+  toolkit::OutputGroup outputs;
+  try {
+    analysis::RunAnalysis(
+        workspace, FileFor(command.names[0]), FileFor(command.names[1]), analysis::UserReportStyle(),
+        [&](toolkit::TextInput& data, analysis::AnalysisWorkspace& w) {
+          analysis::ReadLongFormat(data, w, incomplete, &reading);
+          PrintLongWarnings(reading);
+        },
+        &outputs);
+    if (command.scoresCsv) {
+      toolkit::TextOutput csv(FileFor(*command.scoresCsv).As("scores file"), nullptr,
+                              toolkit::TextOutput::Replacement::WhenComplete);
+      csv.Write(analysis::ScoresCsv(workspace, {std::move(reading.stimuli), std::move(reading.analysed)}));
+      csv.CloseInto(outputs);
+    }
+    if (command.plot) writePlot(workspace, *command.plot, outputs);
+    outputs.Commit();
+    return 0;
+  } catch (toolkit::KitError& error) {
+    try {
+      outputs.Commit();
+    } catch (const toolkit::KitError& renaming) {
+      PrintError(renaming);
+    }
+    PrintError(error);
+    return 1;
+  }
+}
+
 int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot) {
   if (const int status = RefuseSharedOutputs(command); status != 0) return status;
+  if (ReadsLongFormat(command)) return RunLongBatch(command, workspace, writePlot);
   analysis::DataFileReading reading;
   // Every output is written and synced first, then all replace their files
   // at once, with one sync of their folder.
@@ -56,6 +107,36 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
     PrintError(error);
     return 1;
   }
+}
+
+// The long format's reading on standard output, with every subject who has
+// pairs missing; an error that stops the reading on standard error.
+int RunLongCheck(const std::string& dataFile, analysis::AnalysisWorkspace& workspace) {
+  analysis::LongFormatReading reading;
+  auto printReading = [&] {
+    std::printf("%s\n", reading.file.c_str());
+    const std::string body = analysis::DescribeLongReading(reading);
+    for (std::size_t start = 0, end; (end = body.find('\n', start)) != std::string::npos; start = end + 1)
+      std::printf("  %.*s\n", static_cast<int>(end - start), body.data() + start);
+  };
+  try {
+    toolkit::TextInput data(FileFor(dataFile).As("data file"));
+    analysis::ReadLongFormat(data, workspace, analysis::IncompleteSubjects::LeftOut, &reading);
+    data.Close();
+  } catch (toolkit::KitError& error) {
+    if (!reading.file.empty()) printReading();
+    std::fflush(stdout);
+    PrintError(error);
+    return 1;
+  }
+  printReading();
+  const std::size_t count = reading.incomplete.size();
+  if (count == 0) {
+    std::printf("reads cleanly: every subject judged every pair once\n");
+    return 0;
+  }
+  std::printf("%zu incomplete subject%s\n", count, count == 1 ? "" : "s");
+  return 1;
 }
 
 // The reading on standard output; the warnings there too, since they are
@@ -196,6 +277,7 @@ int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& 
         return 1;
       }
     case OrvikJob::Check:
+      if (ReadsLongFormat(command)) return RunLongCheck(command.names[0], workspace);
       return RunCheck(command.names[0], workspace);
     case OrvikJob::Window:
       break;
