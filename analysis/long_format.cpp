@@ -38,6 +38,11 @@ std::string Shown(std::string_view text) {
 
 std::string Quoted(std::string_view text) { return "\"" + Shown(text) + "\""; }
 
+std::string Lines(int first, int last) {
+  return first == last ? "line " + toolkit::IntegerText(first)
+                       : "lines " + toolkit::IntegerText(first) + "-" + toolkit::IntegerText(last);
+}
+
 std::string Plural(std::int64_t count, const char* one, const char* many) {
   return toolkit::IntegerText(count) + " " + (count == 1 ? one : many);
 }
@@ -296,8 +301,7 @@ class LongReader {
     for (std::size_t at = 0; at < count && at < Named; ++at) {
       const IncompleteSubject& subject = r_.incomplete[at];
       if (at > 0) text += ", ";
-      text += Quoted(subject.name) + " (lines " + toolkit::IntegerText(subject.firstLine) + "-" +
-              toolkit::IntegerText(subject.lastLine) + ")";
+      text += Quoted(subject.name) + " (" + Lines(subject.firstLine, subject.lastLine) + ")";
     }
     if (count > Named) text += " and " + toolkit::IntegerText(count - Named) + " more (orvik --check lists them all)";
     return text;
@@ -386,8 +390,8 @@ std::string DescribeLongReading(const LongFormatReading& r) {
   text += "\n";
   const std::int64_t p = n * (n - 1) / 2;
   for (const IncompleteSubject& subject : r.incomplete)
-    text += "incomplete: subject " + Quoted(subject.name) + ", lines " + toolkit::IntegerText(subject.firstLine) +
-            "-" + toolkit::IntegerText(subject.lastLine) + ": " + toolkit::IntegerText(subject.judged) + " of " +
+    text += "incomplete: subject " + Quoted(subject.name) + ", " + Lines(subject.firstLine, subject.lastLine) +
+            ": " + toolkit::IntegerText(subject.judged) + " of " +
             Plural(p, "pair", "pairs") + " judged, the first missing " +
             Quoted(r.stimuli[static_cast<std::size_t>(subject.missingFirst - 1)]) + " and " +
             Quoted(r.stimuli[static_cast<std::size_t>(subject.missingSecond - 1)]) + "\n";
