@@ -96,6 +96,19 @@ std::vector<Row> Rows() {
               "--output needs the name of the data file to write"),
       Rejects("OutputWithoutMerge", {"--batch", "a", "b", "--output", "d.txt"}, "--output goes with --merge"),
       Rejects("TwoJobs", {"--batch", "a", "b", "--help"}, "--batch and --help cannot be used together"),
+      Accepts("InputLongWithBatch", {"--batch", "r.txt", "o.txt", "--input", "long"}, OrvikJob::Batch,
+              {"r.txt", "o.txt"}),
+      Accepts("InputDataWithCheck", {"--check", "--input=data", "d.csv"}, OrvikJob::Check, {"d.csv"}),
+      Accepts("SkipIncompleteWithBatch", {"--batch", "r.csv", "o.txt", "--skip-incomplete"}, OrvikJob::Batch,
+              {"r.csv", "o.txt"}),
+      Rejects("InputOtherThanLongOrData", {"--batch", "a", "b", "--input", "wide"}, "--input needs long or data: 'wide'"),
+      Rejects("InputWithoutAValue", {"--check", "a", "--input"}, "--input needs a value"),
+      Rejects("InputWithMerge", {"--merge", "a", "--output", "d.txt", "--input", "long"},
+              "--input goes with --batch or --check"),
+      Rejects("SkipIncompleteWithCheck", {"--check", "r.csv", "--skip-incomplete"},
+              "--skip-incomplete goes with --batch"),
+      Rejects("SkipIncompleteTakesNoValue", {"--batch", "a", "b", "--skip-incomplete=yes"},
+              "--skip-incomplete takes no value"),
   };
 }
 
@@ -120,6 +133,26 @@ TEST_P(CommandLineTable, ParsesAsExpected) {
   EXPECT_EQ(command->windowSystemOptions, row.windowSystemOptions);
   EXPECT_FALSE(command->plot.has_value());
   EXPECT_FALSE(command->scoresCsv.has_value());
+}
+
+TEST(OrvikCommandLine, InputFormatAndSkipIncompleteAreKept) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<InputFormat> input;
+    bool skipIncomplete;
+  };
+  const Case cases[] = {
+      {{"--batch", "r.csv", "o.txt"}, std::nullopt, false},
+      {{"--batch", "r.txt", "o.txt", "--input", "long", "--skip-incomplete"}, InputFormat::Long, true},
+      {{"--check", "r.csv", "--input=data"}, InputFormat::Data, false},
+  };
+  for (const Case& c : cases) {
+    const ParsedOrvikCommandLine parsed = ParseOrvikCommandLine(c.arguments);
+    const auto* command = std::get_if<OrvikCommandLine>(&parsed);
+    ASSERT_NE(command, nullptr) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(command->input, c.input) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(command->skipIncomplete, c.skipIncomplete) << ::testing::PrintToString(c.arguments);
+  }
 }
 
 TEST(OrvikCommandLine, ScoresCsvNeedsNoWindowSystem) {
@@ -224,7 +257,7 @@ TEST(OrvikCommandLine, NoDisplayIsToldBeforeTheWindowSystemStarts) {
 TEST(OrvikCommandLine, UsageNamesEveryOption) {
   EXPECT_TRUE(UsageText().starts_with("Usage: orvik [DATAFILE [REPORTFILE]]\n"));
   for (const char* option : {"--batch", "--check", "--merge", "--output", "--plot", "--dims", "--size", "--scores-csv",
-                             "--help", "--version"})
+                             "--input", "--skip-incomplete", "--help", "--version"})
     EXPECT_NE(UsageText().find(option), std::string_view::npos) << option;
 }
 
