@@ -20,8 +20,7 @@ namespace kit::orvik {
 namespace {
 
 // The analysis of this process: the one run of the window, or of a batch job
-// with a plot export. Static, and so all zero at start without a constructor
-// to run: it is too large for the stack.
+// with a plot export. Static: its fixed arrays are too large for the stack.
 analysis::AnalysisWorkspace processWorkspace;
 
 // While the window system starts: the command as given (before Qt took its

@@ -97,7 +97,12 @@ colnames(doubled) <- c(paste0(stimuli, "+"), paste0(stimuli, "-"))
 result <- ca(doubled, nd = length(stimuli) - 1)
 write.csv(result$rowcoord, args[2])
 write.csv(result$colcoord, args[3])
-cat("R eigenvalues:", format(head(result$sv^2, 3), digits = 9), "\n")
+# The dual scaling's own eigenvalues, as a check of orvik's: E'E / (N n (n-1)^2).
+E <- wins - losses
+n <- length(stimuli)
+eta2 <- eigen(crossprod(E) / (nrow(E) * n * (n - 1)^2), symmetric = TRUE, only.values = TRUE)$values
+cat("R eigenvalues of E'E/(N n (n-1)^2):", format(head(eta2, 3), digits = 17), "\n")
+cat("R ca() of the doubled matrix, principal inertias:", format(head(result$sv^2, 3), digits = 9), "\n")
 R
 
 # "wall seconds, peak MB" of a command, from /usr/bin/time -v.
@@ -135,7 +140,7 @@ for subjects in "${sizes[@]}"; do
   if ((have_r)); then
     measure Rscript "$work/ca.R" "$csv" "$work/r_rows.csv" "$work/r_columns.csv"
     echo "  R read.csv + ca(): $seconds s, peak $megabytes MB"
-    echo "  $(grep 'R eigenvalues' "$work/out")"
+    sed 's/^/  /' "$work/out"
   else
     echo "  R with ca: not installed (Rscript -e 'library(ca)' fails); no comparison"
   fi
