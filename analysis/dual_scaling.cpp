@@ -58,13 +58,18 @@ void ComputeSolutions(AnalysisWorkspace& w) {
       w.ScaledDominance(s, i) = static_cast<long double>(w.Dominance(s, i)) / divisor;
   CheckFloatingPointFaults();
 
+  // Each sum over the subjects in turn, s = 1..N, one row of S at a time (a
+  // pass per sum would stride through all of S n(n+1)/2 times); every sum
+  // still takes its terms in the order of s.
   for (int i = 1; i <= n; ++i)
-    for (int j = i; j <= n; ++j) {
-      long double sum = 0;
-      for (int s = 1; s <= N; ++s) sum = w.ScaledDominance(s, i) * w.ScaledDominance(s, j) + sum;
-      w.ProductMatrix(i, j) = sum;
-      w.ProductMatrix(j, i) = sum;
+    for (int j = i; j <= n; ++j) w.ProductMatrix(i, j) = 0;
+  for (int s = 1; s <= N; ++s)
+    for (int i = 1; i <= n; ++i) {
+      const long double si = w.ScaledDominance(s, i);
+      for (int j = i; j <= n; ++j) w.ProductMatrix(i, j) = si * w.ScaledDominance(s, j) + w.ProductMatrix(i, j);
     }
+  for (int i = 1; i <= n; ++i)
+    for (int j = i + 1; j <= n; ++j) w.ProductMatrix(j, i) = w.ProductMatrix(i, j);
   CheckFloatingPointFaults();
 
   try {

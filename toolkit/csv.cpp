@@ -183,6 +183,29 @@ void CsvRecordReader::ParseRecord(std::size_t end, bool lineEndFollows) {
   }
 }
 
+// The fields of a record in [begin_, end) that holds no quote and no carriage
+// return but one right before its line feed, which most records are: they
+// end at each comma. False, with nothing kept, for any other record.
+bool CsvRecordReader::ParsePlainRecord(std::size_t end, bool lineEndFollows) {
+  const char* const data = buffer_.data();
+  fields_.clear();
+  std::size_t start = begin_;
+  for (std::size_t at = begin_; at < end; ++at) {
+    const char byte = data[at];
+    if (byte == ',') {
+      fields_.emplace_back(data + start, at - start);
+      start = at + 1;
+    } else if (byte == '"' || (byte == '\r' && (at + 1 != end || !lineEndFollows))) {
+      return false;
+    } else if (byte == '\r') {
+      end = at;
+    }
+  }
+  fields_.emplace_back(data + start, end - start);
+  recordLine_ = line_;
+  return true;
+}
+
 bool CsvRecordReader::Next() {
   if (!started_) {
     started_ = true;
@@ -192,6 +215,17 @@ bool CsvRecordReader::Next() {
       begin_ += ByteOrderMark.size();
   }
   if (begin_ == end_ && !Fill()) return false;
+  for (;;) {
+    const auto* lineFeed = static_cast<const char*>(std::memchr(buffer_.data() + begin_, '\n', end_ - begin_));
+    if (lineFeed != nullptr || atEndOfInput_) {
+      const std::size_t end = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - buffer_.data()) : end_;
+      if (!ParsePlainRecord(end, lineFeed != nullptr)) break;
+      begin_ = lineFeed != nullptr ? end + 1 : end;
+      if (lineFeed != nullptr) ++line_;
+      return true;
+    }
+    Fill();
+  }
   std::size_t end = 0;
   bool lineEndFollows = FindRecordEnd(end);
   while (!lineEndFollows && Fill()) lineEndFollows = FindRecordEnd(end);

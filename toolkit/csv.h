@@ -69,6 +69,7 @@ class CsvRecordReader {
 
  private:
   bool Fill();
+  bool ParsePlainRecord(std::size_t end, bool lineEndFollows);
   bool FindRecordEnd(std::size_t& end) const;
   void ParseRecord(std::size_t end, bool lineEndFollows);
 
