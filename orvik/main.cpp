@@ -22,7 +22,7 @@ namespace {
 
 // The analysis of this process, for the one job it runs. Static: its fixed
 // arrays are too large for the stack. It is all zero at start; its stores
-// over the subjects are allocated then, for 50 subjects (some 120 KB), and
+// over the subjects are allocated then, for 50 subjects (some 75 KB), and
 // sized anew by the long format's reader.
 analysis::AnalysisWorkspace processWorkspace;
 
