@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "analysis/data_file.h"
 #include "analysis/workspace.h"
 #include "toolkit/text_file.h"
@@ -39,5 +41,13 @@ void RunAnalysis(AnalysisWorkspace& workspace, const toolkit::FileSpec& input, c
 // `report` in turn: from the response block to the stimulus scores. Throws as
 // RunAnalysis does; `report` is not closed.
 void ComputeAndReport(AnalysisWorkspace& workspace, toolkit::TextOutput& report, const ReportStyle& style);
+
+// Reads a study from the open input into the workspace, as ReadDataFile does.
+using StudyReader = std::function<void(toolkit::TextInput& input, AnalysisWorkspace& workspace)>;
+
+// The same run with the study read by `read` (the long format, long_format.h)
+// in place of ReadDataFile; the report is the same writer's.
+void RunAnalysis(AnalysisWorkspace& workspace, const toolkit::FileSpec& input, const toolkit::FileSpec& output,
+                 const ReportStyle& style, const StudyReader& read, toolkit::OutputGroup* group = nullptr);
 
 }  // namespace kit::analysis

@@ -38,7 +38,7 @@ void ComputeDominance(AnalysisWorkspace& w) {
 }
 
 DominanceRows DominanceOf(const AnalysisWorkspace& w) {
-  return {w.Dominance.element.data(), MaxStimuli, w.SubjectCount, w.StimulusCount};
+  return {w.Dominance.Data(), MaxStimuli, w.SubjectCount, w.StimulusCount};
 }
 
 void SolveDominance(const DominanceRows& e, const RowTable<long double>& scaled, eigen::RealMatrix& product,
@@ -64,13 +64,18 @@ void SolveDominance(const DominanceRows& e, const RowTable<long double>& scaled,
     for (int i = 1; i <= n; ++i) scaled(s, i) = static_cast<long double>(e(s, i)) / divisor;
   CheckFloatingPointFaults();
 
+  // Each sum over the subjects in turn, s = 1..N, one row of S at a time (a
+  // pass per sum would stride through all of S n(n+1)/2 times); every sum
+  // still takes its terms in the order of s.
   for (int i = 1; i <= n; ++i)
-    for (int j = i; j <= n; ++j) {
-      long double sum = 0;
-      for (int s = 1; s <= N; ++s) sum = scaled(s, i) * scaled(s, j) + sum;
-      product(i, j) = sum;
-      product(j, i) = sum;
+    for (int j = i; j <= n; ++j) product(i, j) = 0;
+  for (int s = 1; s <= N; ++s)
+    for (int i = 1; i <= n; ++i) {
+      const long double si = scaled(s, i);
+      for (int j = i; j <= n; ++j) product(i, j) = si * scaled(s, j) + product(i, j);
     }
+  for (int i = 1; i <= n; ++i)
+    for (int j = i + 1; j <= n; ++j) product(j, i) = product(i, j);
   CheckFloatingPointFaults();
 
   try {
@@ -82,7 +87,7 @@ void SolveDominance(const DominanceRows& e, const RowTable<long double>& scaled,
 }
 
 void ComputeSolutions(AnalysisWorkspace& w) {
-  const RowTable<long double> scaled{w.ScaledDominance.element.data(), eigen::MaxOrder, w.SubjectCount,
+  const RowTable<long double> scaled{w.ScaledDominance.Data(), MaxStimuli, w.SubjectCount,
                                      w.StimulusCount};
   SolveDominance(DominanceOf(w), scaled, w.ProductMatrix, w.SolutionCount, w.Eigenvalues, w.Eigenvectors);
 }

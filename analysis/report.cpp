@@ -44,7 +44,8 @@ class Line {
 
 // Multiplies each score of solutions 1..m in rows 1..rows by √λ, writing the
 // result back before it is printed.
-void WriteScoreBlock(toolkit::TextOutput& report, AnalysisWorkspace& w, eigen::RealMatrix& scores, int rows,
+template <typename Scores>
+void WriteScoreBlock(toolkit::TextOutput& report, AnalysisWorkspace& w, Scores& scores, int rows,
                      const std::string& title) {
   report.EndLine();
   report.WriteLine(title);

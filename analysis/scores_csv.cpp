@@ -21,7 +21,8 @@ void BeginRow(std::string& out, const char* kind, int number, const std::string&
   out += ',';
 }
 
-void AppendScores(std::string& out, const eigen::RealMatrix& scores, int row, int solutions) {
+template <typename Scores>
+void AppendScores(std::string& out, const Scores& scores, int row, int solutions) {
   for (int k = 1; k <= solutions; ++k) {
     out += ',';
     AppendCsvNumber(out, static_cast<double>(scores(row, k)));
@@ -70,11 +71,26 @@ double KendallZeta(int circularTriads, int stimulusCount) {
   return 1.0 - 24.0 * circularTriads / denominator;
 }
 
-std::string ScoresCsv(const AnalysisWorkspace& w, const DataFileReading& reading) {
-  auto whole = [](const auto& labels, int number, auto label) -> std::string {
-    const auto index = static_cast<std::size_t>(number - 1);
-    return index < labels.size() ? toolkit::FromShiftJis(label(labels[index])) : std::string();
+std::string ScoresCsv(const AnalysisWorkspace& w) { return ScoresCsv(w, StudyLabels{}); }
+
+StudyLabels WholeLabels(const AnalysisWorkspace& w, const DataFileReading& reading) {
+  auto whole = [](const auto& lines, int count, auto line) {
+    std::vector<std::string> labels;
+    for (int number = 1; number <= count; ++number) {
+      const auto index = static_cast<std::size_t>(number - 1);
+      labels.push_back(index < lines.size() ? toolkit::FromShiftJis(line(lines[index])) : std::string());
+    }
+    return labels;
   };
+  return {whole(reading.stimulusLabels, w.StimulusCount, [](const std::string& text) { return text; }),
+          whole(reading.subjects, w.SubjectCount, [](const DataFileReading::Subject& subject) { return subject.label; })};
+}
+
+std::string ScoresCsv(const AnalysisWorkspace& w, const DataFileReading& reading) {
+  return ScoresCsv(w, WholeLabels(w, reading));
+}
+
+std::string ScoresCsv(const AnalysisWorkspace& w, const StudyLabels& labels) {
   const int m = w.SolutionCount;
   std::string out = "kind,number,label,eta2,percent,cumulative_percent,circular_triads,kendall_zeta";
   for (int k = 1; k <= m; ++k) {
@@ -100,14 +116,17 @@ std::string ScoresCsv(const AnalysisWorkspace& w, const DataFileReading& reading
   }
 
   for (int i = 1; i <= w.StimulusCount; ++i) {
-    BeginRow(out, "stimulus", i, whole(reading.stimulusLabels, i, [](const std::string& line) { return line; }));
+    BeginRow(out, "stimulus", i,
+             labels.stimuli.empty() ? toolkit::FromShiftJis(w.StimulusLabels(i).Bytes())
+                                    : labels.stimuli[static_cast<std::size_t>(i - 1)]);
     out += ",,,,";
     AppendScores(out, w.StimulusScores, i, m);
   }
 
   for (int s = 1; s <= w.SubjectCount; ++s) {
     BeginRow(out, "subject", s,
-             whole(reading.subjects, s, [](const DataFileReading::Subject& subject) { return subject.label; }));
+             labels.subjects.empty() ? toolkit::FromShiftJis(w.SubjectLabels(s).Bytes())
+                                     : labels.subjects[static_cast<std::size_t>(s - 1)]);
     out += ",,,";
     const int triads = CircularTriads(w, s);
     toolkit::AppendInteger(out, triads);

@@ -17,6 +17,8 @@ namespace kit::analysis {
 // Numbers use a full stop and the shortest digits that read back as the same
 // double.
 std::string ScoresCsv(const AnalysisWorkspace& workspace, const DataFileReading& reading);
+// The same with the workspace's own labels (their first two bytes).
+std::string ScoresCsv(const AnalysisWorkspace& workspace);
 
 // A number of the kit's CSV tables: a full stop and the shortest digits that
 // read back as the same double, whatever the C library's locale.
@@ -27,6 +29,21 @@ std::vector<std::string> StimulusLabelsUtf8(const AnalysisWorkspace& workspace);
 // The whole label lines `reading` kept, in UTF-8, as the CSV tables write
 // them; the workspace's label where the reading has none.
 std::vector<std::string> StimulusLabelsUtf8(const AnalysisWorkspace& workspace, const DataFileReading& reading);
+
+// Whole labels in UTF-8, for a study read with them (the long format), whose
+// workspace holds only their first two bytes in Shift-JIS: stimuli 1..n and
+// subjects 1..N in order. The table then shows these, so that its subjects
+// can be matched with other data by their full names; an empty list leaves
+// that kind to the workspace's labels.
+struct StudyLabels {
+  std::vector<std::string> stimuli;
+  std::vector<std::string> subjects;
+};
+std::string ScoresCsv(const AnalysisWorkspace& workspace, const StudyLabels& labels);
+
+// The whole label lines `reading` kept, in UTF-8: empty where the file ended
+// before a label.
+StudyLabels WholeLabels(const AnalysisWorkspace& workspace, const DataFileReading& reading);
 
 // Circular triads a > b > c > a among subject s's judgements. With a_i the
 // comparisons stimulus i won, Kendall's count is d = C(n,3) - Σ C(a_i, 2);

@@ -10,13 +10,17 @@
 namespace kit::analysis {
 
 // The one store of the analysis: counts and labels read from the data file, and
-// every matrix of the analysis with its results. Fixed arrays sized for the
-// limits, indexed from 1; a run uses the leading part given by the counts.
+// every matrix of the analysis with its results, indexed from 1; a run uses the
+// leading part given by the counts. The stores over the stimuli and the pairs
+// are fixed arrays sized for the limits. The stores indexed by the subject
+// have a row count of their own: MaxSubjects rows when the workspace is made,
+// enough for any data file, and as many as the study has subjects after
+// SizeForSubjects (the long format, whose number of subjects has no limit).
 
 constexpr int MaxStimuli = 20;
-constexpr int MaxSubjects = 50;
+constexpr int MaxSubjects = 50;  // of the data file
 constexpr int MaxPairs = MaxStimuli * (MaxStimuli - 1) / 2;  // 190
-static_assert(MaxStimuli <= eigen::MaxOrder && MaxSubjects <= eigen::MaxOrder);
+static_assert(MaxStimuli <= eigen::MaxOrder);
 
 // Up to two bytes exactly as read from the data file (one Shift-JIS character).
 struct ShortLabel {
@@ -48,6 +52,13 @@ struct StimulusPair {
 //                          Responses(s, k)        the code as read, any 32-bit value; the response block shows it
 //                          SubjectLabels(s),      up to 2 bytes as read
 //                          StimulusLabels(i)
+// ReadLongFormat           (the subject stores)   sized for N rows, all zero (SizeForSubjects)
+//   (instead of            StimulusCount          n, 2..20
+//   ReadDataFile)          SubjectCount           N, 1 or more
+//                          PairCount              p = n(n-1)/2
+//                          Responses(s, k)        1 when the pair's first stimulus was chosen, 2 for its second
+//                          SubjectLabels(s),      the label in Shift-JIS, cut to 2 bytes before a split character
+//                          StimulusLabels(i)
 // RecodeAndDesign          Responses(s, k)        +1 for a code of 1 (first stimulus preferred), -1 for any other
 //                          Pairs(k)               (i, j), i < j: (1,2), (1,3), ..., (1,n), (2,3), ..., (n-1,n)
 //                          Design(k, i)           +1 at Pairs(k).First, -1 at Pairs(k).Second, 0 elsewhere
@@ -72,25 +83,39 @@ struct StimulusPair {
 // a score block leaves that block's scores partly multiplied, so the scores
 // are not read after a failed run.
 struct AnalysisWorkspace {
+  // Reals over the subjects: a row per subject, a column per stimulus or
+  // solution (m <= n - 1 < MaxStimuli).
+  using SubjectReals = toolkit::OneBasedRows<long double, MaxStimuli>;
+
   // Responses(s, k): subject s on pair k, as read, then recoded to +1 / -1.
-  toolkit::OneBasedMatrix<std::int32_t, MaxSubjects, MaxPairs> Responses;
+  toolkit::OneBasedRows<std::int32_t, MaxPairs> Responses{MaxSubjects};
   // Design(k, i): +1 when i is Pairs(k).First, -1 when it is Pairs(k).Second.
   toolkit::OneBasedMatrix<std::int32_t, MaxPairs, MaxStimuli> Design;
   // Dominance = Responses x Design (subjects x stimuli).
-  toolkit::OneBasedMatrix<std::int32_t, MaxSubjects, MaxStimuli> Dominance;
+  toolkit::OneBasedRows<std::int32_t, MaxStimuli> Dominance{MaxSubjects};
   toolkit::OneBasedArray<StimulusPair, MaxPairs> Pairs;
-  eigen::RealMatrix ScaledDominance;  // subjects x stimuli
-  eigen::RealMatrix ProductMatrix;    // stimuli x stimuli; the eigen solver may deflate it
-  eigen::RealMatrix Eigenvectors;     // column k: solution k over the stimuli
-  eigen::RealMatrix StimulusScores;   // (stimulus, solution)
-  eigen::RealMatrix SubjectScores;    // (subject, solution)
-  eigen::RealVector Eigenvalues;      // eta squared of each solution
+  SubjectReals ScaledDominance{MaxSubjects};  // subjects x stimuli
+  eigen::RealMatrix ProductMatrix;            // stimuli x stimuli; the eigen solver may deflate it
+  eigen::RealMatrix Eigenvectors;             // column k: solution k over the stimuli
+  eigen::RealMatrix StimulusScores;           // (stimulus, solution)
+  SubjectReals SubjectScores{MaxSubjects};    // (subject, solution)
+  eigen::RealVector Eigenvalues;              // eta squared of each solution
   std::int32_t PairCount = 0;
   std::int32_t StimulusCount = 0;
   std::int32_t SubjectCount = 0;
   std::int32_t SolutionCount = 0;
   toolkit::OneBasedArray<ShortLabel, MaxStimuli> StimulusLabels;
-  toolkit::OneBasedArray<ShortLabel, MaxSubjects> SubjectLabels;
+  toolkit::OneBasedList<ShortLabel> SubjectLabels{MaxSubjects};
+
+  // Rows 1..subjects in each store indexed by the subject, all zero; what they
+  // held is gone. The other members stay as they are.
+  void SizeForSubjects(int subjects) {
+    Responses.Resize(subjects);
+    Dominance.Resize(subjects);
+    ScaledDominance.Resize(subjects);
+    SubjectScores.Resize(subjects);
+    SubjectLabels.Resize(subjects);
+  }
 };
 
 }  // namespace kit::analysis

@@ -196,7 +196,8 @@ std::optional<long double> Fixed10_5(std::string_view field) {
   return value;
 }
 
-void CheckScoreBlock(ReportLines& lines, const std::string& title, const kit::eigen::RealMatrix& scores, int rows,
+template <typename Scores>
+void CheckScoreBlock(ReportLines& lines, const std::string& title, const Scores& scores, int rows,
                      int m, const std::string& what) {
   lines.Expect("", "the empty line before the " + what);
   lines.Expect(kit::toolkit::ToShiftJis(title), "the title of the " + what);

@@ -46,13 +46,15 @@ std::string NamesProblem(const JobRow& entry, const std::vector<std::string>& na
 // Short spellings of long options.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 1> Aliases{{{"-h", "--help"}}};
 
-// An option that takes a value and belongs to a job, or to two. `apply`
-// stores the value, or returns what is wrong with it.
+// An option that takes a value and belongs to a job (or two). `apply` stores
+// the value, or returns what is wrong with it. A switch takes no value and is
+// applied with an empty one.
 struct ValueOption {
   std::string_view option;
   OrvikJob job;
   std::optional<std::string> (*apply)(OrvikCommandLine& command, std::string_view value);
   std::optional<OrvikJob> otherJob = std::nullopt;
+  bool takesValue = true;
 
   bool GoesWith(OrvikJob given) const { return given == job || given == otherJob; }
 };
@@ -125,7 +127,7 @@ std::optional<std::uint64_t> Seed(std::string_view text) {
   return value;
 }
 
-constexpr std::array<ValueOption, 15> ValueOptions{{
+constexpr std::array<ValueOption, 17> ValueOptions{{
     {"--plot", OrvikJob::Batch,
      [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
        const std::string lower = Lowercase(file);
@@ -266,6 +268,20 @@ constexpr std::array<ValueOption, 15> ValueOptions{{
        command.output = file;
        return std::nullopt;
      }},
+    {"--input", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view format) -> std::optional<std::string> {
+       if (format == "long") command.input = InputFormat::Long;
+       else if (format == "data") command.input = InputFormat::Data;
+       else return "--input needs long or data: '" + std::string(format) + "'";
+       return std::nullopt;
+     },
+     OrvikJob::Check},
+    {"--skip-incomplete", OrvikJob::Batch,
+     [](OrvikCommandLine& command, std::string_view) -> std::optional<std::string> {
+       command.skipIncomplete = true;
+       return std::nullopt;
+     },
+     std::nullopt, false},
 }};
 
 constexpr std::string_view Usage =
@@ -276,7 +292,8 @@ constexpr std::string_view Usage =
     "             [--figure FILE [--dims I,J] [--figure-size WxHmm] [--dpi N]\n"
     "              [--lang ja|en] [--subjects labels|points|none] [--title TEXT]]\n"
     "             [--bootstrap B [--seed S] [--bootstrap-csv FILE]]\n"
-    "       orvik --check DATAFILE [--encoding shift-jis|utf-8]\n"
+    "             [--input long|data] [--skip-incomplete]\n"
+    "       orvik --check [--input long|data] DATAFILE [--encoding shift-jis|utf-8]\n"
     "       orvik --merge RESPONSEFILE... --output DATAFILE\n"
     "\n"
     "Analyses paired-comparison data by dual scaling.\n"
@@ -322,6 +339,12 @@ constexpr std::string_view Usage =
     "                  this encoding; without it a file that starts with a\n"
     "                  UTF-8 byte-order mark, or that is UTF-8 and not\n"
     "                  Shift-JIS, is read as UTF-8, any other as Shift-JIS\n"
+    "  --input long|data  read DATAFILE in the long format (CSV, one row per\n"
+    "                  judgement, columns subject, left_label, right_label and\n"
+    "                  choice) or as a data file; by default a name ending in\n"
+    "                  .csv is read in the long format\n"
+    "  --skip-incomplete  with --batch: leave out the subjects of the long\n"
+    "                  format who have not judged every pair, with one warning\n"
     "  --merge         join complete response files of the experiment, one per\n"
     "                  subject in the order given, into the data file named by\n"
     "                  --output; nothing is written unless every file checks\n"
@@ -370,7 +393,9 @@ ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arg
       std::string_view name = argument.substr(0, equals);
       if (const ValueOption* option = ValueOptionNamed(name)) {
         std::string_view value;
-        if (equals != std::string_view::npos) value = argument.substr(equals + 1);
+        if (!option->takesValue) {
+          if (equals != std::string_view::npos) return UsageProblem{std::string(name) + " takes no value"};
+        } else if (equals != std::string_view::npos) value = argument.substr(equals + 1);
         else if (i + 1 < arguments.size()) value = arguments[++i];
         else return UsageProblem{std::string(name) + " needs a value"};
         if (auto problem = option->apply(command, value)) return UsageProblem{*problem};

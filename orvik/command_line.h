@@ -63,6 +63,11 @@ struct BootstrapRequest {
   std::optional<std::string> csv;  // "-" is standard output
 };
 
+// How the data file is read (--input): the data file of the design, or the
+// long format, one CSV row per judgement. Without --input a name ending in
+// .csv is the long format (jobs.cpp decides).
+enum class InputFormat { Data, Long };
+
 struct OrvikCommandLine {
   OrvikJob job = OrvikJob::Window;
   // File names in the order given; "-" is a name (a standard stream in batch).
@@ -80,6 +85,8 @@ struct OrvikCommandLine {
   // With Batch and Check: how the data file's bytes are taken (--encoding);
   // Detect when not given.
   analysis::DataEncoding encoding = analysis::DataEncoding::Detect;
+  std::optional<InputFormat> input;      // with Batch and Check
+  bool skipIncomplete = false;           // with Batch: the long format's incomplete subjects left out
 };
 
 struct UsageProblem {

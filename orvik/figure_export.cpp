@@ -100,6 +100,14 @@ QByteArray Png(const plot::FigureContent& content, const FigureExport& figure, p
   return bytes;
 }
 
+// The study's whole labels, or the workspace's where there are none.
+plot::FigureLabels FigureLabelsOf(const analysis::AnalysisWorkspace& workspace, const analysis::StudyLabels& labels) {
+  plot::FigureLabels shown = plot::FigureLabelsOf(workspace, analysis::DataFileReading{});
+  if (labels.stimuli.size() == shown.stimuli.size()) shown.stimuli = labels.stimuli;
+  if (labels.subjects.size() == shown.subjects.size()) shown.subjects = labels.subjects;
+  return shown;
+}
+
 }  // namespace
 
 FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const plot::FigureLabels& labels,
@@ -129,7 +137,7 @@ FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const
 }
 
 std::vector<std::string> WriteFigureFile(const analysis::AnalysisWorkspace& workspace,
-                                         const analysis::DataFileReading& reading, const FigureExport& figure,
+                                         const analysis::StudyLabels& labels, const FigureExport& figure,
                                          const std::vector<analysis::ConfidenceEllipse>& ellipses,
                                          toolkit::OutputGroup& outputs) {
   if (std::optional<plot::FigureError> refusal = plot::FigureRefusal(workspace, RequestOf(figure))) {
@@ -139,7 +147,7 @@ std::vector<std::string> WriteFigureFile(const analysis::AnalysisWorkspace& work
   // Opened first: a file that cannot be written is refused before the drawing.
   toolkit::TextOutput file(toolkit::FileSpec::Named(figure.file).As("figure file"), nullptr,
                            toolkit::TextOutput::Replacement::WhenComplete);
-  const FigureFile drawn = FigureFileContent(workspace, plot::FigureLabelsOf(workspace, reading), figure, ellipses);
+  const FigureFile drawn = FigureFileContent(workspace, FigureLabelsOf(workspace, labels), figure, ellipses);
   file.Write(std::string_view(drawn.content.constData(), static_cast<std::size_t>(drawn.content.size())));
   file.CloseInto(outputs);
   std::vector<std::string> warnings;

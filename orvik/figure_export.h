@@ -7,6 +7,7 @@
 
 #include "analysis/bootstrap.h"
 #include "analysis/data_file.h"
+#include "analysis/scores_csv.h"
 #include "analysis/workspace.h"
 #include "orvik/command_line.h"
 #include "plot/figure_content.h"
@@ -33,12 +34,13 @@ FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const
                              const FigureExport& figure,
                              const std::vector<analysis::ConfidenceEllipse>& ellipses = {});
 
-// FigureFileContent with the labels of plot::FigureLabelsOf, written to
+// FigureFileContent with the whole labels of the study (the workspace's where
+// `labels` has none), written to
 // figure.file whole or not at all, closed into `outputs`: it replaces its
 // name when the group commits. The figure is refused before the file is
 // looked at. Returns the warnings, each naming the file.
 std::vector<std::string> WriteFigureFile(const analysis::AnalysisWorkspace& workspace,
-                                         const analysis::DataFileReading& reading, const FigureExport& figure,
+                                         const analysis::StudyLabels& labels, const FigureExport& figure,
                                          const std::vector<analysis::ConfidenceEllipse>& ellipses,
                                          toolkit::OutputGroup& outputs);
 

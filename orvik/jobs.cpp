@@ -9,6 +9,7 @@
 
 #include "analysis/analysis_run.h"
 #include "analysis/bootstrap.h"
+#include "analysis/long_format.h"
 #include "analysis/report.h"
 #include "analysis/scores_csv.h"
 #include "analysis/workspace.h"
@@ -64,7 +65,7 @@ std::string Short(long double value) {
 // two kept dimensions, `ellipses` receives each stimulus's confidence ellipse
 // in them.
 int RunBootstrapJob(const BootstrapRequest& request, const std::optional<FigureExport>& figure,
-                    const analysis::AnalysisWorkspace& workspace, const analysis::DataFileReading& reading,
+                    const analysis::AnalysisWorkspace& workspace, const analysis::StudyLabels& labels,
                     toolkit::OutputGroup& outputs,
                     std::vector<analysis::ConfidenceEllipse>& ellipses) {
   const analysis::BootstrapRun run = analysis::RunBootstrap(
@@ -88,7 +89,7 @@ int RunBootstrapJob(const BootstrapRequest& request, const std::optional<FigureE
   if (request.csv) {
     toolkit::TextOutput csv(FileFor(*request.csv).As("bootstrap file"), nullptr,
                             toolkit::TextOutput::Replacement::WhenComplete);
-    csv.Write(analysis::BootstrapCsv(summary, analysis::StimulusLabelsUtf8(workspace, reading)));
+    csv.Write(analysis::BootstrapCsv(summary, labels.stimuli.empty() ? analysis::StimulusLabelsUtf8(workspace) : labels.stimuli));
     csv.CloseInto(outputs);
     return 0;
   }
@@ -105,27 +106,57 @@ int RunBootstrapJob(const BootstrapRequest& request, const std::optional<FigureE
   return 0;
 }
 
+// The long format is read when --input says so, or without it for a name
+// ending in .csv.
+bool ReadsLongFormat(const OrvikCommandLine& command) {
+  if (command.input) return *command.input == InputFormat::Long;
+  return analysis::IsLongFormatName(command.names[0]);
+}
+
+void PrintLongWarnings(const analysis::LongFormatReading& reading) {
+  for (const std::string& warning : reading.warnings)
+    std::fprintf(stderr, "orvik: warning: %s%s%s\n", reading.file.c_str(), reading.file.empty() ? "" : ": ",
+                 warning.c_str());
+}
+
 int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot,
              const FigureWriter& writeFigure) {
   if (const int status = RefuseSharedOutputs(command); status != 0) return status;
+  const bool longFormat = ReadsLongFormat(command);
   analysis::DataFileReading reading;
+  analysis::LongFormatReading longReading;
   // Every output is written and synced first, then all replace their files
   // at once, with one sync of their folder.
   toolkit::OutputGroup outputs;
   try {
-    analysis::RunAnalysis(workspace, FileFor(command.names[0]), FileFor(command.names[1]), analysis::UserReportStyle(),
-                          &reading, command.encoding, &outputs);
-    PrintWarnings(reading);
-    reading.warnings.clear();  // said once, whatever follows
+    analysis::StudyLabels labels;
+    if (longFormat) {
+      const analysis::IncompleteSubjects incomplete =
+          command.skipIncomplete ? analysis::IncompleteSubjects::LeftOut : analysis::IncompleteSubjects::Refused;
+      analysis::RunAnalysis(
+          workspace, FileFor(command.names[0]), FileFor(command.names[1]), analysis::UserReportStyle(),
+          [&](toolkit::TextInput& data, analysis::AnalysisWorkspace& w) {
+            analysis::ReadLongFormat(data, w, incomplete, &longReading);
+            PrintLongWarnings(longReading);
+          },
+          &outputs);
+      labels = {std::move(longReading.stimuli), std::move(longReading.analysed)};
+    } else {
+      analysis::RunAnalysis(workspace, FileFor(command.names[0]), FileFor(command.names[1]),
+                            analysis::UserReportStyle(), &reading, command.encoding, &outputs);
+      PrintWarnings(reading);
+      reading.warnings.clear();  // said once, whatever follows
+      labels = analysis::WholeLabels(workspace, reading);
+    }
     if (command.scoresCsv) {
       toolkit::TextOutput csv(FileFor(*command.scoresCsv).As("scores file"), nullptr,
                               toolkit::TextOutput::Replacement::WhenComplete);
-      csv.Write(analysis::ScoresCsv(workspace, reading));
+      csv.Write(analysis::ScoresCsv(workspace, labels));
       csv.CloseInto(outputs);
     }
     std::vector<analysis::ConfidenceEllipse> ellipses;
     if (command.bootstrap) {
-      if (const int status = RunBootstrapJob(*command.bootstrap, command.figure, workspace, reading, outputs, ellipses);
+      if (const int status = RunBootstrapJob(*command.bootstrap, command.figure, workspace, labels, outputs, ellipses);
           status != 0) {
         outputs.Commit();
         return status;
@@ -133,7 +164,7 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
     }
     if (command.plot) writePlot(workspace, *command.plot, outputs);
     if (command.figure)
-      for (const std::string& warning : writeFigure(workspace, reading, *command.figure, ellipses, outputs))
+      for (const std::string& warning : writeFigure(workspace, labels, *command.figure, ellipses, outputs))
         std::fprintf(stderr, "orvik: warning: %s\n", warning.c_str());
     outputs.Commit();
     return 0;
@@ -145,11 +176,43 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
     } catch (const toolkit::KitError& renaming) {
       PrintError(renaming);
     }
-    study::NoteAResponseFileGivenAsData(error, command.names[0]);
-    PrintWarnings(reading);
+    if (!longFormat) {
+      study::NoteAResponseFileGivenAsData(error, command.names[0]);
+      PrintWarnings(reading);
+    }
     PrintError(error);
     return 1;
   }
+}
+
+// The long format's reading on standard output, with every subject who has
+// pairs missing; an error that stops the reading on standard error.
+int RunLongCheck(const std::string& dataFile, analysis::AnalysisWorkspace& workspace) {
+  analysis::LongFormatReading reading;
+  auto printReading = [&] {
+    std::printf("%s\n", reading.file.c_str());
+    const std::string body = analysis::DescribeLongReading(reading);
+    for (std::size_t start = 0, end; (end = body.find('\n', start)) != std::string::npos; start = end + 1)
+      std::printf("  %.*s\n", static_cast<int>(end - start), body.data() + start);
+  };
+  try {
+    toolkit::TextInput data(FileFor(dataFile).As("data file"));
+    analysis::ReadLongFormat(data, workspace, analysis::IncompleteSubjects::LeftOut, &reading);
+    data.Close();
+  } catch (toolkit::KitError& error) {
+    if (!reading.file.empty()) printReading();
+    std::fflush(stdout);
+    PrintError(error);
+    return 1;
+  }
+  printReading();
+  const std::size_t count = reading.incomplete.size();
+  if (count == 0) {
+    std::printf("reads cleanly: every subject judged every pair once\n");
+    return 0;
+  }
+  std::printf("%zu incomplete subject%s\n", count, count == 1 ? "" : "s");
+  return 1;
 }
 
 // The reading on standard output; the warnings there too, since they are
@@ -288,6 +351,7 @@ int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& 
         return 1;
       }
     case OrvikJob::Check:
+      if (ReadsLongFormat(command)) return RunLongCheck(command.names[0], workspace);
       return RunCheck(command.names[0], command.encoding, workspace);
     case OrvikJob::Window:
       break;

@@ -7,6 +7,7 @@
 
 #include "analysis/bootstrap.h"
 #include "analysis/data_file.h"
+#include "analysis/scores_csv.h"
 #include "analysis/workspace.h"
 #include "orvik/command_line.h"
 #include "toolkit/errors.h"
@@ -27,7 +28,7 @@ using PlotWriter = std::function<void(const analysis::AnalysisWorkspace& workspa
 // With --bootstrap, `ellipses` holds each stimulus's confidence ellipse in
 // the figure's dimensions, in the order of the stimuli; else it is empty.
 using FigureWriter = std::function<std::vector<std::string>(
-    const analysis::AnalysisWorkspace& workspace, const analysis::DataFileReading& reading,
+    const analysis::AnalysisWorkspace& workspace, const analysis::StudyLabels& labels,
     const FigureExport& figure, const std::vector<analysis::ConfidenceEllipse>& ellipses,
     toolkit::OutputGroup& outputs)>;
 

@@ -20,9 +20,10 @@ namespace kit::orvik {
 
 namespace {
 
-// The analysis of this process, for the one job it runs. Static, and so all
-// zero at start without a constructor to run: it is too large for the stack,
-// and a job that reads no data file (--help, --merge) never touches it.
+// The analysis of this process, for the one job it runs. Static: its fixed
+// arrays are too large for the stack. It is all zero at start; its stores
+// over the subjects are allocated then, for 50 subjects (some 75 KB), and
+// sized anew by the long format's reader.
 analysis::AnalysisWorkspace processWorkspace;
 
 std::string ExecutableFolder(const char* argv0) {

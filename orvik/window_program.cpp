@@ -22,8 +22,7 @@ namespace kit::orvik {
 namespace {
 
 // The analysis of this process: the one run of the window, or of a batch job
-// with a plot export. Static, and so all zero at start without a constructor
-// to run: it is too large for the stack.
+// with a plot export. Static: its fixed arrays are too large for the stack.
 analysis::AnalysisWorkspace processWorkspace;
 
 // While the window system starts: the command as given (before Qt took its
@@ -89,9 +88,9 @@ int WindowProgramMain(int argc, char** argv) {
         [](const analysis::AnalysisWorkspace& workspace, const PlotExport& plot, toolkit::OutputGroup& outputs) {
           WritePlotFile(workspace, plot, outputs);
         },
-        [](const analysis::AnalysisWorkspace& workspace, const analysis::DataFileReading& reading,
+        [](const analysis::AnalysisWorkspace& workspace, const analysis::StudyLabels& labels,
            const FigureExport& figure, const std::vector<analysis::ConfidenceEllipse>& ellipses,
-           toolkit::OutputGroup& outputs) { return WriteFigureFile(workspace, reading, figure, ellipses, outputs);
+           toolkit::OutputGroup& outputs) { return WriteFigureFile(workspace, labels, figure, ellipses, outputs);
         });
 
   // What the plot windows share, for as long as the analysis window lives:

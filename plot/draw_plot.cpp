@@ -19,16 +19,16 @@ struct Marker {
   std::int32_t y;
 };
 
-Marker Place(const eigen::RealMatrix& scores, int row, const PlotState& state, const PlotGeometry& geometry) {
+template <typename Scores>
+Marker Place(const Scores& scores, int row, const PlotState& state, const PlotGeometry& geometry) {
   return {MapX(scores(row, state.Dim1), geometry, state.Scale),
           MapY(-scores(row, state.Dim2), geometry, state.Scale)};
 }
 
 // Rows 1..count of `scores` as markers, each drawn by `shape` around its place
 // with the pen `penWidth` wide and a clear brush, then its label beside it.
-template <typename Labels, typename Shape>
-void DrawMarkers(PlotSurface& surface, const PlotGeometry& geometry, const PlotState& state,
-                 const eigen::RealMatrix& scores, const Labels& labels, int count, int penWidth, Shape shape) {
+template <typename Scores, typename Labels, typename Shape>
+void DrawMarkers(PlotSurface& surface, const PlotGeometry& geometry, const PlotState& state, const Scores& scores, const Labels& labels, int count, int penWidth, Shape shape) {
   for (int row = 1; row <= count; ++row) {
     const Marker at = Place(scores, row, state, geometry);
     surface.SetPenWidth(penWidth);

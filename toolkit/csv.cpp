@@ -1,5 +1,6 @@
 #include "toolkit/csv.h"
 
+#include <cstring>
 #include <utility>
 
 #include "toolkit/integer_text.h"
@@ -24,86 +25,6 @@ std::string Fields(std::size_t count) { return IntegerText(count) + (count == 1 
 [[noreturn]] void Fail(std::string message, int line, std::optional<std::string> token, std::string expected) {
   throw CsvError(std::move(message), InputPlace{line, std::move(token), std::move(expected)});
 }
-
-// The records of the content one by one. The reader keeps the line of its
-// position: a line feed, alone or after a carriage return, ends a line, in
-// quotes too.
-class RecordReader {
- public:
-  explicit RecordReader(std::string_view content) : content_(content) {}
-
-  bool AtEnd() const { return at_ == content_.size(); }
-
-  // The record at the position; afterwards the position is past its line end.
-  CsvRow ReadRow() {
-    CsvRow row{line_, {}};
-    for (;;) {
-      row.fields.push_back(!AtEnd() && content_[at_] == '"' ? ReadQuoted() : ReadPlain());
-      if (AtEnd()) return row;
-      if (content_[at_] != ',') {
-        SkipLineEnd();
-        return row;
-      }
-      ++at_;
-    }
-  }
-
- private:
-  bool AtFieldEnd() const {
-    return AtEnd() || content_[at_] == ',' || content_[at_] == '\r' || content_[at_] == '\n';
-  }
-
-  std::string ReadPlain() {
-    const std::size_t start = at_;
-    for (; !AtFieldEnd(); ++at_)
-      if (content_[at_] == '"')
-        Fail("a quote inside a field that does not start with one", line_,
-             Shown(content_.substr(start, at_ + 1 - start)), "a quote only in a field in quotes, doubled there");
-    return std::string(content_.substr(start, at_ - start));
-  }
-
-  std::string ReadQuoted() {
-    const int openedOn = line_;
-    std::string field;
-    for (++at_;; ++at_) {
-      if (AtEnd())
-        Fail("a field in quotes is not closed", openedOn, std::nullopt,
-             "a closing quote before the end of the file for the field that opens on this line");
-      const char byte = content_[at_];
-      if (byte == '"') {
-        if (at_ + 1 < content_.size() && content_[at_ + 1] == '"') {
-          field += '"';
-          ++at_;
-          continue;
-        }
-        ++at_;
-        break;
-      }
-      if (byte == '\n') ++line_;
-      field += byte;
-    }
-    if (!AtFieldEnd()) {
-      std::size_t end = at_;
-      while (end < content_.size() && content_[end] != ',' && content_[end] != '\r' && content_[end] != '\n') ++end;
-      Fail("text after the closing quote of a field", line_, Shown(content_.substr(at_, end - at_)),
-           "a comma or a line end after the closing quote");
-    }
-    return field;
-  }
-
-  // At a carriage return or a line feed: past the line end.
-  void SkipLineEnd() {
-    if (content_[at_] == '\r' && (at_ + 1 == content_.size() || content_[at_ + 1] != '\n'))
-      Fail("a carriage return without a line feed", line_, std::nullopt,
-           "a line feed after the carriage return, or the field in quotes");
-    at_ += content_[at_] == '\r' ? 2 : 1;
-    ++line_;
-  }
-
-  std::string_view content_;
-  std::size_t at_ = 0;
-  int line_ = 1;
-};
 
 }  // namespace
 
@@ -138,27 +59,218 @@ std::size_t CsvTable::Column(std::string_view name) const {
        "a column named \"" + std::string(name) + "\" in the header");
 }
 
-CsvTable ReadCsv(std::string_view content) {
-  if (content.starts_with(ByteOrderMark)) content.remove_prefix(ByteOrderMark.size());
-  RecordReader reader(content);
-  if (reader.AtEnd()) Fail("the CSV file is empty", 1, std::nullopt, "a header row naming the columns");
+CsvRecordReader::CsvRecordReader(std::string_view content)
+    : buffer_(content.begin(), content.end()), end_(content.size()), atEndOfInput_(true) {}
+
+CsvRecordReader::CsvRecordReader(TextInput& input, std::size_t chunk) : input_(&input), buffer_(chunk > 0 ? chunk : 1) {}
+
+// Keeps the record that has begun, moves it to the front and reads more after
+// it; the buffer doubles when the record fills it. False when the input has
+// nothing more.
+bool CsvRecordReader::Fill() {
+  if (input_ == nullptr || atEndOfInput_) {
+    atEndOfInput_ = true;
+    return false;
+  }
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
+  const std::size_t got = input_->Read(buffer_.data() + end_, buffer_.size() - end_);
+  if (got == 0) {
+    atEndOfInput_ = true;
+    return false;
+  }
+  end_ += got;
+  return true;
+}
+
+// The line feed that ends the record at begin_, outside quotes: true and its
+// place, or false when the bytes read so far end first. Only a quote that
+// opens a field opens quotes; a stray one is left to ParseRecord's error.
+bool CsvRecordReader::FindRecordEnd(std::size_t& end) const {
+  const char* const data = buffer_.data();
+  const char* lineFeed = static_cast<const char*>(std::memchr(data + begin_, '\n', end_ - begin_));
+  const std::size_t limit = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - data) : end_;
+  if (std::memchr(data + begin_, '"', limit - begin_) == nullptr) {
+    end = limit;
+    return lineFeed != nullptr;
+  }
+  bool fieldStart = true;
+  for (std::size_t at = begin_; at < end_;) {
+    const char byte = data[at];
+    if (fieldStart && byte == '"') {
+      for (++at;; ++at) {
+        if (at >= end_) return false;
+        if (data[at] != '"') continue;
+        if (at + 1 == end_ && !atEndOfInput_) return false;  // a doubled quote, or the closing one
+        if (at + 1 < end_ && data[at + 1] == '"') {
+          ++at;
+          continue;
+        }
+        break;
+      }
+      ++at;
+      fieldStart = false;
+      continue;
+    }
+    if (byte == '\n') {
+      end = at;
+      return true;
+    }
+    fieldStart = byte == ',';
+    ++at;
+  }
+  return false;
+}
+
+// The fields of the record in [begin_, end), where a line feed follows when
+// `lineEndFollows`. A field in quotes is undoubled where it stands.
+void CsvRecordReader::ParseRecord(std::size_t end, bool lineEndFollows) {
+  char* const data = buffer_.data();
+  fields_.clear();
+  recordLine_ = line_;
+  std::size_t at = begin_;
+  for (;;) {
+    if (at < end && data[at] == '"') {
+      const int openedOn = line_;
+      const std::size_t start = at + 1;
+      std::size_t put = start;
+      for (++at;; ++at) {
+        if (at >= end)
+          Fail("a field in quotes is not closed", openedOn, std::nullopt,
+               "a closing quote before the end of the file for the field that opens on this line");
+        const char byte = data[at];
+        if (byte == '"') {
+          if (at + 1 < end && data[at + 1] == '"') {
+            data[put++] = '"';
+            ++at;
+            continue;
+          }
+          ++at;
+          break;
+        }
+        if (byte == '\n') ++line_;
+        data[put++] = byte;
+      }
+      fields_.emplace_back(data + start, put - start);
+      if (at < end && data[at] != ',' && data[at] != '\r') {
+        std::size_t stop = at;
+        while (stop < end && data[stop] != ',' && data[stop] != '\r') ++stop;
+        Fail("text after the closing quote of a field", line_, Shown(std::string_view(data + at, stop - at)),
+             "a comma or a line end after the closing quote");
+      }
+    } else {
+      const std::size_t start = at;
+      for (; at < end && data[at] != ',' && data[at] != '\r'; ++at)
+        if (data[at] == '"')
+          Fail("a quote inside a field that does not start with one", line_,
+               Shown(std::string_view(data + start, at + 1 - start)), "a quote only in a field in quotes, doubled there");
+      fields_.emplace_back(data + start, at - start);
+    }
+    if (at == end) return;
+    if (data[at] == ',') {
+      ++at;
+      continue;
+    }
+    // A carriage return ends the record only right before its line feed.
+    if (at + 1 != end || !lineEndFollows)
+      Fail("a carriage return without a line feed", line_, std::nullopt,
+           "a line feed after the carriage return, or the field in quotes");
+    return;
+  }
+}
+
+// The fields of a record in [begin_, end) that holds no quote and no carriage
+// return but one right before its line feed, which most records are: they
+// end at each comma. False, with nothing kept, for any other record.
+bool CsvRecordReader::ParsePlainRecord(std::size_t end, bool lineEndFollows) {
+  const char* const data = buffer_.data();
+  fields_.clear();
+  std::size_t start = begin_;
+  for (std::size_t at = begin_; at < end; ++at) {
+    const char byte = data[at];
+    if (byte == ',') {
+      fields_.emplace_back(data + start, at - start);
+      start = at + 1;
+    } else if (byte == '"' || (byte == '\r' && (at + 1 != end || !lineEndFollows))) {
+      return false;
+    } else if (byte == '\r') {
+      end = at;
+    }
+  }
+  fields_.emplace_back(data + start, end - start);
+  recordLine_ = line_;
+  return true;
+}
+
+bool CsvRecordReader::Next() {
+  if (!started_) {
+    started_ = true;
+    while (end_ - begin_ < ByteOrderMark.size() && Fill()) {
+    }
+    if (std::string_view(buffer_.data() + begin_, end_ - begin_).starts_with(ByteOrderMark))
+      begin_ += ByteOrderMark.size();
+  }
+  if (begin_ == end_ && !Fill()) return false;
+  for (;;) {
+    const auto* lineFeed = static_cast<const char*>(std::memchr(buffer_.data() + begin_, '\n', end_ - begin_));
+    if (lineFeed != nullptr || atEndOfInput_) {
+      const std::size_t end = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - buffer_.data()) : end_;
+      if (!ParsePlainRecord(end, lineFeed != nullptr)) break;
+      begin_ = lineFeed != nullptr ? end + 1 : end;
+      if (lineFeed != nullptr) ++line_;
+      return true;
+    }
+    Fill();
+  }
+  std::size_t end = 0;
+  bool lineEndFollows = FindRecordEnd(end);
+  while (!lineEndFollows && Fill()) lineEndFollows = FindRecordEnd(end);
+  if (!lineEndFollows) end = end_;  // the last record, up to the end of the input
+  ParseRecord(end, lineEndFollows);
+  if (lineEndFollows) {
+    begin_ = end + 1;
+    ++line_;
+  } else {
+    begin_ = end;
+  }
+  return true;
+}
+
+namespace {
+
+CsvTable ReadTable(CsvRecordReader& reader) {
+  if (!reader.Next()) Fail("the CSV file is empty", 1, std::nullopt, "a header row naming the columns");
+  auto row = [&reader] {
+    return CsvRow{reader.Line(), std::vector<std::string>(reader.Fields().begin(), reader.Fields().end())};
+  };
   CsvTable table;
-  table.header = reader.ReadRow();
+  table.header = row();
   const std::size_t columns = table.header.fields.size();
-  while (!reader.AtEnd()) {
-    CsvRow row = reader.ReadRow();
-    if (row.fields.size() != columns)
-      Fail("a row has " + Fields(row.fields.size()) + " where the header has " + IntegerText(columns), row.line,
+  while (reader.Next()) {
+    const std::size_t count = reader.Fields().size();
+    if (count != columns)
+      Fail("a row has " + Fields(count) + " where the header has " + IntegerText(columns), reader.Line(),
            std::nullopt, Fields(columns) + ", one for each column of the header");
-    table.rows.push_back(std::move(row));
+    table.rows.push_back(row());
   }
   return table;
 }
 
-CsvTable ReadCsvFile(TextInput& input) {
-  const std::string content = input.ReadAll(MaxCsvFileSize);
+}  // namespace
+
+CsvTable ReadCsv(std::string_view content) {
+  CsvRecordReader reader(content);
+  return ReadTable(reader);
+}
+
+CsvTable ReadCsvFile(TextInput& input, std::size_t chunk) {
   try {
-    return ReadCsv(content);
+    CsvRecordReader reader(input, chunk);
+    return ReadTable(reader);
   } catch (KitError& error) {
     error.NameFile(input.Described());
     throw;

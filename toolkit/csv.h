@@ -47,6 +47,43 @@ struct CsvTable {
   std::size_t Column(std::string_view name) const;
 };
 
+// The records of a CSV text one at a time, by the rules and with the errors of
+// ReadCsv below (at the same lines), but without the check of the field count.
+// Read from a file, the text is never held whole: the reader keeps a buffer
+// that it refills as the records are taken, and only a record longer than the
+// buffer makes it grow. A UTF-8 byte-order mark at the start is passed over.
+class CsvRecordReader {
+ public:
+  // Over content in memory, which the reader copies.
+  explicit CsvRecordReader(std::string_view content);
+  // Over a file from where it stands, `chunk` bytes a read. The errors of the
+  // file's reads are the file's; the CsvErrors do not name it.
+  explicit CsvRecordReader(TextInput& input, std::size_t chunk = std::size_t{1} << 20);
+
+  // Moves to the next record; false at the end of the text. The fields stay
+  // valid until the next call.
+  bool Next();
+  // The line the record starts on, 1-based.
+  int Line() const { return recordLine_; }
+  const std::vector<std::string_view>& Fields() const { return fields_; }
+
+ private:
+  bool Fill();
+  bool ParsePlainRecord(std::size_t end, bool lineEndFollows);
+  bool FindRecordEnd(std::size_t& end) const;
+  void ParseRecord(std::size_t end, bool lineEndFollows);
+
+  TextInput* input_ = nullptr;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;  // the next record starts here
+  std::size_t end_ = 0;    // bytes read so far end here
+  bool atEndOfInput_ = false;
+  bool started_ = false;
+  int line_ = 1;
+  int recordLine_ = 0;
+  std::vector<std::string_view> fields_;
+};
+
 // Reads `content` as a table. Records end with a line feed or a carriage
 // return and a line feed, the last one may end at the end of the content; a
 // field in quotes may hold commas, line breaks and doubled quotes. A UTF-8
@@ -58,11 +95,8 @@ struct CsvTable {
 // count differs from the header's.
 CsvTable ReadCsv(std::string_view content);
 
-// The largest CSV file read: far more than any table the kit reads or writes.
-constexpr std::size_t MaxCsvFileSize = std::size_t{64} << 20;
-
-// The same from an input file of at most MaxCsvFileSize bytes, whose errors
-// then name it.
-CsvTable ReadCsvFile(TextInput& input);
+// The same from an input file, whose errors then name it, read `chunk` bytes
+// at a time (CsvRecordReader).
+CsvTable ReadCsvFile(TextInput& input, std::size_t chunk = std::size_t{1} << 20);
 
 }  // namespace kit::toolkit

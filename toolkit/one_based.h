@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cassert>
+#include <cstddef>
+#include <vector>
 
 namespace kit::toolkit {
 
-// Fixed arrays indexed from 1, as the kit's data model counts: element (1) is the
+// Arrays indexed from 1, as the kit's data model counts: element (1) is the
 // first. A store of a given limit uses the leading part that its count says;
 // the rest stays as it was. Indexes are checked in debug builds.
 
@@ -36,6 +38,63 @@ struct OneBasedMatrix {
     assert(row >= 1 && row <= Rows && column >= 1 && column <= Columns);
     return element[(row - 1) * Columns + (column - 1)];
   }
+};
+
+// Rows x Columns, stored row by row, with the number of rows set when the store
+// is made and again by Resize; every element is zero (T{}) after either. For
+// the stores that grow with a study while their columns keep a fixed limit.
+template <typename T, int Columns>
+class OneBasedRows {
+ public:
+  explicit OneBasedRows(int rows = 0) { Resize(rows); }
+
+  int Rows() const { return rows_; }
+  // Element (1, 1); the rows follow one another, Columns elements apart.
+  T* Data() { return element_.data(); }
+  const T* Data() const { return element_.data(); }
+  void Resize(int rows) {
+    assert(rows >= 0);
+    element_.assign(static_cast<std::size_t>(rows) * Columns, T{});
+    rows_ = rows;
+  }
+
+  T& operator()(int row, int column) {
+    assert(row >= 1 && row <= rows_ && column >= 1 && column <= Columns);
+    return element_[static_cast<std::size_t>(row - 1) * Columns + static_cast<std::size_t>(column - 1)];
+  }
+  const T& operator()(int row, int column) const {
+    assert(row >= 1 && row <= rows_ && column >= 1 && column <= Columns);
+    return element_[static_cast<std::size_t>(row - 1) * Columns + static_cast<std::size_t>(column - 1)];
+  }
+
+ private:
+  std::vector<T> element_;
+  int rows_ = 0;
+};
+
+// The same with one column, indexed by the row alone.
+template <typename T>
+class OneBasedList {
+ public:
+  explicit OneBasedList(int size = 0) { Resize(size); }
+
+  int Size() const { return static_cast<int>(element_.size()); }
+  void Resize(int size) {
+    assert(size >= 0);
+    element_.assign(static_cast<std::size_t>(size), T{});
+  }
+
+  T& operator()(int i) {
+    assert(i >= 1 && i <= Size());
+    return element_[static_cast<std::size_t>(i - 1)];
+  }
+  const T& operator()(int i) const {
+    assert(i >= 1 && i <= Size());
+    return element_[static_cast<std::size_t>(i - 1)];
+  }
+
+ private:
+  std::vector<T> element_;
 };
 
 }  // namespace kit::toolkit

@@ -252,6 +252,15 @@ std::string TextInput::ReadAll(std::size_t limit) {
   return content;
 }
 
+std::size_t TextInput::Read(char* buffer, std::size_t size) {
+  if (fd_ < 0) Fail(WithNote(InOutError(io_code::InvalidHandle), "no file name was given"), described_);
+  for (;;) {
+    ssize_t got = read(fd_, buffer, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) Fail(FromErrno(errno), described_);
+  }
+}
+
 void TextInput::Close() {
   if (ownsFd_ && fd_ >= 0) {
     int fd = fd_;

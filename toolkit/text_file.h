@@ -85,6 +85,10 @@ class TextInput {
   // /dev/zero never ends). An empty name fails here with code 6, as reading an
   // absent standard input does.
   std::string ReadAll(std::size_t limit);
+  // Reads up to `size` bytes into `buffer` and returns how many; 0 at the end
+  // of the file. Fails as ReadAll does. For a reader that streams a file of
+  // any size, holding only a part at a time.
+  std::size_t Read(char* buffer, std::size_t size);
 
   void Close();
 

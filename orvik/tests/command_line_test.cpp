@@ -174,6 +174,19 @@ std::vector<Row> Rows() {
       Rejects("EncodingWithTheWindow", {"d.txt", "--encoding=utf-8"}, "--encoding goes with --batch or --check"),
       Rejects("EncodingWithMerge", {"--merge", "a.txt", "--output", "d.txt", "--encoding", "utf-8"},
               "--encoding goes with --batch or --check"),
+      Accepts("InputLongWithBatch", {"--batch", "r.txt", "o.txt", "--input", "long"}, OrvikJob::Batch,
+              {"r.txt", "o.txt"}),
+      Accepts("InputDataWithCheck", {"--check", "--input=data", "d.csv"}, OrvikJob::Check, {"d.csv"}),
+      Accepts("SkipIncompleteWithBatch", {"--batch", "r.csv", "o.txt", "--skip-incomplete"}, OrvikJob::Batch,
+              {"r.csv", "o.txt"}),
+      Rejects("InputOtherThanLongOrData", {"--batch", "a", "b", "--input", "wide"}, "--input needs long or data: 'wide'"),
+      Rejects("InputWithoutAValue", {"--check", "a", "--input"}, "--input needs a value"),
+      Rejects("InputWithMerge", {"--merge", "a", "--output", "d.txt", "--input", "long"},
+              "--input goes with --batch or --check"),
+      Rejects("SkipIncompleteWithCheck", {"--check", "r.csv", "--skip-incomplete"},
+              "--skip-incomplete goes with --batch"),
+      Rejects("SkipIncompleteTakesNoValue", {"--batch", "a", "b", "--skip-incomplete=yes"},
+              "--skip-incomplete takes no value"),
   };
 }
 
@@ -200,6 +213,26 @@ TEST_P(CommandLineTable, ParsesAsExpected) {
   EXPECT_FALSE(command->figure.has_value());
   EXPECT_FALSE(command->scoresCsv.has_value());
   EXPECT_FALSE(command->bootstrap.has_value());
+}
+
+TEST(OrvikCommandLine, InputFormatAndSkipIncompleteAreKept) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<InputFormat> input;
+    bool skipIncomplete;
+  };
+  const Case cases[] = {
+      {{"--batch", "r.csv", "o.txt"}, std::nullopt, false},
+      {{"--batch", "r.txt", "o.txt", "--input", "long", "--skip-incomplete"}, InputFormat::Long, true},
+      {{"--check", "r.csv", "--input=data"}, InputFormat::Data, false},
+  };
+  for (const Case& c : cases) {
+    const ParsedOrvikCommandLine parsed = ParseOrvikCommandLine(c.arguments);
+    const auto* command = std::get_if<OrvikCommandLine>(&parsed);
+    ASSERT_NE(command, nullptr) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(command->input, c.input) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(command->skipIncomplete, c.skipIncomplete) << ::testing::PrintToString(c.arguments);
+  }
 }
 
 TEST(OrvikCommandLine, ScoresCsvNeedsNoWindowSystem) {
@@ -457,7 +490,8 @@ TEST(OrvikCommandLine, UsageNamesEveryOption) {
   EXPECT_TRUE(UsageText().starts_with("Usage: orvik [DATAFILE [REPORTFILE]]\n"));
   for (const char* option : {"--batch", "--check", "--merge", "--output", "--plot", "--dims", "--size", "--scores-csv",
                              "--figure", "--figure-size", "--dpi", "--lang", "--subjects", "--title",
-                             "--bootstrap", "--seed", "--bootstrap-csv", "--encoding", "--help", "--version"})
+                             "--bootstrap", "--seed", "--bootstrap-csv", "--encoding", "--input",
+                             "--skip-incomplete", "--help", "--version"})
     EXPECT_NE(UsageText().find(option), std::string_view::npos) << option;
 }
 

@@ -417,4 +417,52 @@ scenario_a_run_ended_by_a_signal_removes_its_unfinished_report() {
   done
 }
 
+# The long format: the same judgements as a data file give the same report but
+# for its input line, and the same scores table.
+scenario_long_format_gives_the_data_files_report_and_scores() {
+  printf '/\r\n3 2\r\nx\r\ny\r\nS1\r\n1 2 1\r\nS2\r\n2 2 1\r\nAA\r\nBB\r\nCC\r\n' >"$work/study.txt"
+  printf 'subject,trial,left_label,right_label,choice,rt_ms\r\nS1,1,AA,BB,left,500\r\nS2,1,BB,AA,left,410\r\nS1,2,CC,AA,left,380\r\nS2,2,AA,CC,right,300\r\nS2,3,CC,BB,right,200\r\nS1,3,BB,CC,left,700\r\n' >"$work/study.csv"
+  run --batch "$work/study.txt" "$work/data.report" --scores-csv "$work/data.scores"
+  check "data file run" "0 " "$status $err"
+  run --batch "$work/study.csv" "$work/long.report" --scores-csv "$work/long.scores"
+  check "long-format run" "0 " "$status $err"
+  check "same report but the input line" "$(tail -n +2 "$work/data.report" | od -c)" "$(tail -n +2 "$work/long.report" | od -c)"
+  check "same scores" "$(cat "$work/data.scores")" "$(cat "$work/long.scores")"
+  cp "$work/study.csv" "$work/study.log"
+  run --batch "$work/study.log" "$work/log.report" --input long
+  check "--input long for any name" "0 $(tail -n +2 "$work/data.report" | od -c)" "$status $(tail -n +2 "$work/log.report" | od -c)"
+  "$orvik" --batch - "$work/stdin.report" --input long <"$work/study.csv" 2>"$work/err"
+  check "--input long from standard input" "0 $(tail -n +2 "$work/data.report" | od -c)" "$? $(tail -n +2 "$work/stdin.report" | od -c)"
+}
+
+# An incomplete subject stops the run with the file, the line and the subject;
+# --skip-incomplete leaves it out with one warning; --check lists it.
+scenario_long_format_incomplete_subjects_are_refused_skipped_or_listed() {
+  printf 'subject,left_label,right_label,choice\nS1,A,B,left\nS1,A,C,left\nS1,B,C,right\nS2,A,B,right\nS3,B,A,left\nS3,C,A,left\nS3,C,B,left\n' >"$work/panel.csv"
+  run --batch "$work/panel.csv" "$work/r.txt"
+  check "incomplete subject refused" "1 orvik: a subject has not judged every pair. (data file \"$work/panel.csv\", line 5: expected all 3 pairs of the 3 stimuli from subject \"S2\", whose rows start on line 5: 2 are missing, the first \"A\" and \"C\"; 1 subject has pairs missing; --skip-incomplete leaves them out)" "$status $err"
+  check "no report after the refusal" "no report" "$([[ -e $work/r.txt ]] && echo report || echo no report)"
+  run --batch "$work/panel.csv" "$work/r.txt" --skip-incomplete --scores-csv "$work/s.csv"
+  check "incomplete subject left out with one warning" "0 orvik: warning: data file \"$work/panel.csv\": 1 subject left out, who did not judge every pair: \"S2\" (line 5)" "$status $err"
+  check "two subjects analysed" "S1 S3" "$(awk -F, '$1 == "subject" {printf "%s%s", sep, $3; sep = " "}' "$work/s.csv")"
+  run --check "$work/panel.csv"
+  check "check exits 1 with an incomplete subject" 1 "$status"
+  check "check shows the stimuli, the subjects and the incomplete one" \
+"data file \"$work/panel.csv\"
+  long format, header on line 1: subject in column 1, left_label in column 2, right_label in column 3, choice in column 4
+  3 stimuli in order of first appearance: 3 pairs per subject
+  stimulus 1 \"A\": first on line 2
+  stimulus 2 \"B\": first on line 2
+  stimulus 3 \"C\": first on line 3
+  3 subjects, 7 judgements
+  incomplete: subject \"S2\", line 5: 1 of 3 pairs judged, the first missing \"A\" and \"C\"
+1 incomplete subject" "$out"
+  printf 'subject,left_label,right_label,choice\nS1,A,B,left\nS1,A,C,left\nS1,B,C,right\n' >"$work/clean.csv"
+  run --check "$work/clean.csv"
+  check "check of a complete study exits 0" "0 reads cleanly: every subject judged every pair once" "$status $(tail -n 1 <<<"$out")"
+  run --check "$work/panel.csv" --input data
+  check "--input data reads a .csv name as a data file" "1" "$status"
+  check "--input data gives the data file's message" "見出しの終わりを示す" "$(grep -o '見出しの終わりを示す' <<<"$err")"
+}
+
 run_scenario "batch command line" "$@"

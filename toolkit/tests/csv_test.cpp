@@ -70,6 +70,33 @@ TEST_P(ReadCsvAcceptsTest, GivesTheFieldsAndTheLineOfEachRow) {
   }
 }
 
+// The file is read in pieces as small as one byte, so that a record, a field
+// in quotes, a doubled quote, a line end and the byte-order mark each fall
+// across the end of what was read.
+constexpr std::size_t Pieces[] = {1, 2, 3, 5, 64};
+
+CsvTable ReadInPieces(const std::string& content, std::size_t piece) {
+  test_support::TempDir dir;
+  const std::string path = dir / "t.csv";
+  test_support::Write(path, content);
+  TextInput input(FileSpec::Named(path).As("table"));
+  return ReadCsvFile(input, piece);
+}
+
+TEST_P(ReadCsvAcceptsTest, GivesTheSameFromAFileReadInSmallPieces) {
+  const Accepted& c = GetParam();
+  const CsvTable whole = ReadCsv(c.content);
+  for (std::size_t piece : Pieces) {
+    const CsvTable table = ReadInPieces(c.content, piece);
+    EXPECT_EQ(table.header.fields, whole.header.fields) << piece << "-byte pieces";
+    ASSERT_EQ(table.rows.size(), whole.rows.size()) << piece << "-byte pieces";
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+      EXPECT_EQ(table.rows[r].fields, whole.rows[r].fields) << piece << "-byte pieces, row " << r + 1;
+      EXPECT_EQ(table.rows[r].line, whole.rows[r].line) << piece << "-byte pieces, row " << r + 1;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Contents, ReadCsvAcceptsTest,
     ::testing::Values(
@@ -114,6 +141,20 @@ TEST_P(ReadCsvRejectsTest, SaysWhereAndWhatWasExpected) {
     ADD_FAILURE() << "read " << table.rows.size() << " rows";
   } catch (const CsvError& error) {
     EXPECT_EQ(Described(error), c.message);
+  }
+}
+
+TEST_P(ReadCsvRejectsTest, SaysTheSameReadFromAFileInSmallPiecesAndNamesIt) {
+  const Rejected& c = GetParam();
+  for (std::size_t piece : Pieces) {
+    try {
+      const CsvTable table = ReadInPieces(c.content, piece);
+      ADD_FAILURE() << "read " << table.rows.size() << " rows in " << piece << "-byte pieces";
+    } catch (const CsvError& error) {
+      EXPECT_EQ(error.Text() + " (" + error.WhereText() + ": expected " + error.Where()->expected + ")", c.message)
+          << piece << "-byte pieces";
+      EXPECT_TRUE(error.File().starts_with("table \"")) << error.File();
+    }
   }
 }
 

@@ -1,0 +1,414 @@
+#include "analysis/long_format.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_run.h"
+#include "analysis/data_file.h"
+#include "analysis/report.h"
+#include "analysis/scores_csv.h"
+#include "testing/named_cases.h"
+#include "testing/test_files.h"
+#include "toolkit/csv.h"
+#include "toolkit/shift_jis.h"
+
+namespace kit::analysis {
+
+namespace {
+
+using namespace test_support;
+
+std::string Described(const toolkit::KitError& error) { return error.Text() + " (" + error.Detail() + ")"; }
+
+std::string Escaped(const std::string& text) { return ::testing::PrintToString(text); }
+
+// The judgements of a data file as a long-format file: every subject's pairs
+// in an order of its own, each shown either way round, the subjects' rows
+// interleaved, columns in another order with others among them, a byte-order
+// mark, CR LF, cells in quotes and a header repeated halfway. Subject 1's
+// pairs with stimulus 1 come first, stimulus 1 on the left in the first, so
+// that the stimuli are met in the data file's order; its label is the first
+// label met in the subject column too, and the others follow in order.
+std::string LongFormOf(const AnalysisWorkspace& w) {
+  const int n = w.StimulusCount;
+  const int N = w.SubjectCount;
+  auto label = [](const ShortLabel& l) { return toolkit::FromShiftJis(l.Bytes()); };
+  std::vector<std::pair<int, int>> pairs;
+  for (int i = 1; i < n; ++i)
+    for (int j = i + 1; j <= n; ++j) pairs.emplace_back(i, j);
+  std::mt19937 random(20);
+  const std::string header = "trial,choice,right_label,subject,rt_ms,left_label";
+  std::string csv = "\xEF\xBB\xBF" + header + "\r\n";
+  int trial = 0;
+  auto row = [&](int s, int k, bool turned) {
+    const auto [first, second] = pairs[static_cast<std::size_t>(k - 1)];
+    const int left = turned ? second : first;
+    const int right = turned ? first : second;
+    const bool firstChosen = w.Responses(s, k) == 1;
+    csv += std::to_string(++trial) + "," + (firstChosen != turned ? "left" : "right") + "," +
+           toolkit::CsvField(label(w.StimulusLabels(right))) + ",\"" + label(w.SubjectLabels(s)) + "\",812.5," +
+           toolkit::CsvField(label(w.StimulusLabels(left))) + "\r\n";
+  };
+  std::vector<std::vector<int>> orders(static_cast<std::size_t>(N));
+  for (int s = 1; s <= N; ++s) {
+    std::vector<int>& order = orders[static_cast<std::size_t>(s - 1)];
+    for (int k = s == 1 ? n : 1; k <= static_cast<int>(pairs.size()); ++k) order.push_back(k);
+    std::shuffle(order.begin(), order.end(), random);
+  }
+  for (int k = 1; k < n; ++k) row(1, k, k % 2 == 0);  // (1,2), (1,3), ..., (1,n)
+  for (std::size_t round = 0; round < pairs.size(); ++round) {
+    if (round == pairs.size() / 2) csv += header + "\r\n";
+    for (int s = 1; s <= N; ++s)
+      if (round < orders[static_cast<std::size_t>(s - 1)].size())
+        row(s, orders[static_cast<std::size_t>(s - 1)][round], random() % 2 == 0);
+  }
+  return csv;
+}
+
+struct Study {
+  const char* name;
+  std::filesystem::path dataFile;
+};
+
+class SameReportAsTheDataFile : public NamedCaseTest<Study> {};
+
+// The same judgements through either format give the same report but for its
+// first line (the file's name) and the same scores table.
+TEST_P(SameReportAsTheDataFile, ButForTheInputLine) {
+  const Study& study = GetParam();
+  auto read = std::make_unique<AnalysisWorkspace>();
+  ReadDataContent(Read(study.dataFile), *read);
+  for (int s = 1; s <= read->SubjectCount; ++s)
+    for (int k = 1; k <= read->PairCount; ++k)
+      ASSERT_TRUE(read->Responses(s, k) == 1 || read->Responses(s, k) == 2) << "the study codes its responses 1 and 2";
+
+  TempDir dir;
+  const std::string longFile = dir / "study.csv";
+  Write(longFile, LongFormOf(*read));
+
+  auto fromData = std::make_unique<AnalysisWorkspace>();
+  RunAnalysis(*fromData, toolkit::FileSpec::Named(study.dataFile), toolkit::FileSpec::Named(dir / "data.report"),
+              ReportStyle{});
+  auto fromLong = std::make_unique<AnalysisWorkspace>();
+  LongFormatReading reading;
+  RunAnalysis(
+      *fromLong, toolkit::FileSpec::Named(longFile), toolkit::FileSpec::Named(dir / "long.report"), ReportStyle{},
+      [&](toolkit::TextInput& input, AnalysisWorkspace& w) {
+        ReadLongFormat(input, w, IncompleteSubjects::Refused, &reading);
+      });
+
+  auto body = [](const std::string& report) { return report.substr(report.find("\r\n")); };
+  const std::string dataReport = Read(dir / "data.report");
+  const std::string longReport = Read(dir / "long.report");
+  EXPECT_TRUE(body(longReport) == body(dataReport)) << "the reports differ after the first line";
+  EXPECT_EQ(toolkit::FromShiftJis(longReport.substr(0, longReport.find("\r\n"))), "入力データファイル ==> " + longFile);
+  EXPECT_EQ(reading.repeatedHeaders, 1);
+  EXPECT_EQ(ScoresCsv(*fromLong, {reading.stimuli, reading.analysed}), ScoresCsv(*fromData));
+}
+
+INSTANTIATE_TEST_SUITE_P(Studies, SameReportAsTheDataFile,
+                         NamedCases({Study{"SampleStudyOfFruits", SourceDir() / "samples/fruits.txt"},
+                                     Study{"TwentyStimuliFiftySubjects", DataDir() / "max_20x50.txt"}}),
+                         CaseName);
+
+// A study in the long format: header, then "subject,left,right,choice" rows
+// from a compact spelling: "s1:AB<" is subject s1 judging A (left) against B
+// (right) and choosing the left one, ">" the right one.
+std::string Rows(const std::vector<std::string>& judgements, const std::string& header = "subject,left_label,right_label,choice") {
+  std::string csv = header + "\n";
+  for (const std::string& j : judgements) {
+    const std::size_t colon = j.find(':');
+    csv += j.substr(0, colon) + "," + j[colon + 1] + "," + j[colon + 2] + "," + (j[colon + 3] == '<' ? "left" : "right") + "\n";
+  }
+  return csv;
+}
+
+// Every pair of A, B, C judged by one subject.
+std::vector<std::string> Complete(const std::string& subject) {
+  return {subject + ":AB<", subject + ":CA>", subject + ":BC<"};
+}
+
+std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// n stimuli named L1, L2, ..., every pair judged by one subject.
+std::string Stimuli(int n) {
+  std::string csv = "subject,left_label,right_label,choice\n";
+  for (int i = 1; i < n; ++i)
+    for (int j = i + 1; j <= n; ++j) csv += "s,L" + std::to_string(i) + ",L" + std::to_string(j) + ",left\n";
+  return csv;
+}
+
+struct Rejected {
+  const char* name;
+  std::string content;
+  IncompleteSubjects incomplete;
+  std::string message;  // Text() (Detail()); {file} is the file's description
+};
+
+class LongFormatRejects : public NamedCaseTest<Rejected> {};
+
+TEST_P(LongFormatRejects, NamingTheFileTheLineAndTheSubject) {
+  const Rejected& c = GetParam();
+  TempDir dir;
+  const std::string path = dir / "study.csv";
+  Write(path, c.content);
+  std::string expected = c.message;
+  const std::string file = "data file \"" + path + "\"";
+  if (std::size_t at = expected.find("{file}"); at != std::string::npos) expected.replace(at, 6, file);
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  try {
+    toolkit::TextInput input(toolkit::FileSpec::Named(path).As("data file"));
+    ReadLongFormat(input, *workspace, c.incomplete);
+    ADD_FAILURE() << "read " << workspace->SubjectCount << " subjects";
+  } catch (const toolkit::KitError& error) {
+    EXPECT_EQ(Described(error), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, LongFormatRejects,
+    NamedCases<Rejected>({
+        {"EmptyFile", "", IncompleteSubjects::Refused,
+         "the file is empty. ({file}, line 1: expected a header row naming the columns subject, left_label, "
+         "right_label and choice)"},
+        {"ChoiceColumnMissing", "subject,left_label,right_label,chosen\ns,A,B,left\n", IncompleteSubjects::Refused,
+         "a column that is needed is missing. ({file}, line 1: expected a column named \"choice\" in the header "
+         "(the long format needs subject, left_label, right_label and choice))"},
+        {"RowWithTooFewCells", Rows(Complete("s1")) + "s2,A,B\n", IncompleteSubjects::Refused,
+         "a row has 3 cells where the header has 4. ({file}, line 5: expected 4 cells, one for each column of the "
+         "header, in the row of subject \"s2\")"},
+        {"LabelWithACommaOutsideQuotes", Rows(Complete("s1")) + "s2,A,B,C,left\n", IncompleteSubjects::Refused,
+         "a row has 5 cells where the header has 4. ({file}, line 5: expected 4 cells, one for each column of the "
+         "header, in the row of subject \"s2\")"},
+        {"EmptyLine", Rows(Complete("s1")) + "\n" + Rows(Complete("s2")), IncompleteSubjects::Refused,
+         "a row has 1 cell where the header has 4. ({file}, line 5: expected 4 cells, one for each column of the "
+         "header, in the row of subject \"\")"},
+        {"ChoiceNeitherLeftNorRight", Rows(Complete("s1")) + "s2,A,B,Left\n", IncompleteSubjects::Refused,
+         "a choice that is neither left nor right. ({file}, line 5, token \"Left\": expected left or right in the "
+         "choice column, in the row of subject \"s2\")"},
+        {"ChoiceNamingALabel", Rows(Complete("s1")) + "s2,A,B,A\n", IncompleteSubjects::Refused,
+         "a choice that is neither left nor right. ({file}, line 5, token \"A\": expected left or right in the "
+         "choice column, in the row of subject \"s2\")"},
+        {"EmptyLabel", Rows(Complete("s1")) + "s2,A,,left\n", IncompleteSubjects::Refused,
+         "a stimulus label is empty. ({file}, line 5: expected a label in the right_label column, in the row of "
+         "subject \"s2\")"},
+        {"OneLabelOnBothSides", Rows(Complete("s1")) + "s2,B,B,left\n", IncompleteSubjects::Refused,
+         "the two labels of a row are one. ({file}, line 5, token \"B\": expected two different stimuli in "
+         "left_label and right_label, in the row of subject \"s2\")"},
+        {"TwentyOneStimuli", Stimuli(21), IncompleteSubjects::Refused,
+         "more than 20 stimuli. ({file}, line 21, token \"L21\": expected one of the 20 labels met before this row, "
+         "in the row of subject \"s\")"},
+        {"PairJudgedTwice", Rows(Join({Complete("s1"), Complete("s2"), {"s1:AB>"}})), IncompleteSubjects::Refused,
+         "a subject judged a pair twice. ({file}, line 8: expected one judgement of \"A\" and \"B\" by subject "
+         "\"s1\", whose rows start on line 2)"},
+        {"PairJudgedTwiceTurnedRound", Rows(Join({Complete("s1"), {"s1:BA<"}})), IncompleteSubjects::LeftOut,
+         "a subject judged a pair twice. ({file}, line 5: expected one judgement of \"A\" and \"B\" by subject "
+         "\"s1\", whose rows start on line 2)"},
+        {"PairMissing", Rows({"s1:AB<", "s1:CA>", "s1:BC<", "s2:AB<", "s2:BC>", "s3:AB<"}), IncompleteSubjects::Refused,
+         "a subject has not judged every pair. ({file}, line 6: expected all 3 pairs of the 3 stimuli from subject "
+         "\"s2\", whose rows start on line 5: 1 is missing, the first \"A\" and \"C\"; 2 subjects have pairs "
+         "missing; --skip-incomplete leaves them out)"},
+        {"StimulusMetAfterASubjectsLastRow", Rows({"s1:AB<", "s2:AB>", "s2:AC>", "s2:BC<"}),
+         IncompleteSubjects::Refused,
+         "a subject has not judged every pair. ({file}, line 2: expected all 3 pairs of the 3 stimuli from subject "
+         "\"s1\", whose rows start on line 2: 2 are missing, the first \"A\" and \"C\"; 1 subject has pairs "
+         "missing; --skip-incomplete leaves them out)"},
+        {"NoSubjectCompleteToKeep", Rows({"s1:AB<", "s1:AC<", "s2:BC<"}), IncompleteSubjects::LeftOut,
+         "no subject has judged every pair. ({file}, line 4: expected a subject with all 3 pairs of the 3 stimuli)"},
+        {"HeaderOnly", "subject,left_label,right_label,choice\r\n", IncompleteSubjects::Refused,
+         "no judgements. ({file}, line 1: expected rows of judgements after the header, one for each pair that each "
+         "subject judged)"},
+        {"HeaderAndRepeatedHeadersOnly", Rows({}) + Rows({}) + Rows({}), IncompleteSubjects::Refused,
+         "no judgements. ({file}, line 1: expected rows of judgements after the header, one for each pair that each "
+         "subject judged)"},
+        {"QuoteNotClosed", Rows(Complete("s1")) + "s2,\"A,B,left\n", IncompleteSubjects::Refused,
+         "a field in quotes is not closed. ({file}, line 5: expected a closing quote before the end of the file for "
+         "the field that opens on this line)"},
+    }),
+    CaseName);
+
+struct Accepted {
+  const char* name;
+  std::string content;
+  std::vector<std::string> stimuli;   // whole labels in order
+  std::vector<std::string> subjects;  // the subjects analysed
+  std::vector<std::vector<int>> responses;
+  int repeatedHeaders;
+};
+
+class LongFormatAccepts : public NamedCaseTest<Accepted> {};
+
+TEST_P(LongFormatAccepts, GivesTheStimuliSubjectsAndResponses) {
+  const Accepted& c = GetParam();
+  auto w = std::make_unique<AnalysisWorkspace>();
+  LongFormatReading reading;
+  ReadLongContent(c.content, *w, IncompleteSubjects::Refused, &reading);
+  EXPECT_EQ(reading.stimuli, c.stimuli);
+  EXPECT_EQ(reading.analysed, c.subjects);
+  EXPECT_EQ(reading.repeatedHeaders, c.repeatedHeaders);
+  ASSERT_EQ(w->StimulusCount, static_cast<int>(c.stimuli.size()));
+  ASSERT_EQ(w->SubjectCount, static_cast<int>(c.subjects.size()));
+  EXPECT_EQ(w->PairCount, w->StimulusCount * (w->StimulusCount - 1) / 2);
+  EXPECT_EQ(w->Responses.Rows(), w->SubjectCount) << "the subject stores are sized for the study";
+  for (int s = 1; s <= w->SubjectCount; ++s) {
+    std::vector<int> responses;
+    for (int k = 1; k <= w->PairCount; ++k) responses.push_back(w->Responses(s, k));
+    EXPECT_EQ(responses, c.responses[static_cast<std::size_t>(s - 1)]) << "subject " << s;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, LongFormatAccepts,
+    NamedCases<Accepted>({
+        // Pairs (A,B), (A,C), (B,C): 1 when the first was chosen.
+        {"EitherOrientationInAnyOrder", Rows({"s1:CB>", "s1:AB<", "s1:CA<"}), {"C", "B", "A"}, {"s1"}, {{2, 1, 2}}, 0},
+        {"SubjectsInOrderOfFirstAppearance", Rows({"b:AB<", "a:AB>", "b:AC<", "a:AC>", "a:BC<", "b:BC<"}),
+         {"A", "B", "C"}, {"b", "a"}, {{1, 1, 1}, {2, 2, 1}}, 0},
+        {"ColumnsInAnyOrderAmongOthers",
+         "rt,choice,right_label,x,left_label,subject\r\n1,left,B,,A,s\r\n2,right,C,,A,s\r\n3,left,C,,B,s\r\n",
+         {"A", "B", "C"}, {"s"}, {{1, 2, 1}}, 0},
+        {"HeaderRepeatedAsInJoinedLogs", Rows(Complete("s1")) + Rows(Complete("s2")) + Rows({}),
+         {"A", "B", "C"}, {"s1", "s2"}, {{1, 1, 1}, {1, 1, 1}}, 2},
+        {"ByteOrderMarkAndQuotedCells",
+         "\xEF\xBB\xBFsubject,left_label,right_label,choice\n\"s, 1\",\"A \"\"x\"\"\",B,left\n"
+         "\"s, 1\",\"A \"\"x\"\"\",\"C\nD\",right\n\"s, 1\",B,\"C\nD\",left\n",
+         {"A \"x\"", "B", "C\nD"}, {"s, 1"}, {{1, 2, 1}}, 0},
+        {"TwoStimuli", Rows({"s1:AB>", "s2:BA>"}), {"A", "B"}, {"s1", "s2"}, {{2}, {1}}, 0},
+    }),
+    CaseName);
+
+TEST(LongFormat, TwentyStimuliAreTheMostAndAllOfThemAreRead) {
+  auto w = std::make_unique<AnalysisWorkspace>();
+  LongFormatReading reading;
+  ReadLongContent(Stimuli(20), *w, IncompleteSubjects::Refused, &reading);
+  EXPECT_EQ(w->StimulusCount, 20);
+  EXPECT_EQ(w->PairCount, 190);
+  EXPECT_EQ(reading.stimuli.back(), "L20");
+  for (int k = 1; k <= 190; ++k) EXPECT_EQ(w->Responses(1, k), 1) << "pair " << k;
+}
+
+TEST(LongFormat, IncompleteSubjectsLeftOutAreNamedInOneWarning) {
+  std::vector<std::string> rows;
+  const char* names[] = {"c1", "i1", "i2", "c2", "i3", "i4", "i5", "i6", "i7"};
+  for (const char* name : names) {
+    const std::string s = name;
+    if (s[0] == 'c') rows = Join({rows, Complete(s)});
+    else if (s == "i7") rows = Join({rows, {s + ":AB<"}});
+    else rows = Join({rows, {s + ":AB<", s + ":BC>"}});
+  }
+  auto w = std::make_unique<AnalysisWorkspace>();
+  LongFormatReading reading;
+  ReadLongContent(Rows(rows), *w, IncompleteSubjects::LeftOut, &reading);
+  EXPECT_EQ(reading.analysed, (std::vector<std::string>{"c1", "c2"}));
+  EXPECT_EQ(reading.subjectsMet, 9);
+  ASSERT_EQ(w->SubjectCount, 2);
+  EXPECT_EQ(w->SubjectLabels(2).Bytes(), "c2");
+  EXPECT_EQ(w->Responses(2, 3), 1);
+  ASSERT_EQ(reading.incomplete.size(), 7u);
+  EXPECT_EQ(reading.incomplete[0].name, "i1");
+  EXPECT_EQ(reading.incomplete[0].judged, 2);
+  EXPECT_EQ(reading.incomplete[0].missingFirst, 1);
+  EXPECT_EQ(reading.incomplete[0].missingSecond, 3);
+  EXPECT_EQ(reading.warnings, (std::vector<std::string>{
+                                  "7 subjects left out, who did not judge every pair: \"i1\" (lines 5-6), "
+                                  "\"i2\" (lines 7-8), \"i3\" (lines 12-13), \"i4\" (lines 14-15), \"i5\" (lines "
+                                  "16-17) and 2 more (orvik --check lists them all)"}));
+}
+
+// Subject stores sized for a study beyond the data file's 50 subjects, and
+// the run through to the scores.
+TEST(LongFormat, ManySubjectsGoThroughTheWholeAnalysis) {
+  constexpr int Subjects = 1234;
+  std::vector<std::string> rows;
+  for (int s = 1; s <= Subjects; ++s) {
+    const std::string name = "subject " + std::to_string(s);
+    rows.push_back(name + (s % 3 == 0 ? ":AB>" : ":AB<"));
+    rows.push_back(name + (s % 2 == 0 ? ":AC<" : ":CA<"));
+    rows.push_back(name + ":BC<");
+  }
+  TempDir dir;
+  Write(dir / "many.csv", Rows(rows));
+  auto w = std::make_unique<AnalysisWorkspace>();
+  LongFormatReading reading;
+  RunAnalysis(*w, toolkit::FileSpec::Named(dir / "many.csv"), toolkit::FileSpec::Named(dir / "r.txt"), ReportStyle{},
+              [&](toolkit::TextInput& input, AnalysisWorkspace& ws) {
+                ReadLongFormat(input, ws, IncompleteSubjects::Refused, &reading);
+              });
+  ASSERT_EQ(w->SubjectCount, Subjects);
+  EXPECT_EQ(w->SubjectScores.Rows(), Subjects);
+  EXPECT_GE(w->SolutionCount, 1);
+  long double squares = 0;
+  for (int s = 1; s <= Subjects; ++s) squares += w->SubjectScores(s, 1) * w->SubjectScores(s, 1);
+  EXPECT_NEAR(static_cast<double>(squares / w->Eigenvalues(1)), Subjects, 1e-9 * Subjects)
+      << "the subject scores of solution 1 are normed to N, times eta squared as printed";
+  const std::string report = Read(dir / "r.txt");
+  EXPECT_NE(report.find("\r\n 1234    1"), std::string::npos) << "the response block has a row for subject 1234";
+  const std::string csv = ScoresCsv(*w, {reading.stimuli, reading.analysed});
+  EXPECT_NE(csv.find("\nsubject,1234,subject 1234,"), std::string::npos) << "the table shows whole labels";
+}
+
+struct LabelCase {
+  const char* name;
+  std::string utf8;
+  std::string bytes;  // Shift-JIS
+};
+
+class ShortLabelOfTest : public NamedCaseTest<LabelCase> {};
+
+TEST_P(ShortLabelOfTest, CutsToTwoBytesBeforeASplitCharacter) {
+  EXPECT_EQ(Escaped(std::string(ShortLabelOf(GetParam().utf8).Bytes())), Escaped(GetParam().bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, ShortLabelOfTest,
+                         NamedCases<LabelCase>({
+                             {"TwoAsciiCharacters", "p1034", "p1"},
+                             {"OneDoubleByteCharacter", "林檎", "\x97\xd1"},
+                             {"AsciiThenDoubleByteKeepsTheAsciiOnly", "a林", "a"},
+                             {"HalfWidthKatakanaIsOneByteEach", "ｱｲｳ", "\xb1\xb2"},
+                             {"OneCharacter", "x", "x"},
+                             {"Empty", "", ""},
+                             {"CharacterShiftJisLacksIsAQuestionMark", "é1", "?1"},
+                         }),
+                         CaseName);
+
+TEST(LongFormat, NamesEndingInCsvAreTheLongFormat) {
+  EXPECT_TRUE(IsLongFormatName("responses.csv"));
+  EXPECT_TRUE(IsLongFormatName("/data/panel.CSV"));
+  EXPECT_TRUE(IsLongFormatName(".csv"));
+  EXPECT_FALSE(IsLongFormatName("study.txt"));
+  EXPECT_FALSE(IsLongFormatName("csv"));
+  EXPECT_FALSE(IsLongFormatName("study.csv.txt"));
+  EXPECT_FALSE(IsLongFormatName("-"));
+}
+
+TEST(LongFormat, CheckDescribesTheStimuliSubjectsAndIncompleteOnes) {
+  auto w = std::make_unique<AnalysisWorkspace>();
+  LongFormatReading reading;
+  ReadLongContent("choice,subject,x,left_label,right_label\n"
+                  "left,s1,,A,B\nright,s1,,C,A\nleft,s1,,B,C\n"
+                  "left,s2,,A,B\nleft,s2,,B,C\n"
+                  "left,s3,,A,B\nright,s3,,C,A\nleft,s3,,B,C\n",
+                  *w, IncompleteSubjects::LeftOut, &reading);
+  EXPECT_EQ(DescribeLongReading(reading),
+            "long format, header on line 1: subject in column 2, left_label in column 4, right_label in column 5, "
+            "choice in column 1\n"
+            "3 stimuli in order of first appearance: 3 pairs per subject\n"
+            "stimulus 1 \"A\": first on line 2\n"
+            "stimulus 2 \"B\": first on line 2\n"
+            "stimulus 3 \"C\": first on line 3\n"
+            "3 subjects, 8 judgements\n"
+            "incomplete: subject \"s2\", lines 5-6: 2 of 3 pairs judged, the first missing \"A\" and \"C\"\n");
+}
+
+}  // namespace
+
+}  // namespace kit::analysis
