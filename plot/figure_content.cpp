@@ -75,7 +75,7 @@ std::optional<FigureError> FigureRefusal(const analysis::AnalysisWorkspace& work
       error.SetNote("dimension " + toolkit::IntegerText(dimension) + " was asked for; " + KeptDimensions(kept));
       return error;
     }
-  auto finite = [&](const eigen::RealMatrix& scores, int row) {
+  auto finite = [&](const auto& scores, int row) {
     return std::isfinite(scores(row, request.dimension1)) && std::isfinite(scores(row, request.dimension2));
   };
   for (int i = 1; i <= workspace.StimulusCount; ++i)
