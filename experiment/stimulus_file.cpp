@@ -17,26 +17,6 @@ namespace {
   throw toolkit::KitError(std::move(why), toolkit::InputPlace{line, {}, {}});
 }
 
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
-// surrogates, nothing above U+10FFFF.
-bool IsUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const int more = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : (c & 0xF0) == 0xE0 ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
-    if (more < 0 || text.size() - i <= static_cast<std::size_t>(more)) return false;
-    std::uint32_t code = more == 0 ? c : c & (0x3Fu >> more);
-    for (int k = 1; k <= more; ++k) {
-      const auto d = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((d & 0xC0) != 0x80) return false;
-      code = (code << 6) | (d & 0x3F);
-    }
-    if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
-      return false;
-    i += static_cast<std::size_t>(more) + 1;
-  }
-  return true;
-}
-
 bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -78,7 +58,7 @@ StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, c
     ++number;
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (IsBlank(line) || line.starts_with('#')) continue;
-    if (!IsUtf8(line)) Refuse(number, "the line is not UTF-8 text; save the stimulus file as UTF-8");
+    if (!toolkit::IsUtf8(line)) Refuse(number, "the line is not UTF-8 text; save the stimulus file as UTF-8");
 
     const std::size_t tab = line.find('\t');
     const std::string_view label = line.substr(0, tab);
