@@ -338,7 +338,9 @@ std::string DataFileContent(std::string bytes, DataEncoding encoding, std::strin
   if (encoding == DataEncoding::Utf8) {
     describe("UTF-8 (as given)");
   } else {
-    if (const std::optional<WideText> wide = WideForm(bytes)) {
+    // A UTF-8 mark is never the start of UTF-16 or UTF-32 text, whatever NUL
+    // bytes follow it.
+    if (const std::optional<WideText> wide = marked ? std::nullopt : WideForm(bytes)) {
       DataFileError error(std::string("the data file is ") + wide->name + " text, which is not read");
       error.SetNote(std::string("save it as UTF-8 or Shift-JIS text (in a spreadsheet, not as \"Unicode Text\"), or "
                                 "convert it: iconv -f ") +

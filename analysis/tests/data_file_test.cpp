@@ -397,6 +397,10 @@ std::vector<EncodingCase> EncodingCases() {
        "Shift-JIS (as given)"},
       {"after_ctrl_z_nothing_is_looked_at", "/\r\n林\x1a\xff\xfe", Detect, "/\r\n\x97\xd1", fromUtf8},
       {"a_few_nul_bytes_are_no_utf16", "/\r\n3 1\0\r\n", Detect, "/\r\n3 1\0\r\n", "Shift-JIS"},
+      // EF BB BF 00: a NUL where UTF-16 little-endian puts its NULs, after a
+      // UTF-8 mark, which settles it.
+      {"utf8_mark_before_nul_bytes_is_utf8", std::string("\xEF\xBB\xBF\0\r", 5), Detect, std::string("\0\r", 2),
+       "UTF-8 (it starts with a UTF-8 byte-order mark)"},
       {"character_shift_jis_lacks", "\xEF\xBB\xBF/\r\nx\r\nCafé\r\n", Detect, "", "",
        "the data file holds a character that Shift-JIS cannot hold. (line 3, token \"é\": the file is read as "
        "UTF-8 and converted to Shift-JIS; replace the character)"},
