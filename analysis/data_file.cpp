@@ -22,12 +22,6 @@ constexpr std::size_t MaxTokenLength = 32;
 
 bool IsBlank(char byte) { return static_cast<unsigned char>(byte) <= 32; }
 
-// The first byte of a double-byte character of code page 932.
-bool IsLeadByte(char byte) {
-  const auto value = static_cast<unsigned char>(byte);
-  return (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
-}
-
 int DigitValue(char byte, int base) {
   int value = byte >= '0' && byte <= '9'   ? byte - '0'
               : byte >= 'a' && byte <= 'f' ? byte - 'a' + 10
@@ -134,14 +128,9 @@ class DataCursor {
   // At most two bytes of the current line, ending between characters: a
   // second byte that starts a double-byte character is left out.
   ShortLabel ReadLabel() {
-    ShortLabel label;
-    while (label.length < 2 && !AtEnd() && content_[position_] != lineEnd_)
-      label.bytes[label.length++] = content_[position_++];
-    if (label.length == 2 && !IsLeadByte(label.bytes[0]) && IsLeadByte(label.bytes[1])) {
-      label.length = 1;
-      label.bytes[1] = 0;
-    }
-    return label;
+    const std::size_t start = position_;
+    while (position_ - start < 2 && !AtEnd() && content_[position_] != lineEnd_) ++position_;
+    return ShortLabel::Cut(content_.substr(start, position_ - start));
   }
 
   // Past the next line end; with a carriage return, a line feed that follows it too.

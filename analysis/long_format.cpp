@@ -325,21 +325,10 @@ void Read(toolkit::CsvRecordReader& records, AnalysisWorkspace& workspace, Incom
   LongReader(records, reading != nullptr ? *reading : local).Read(workspace, incomplete);
 }
 
-bool IsLeadByte(char byte) {
-  const auto value = static_cast<unsigned char>(byte);
-  return (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
-}
-
 }  // namespace
 
 ShortLabel ShortLabelOf(std::string_view utf8) {
-  const std::string bytes = toolkit::ToShiftJis(toolkit::FirstCharacters(utf8, 2));
-  ShortLabel label;
-  std::size_t length = bytes.size() < 2 ? bytes.size() : 2;
-  if (length == 2 && !IsLeadByte(bytes[0]) && IsLeadByte(bytes[1])) length = 1;
-  label.length = static_cast<std::int32_t>(length);
-  for (std::size_t at = 0; at < length; ++at) label.bytes[at] = bytes[at];
-  return label;
+  return ShortLabel::Cut(toolkit::ToShiftJis(toolkit::FirstCharacters(utf8, 2)));
 }
 
 bool IsLongFormatName(std::string_view name) {

@@ -46,12 +46,6 @@ std::vector<std::string> StimulusLabelsUtf8(const AnalysisWorkspace& w) {
   return labels;
 }
 
-std::vector<std::string> StimulusLabelsUtf8(const AnalysisWorkspace& w, const DataFileReading& reading) {
-  std::vector<std::string> labels = StimulusLabelsUtf8(w);
-  for (std::size_t i = 0; i < labels.size() && i < reading.stimulusLabels.size(); ++i)
-    labels[i] = toolkit::FromShiftJis(reading.stimulusLabels[i]);
-  return labels;
-}
 
 int CircularTriads(const AnalysisWorkspace& w, int subject) {
   const std::int64_t n = w.StimulusCount;

@@ -26,9 +26,6 @@ void AppendCsvNumber(std::string& out, double value);
 
 // The stimulus labels the workspace keeps, in UTF-8.
 std::vector<std::string> StimulusLabelsUtf8(const AnalysisWorkspace& workspace);
-// The whole label lines `reading` kept, in UTF-8, as the CSV tables write
-// them; the workspace's label where the reading has none.
-std::vector<std::string> StimulusLabelsUtf8(const AnalysisWorkspace& workspace, const DataFileReading& reading);
 
 // Whole labels in UTF-8, for a study read with them (the long format), whose
 // workspace holds only their first two bytes in Shift-JIS: stimuli 1..n and

@@ -29,6 +29,20 @@ struct ShortLabel {
 
   // The bytes in use, the first `length` of `bytes`.
   std::string_view Bytes() const { return {bytes.data(), static_cast<std::size_t>(length)}; }
+
+  // The first two bytes of a Shift-JIS label, ending between characters: a
+  // second byte that starts a double-byte character is left out.
+  static ShortLabel Cut(std::string_view shiftJis) {
+    auto isLeadByte = [](char byte) {
+      const auto value = static_cast<unsigned char>(byte);
+      return (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
+    };
+    ShortLabel label;
+    label.length = static_cast<std::int32_t>(shiftJis.size() < 2 ? shiftJis.size() : 2);
+    if (label.length == 2 && !isLeadByte(shiftJis[0]) && isLeadByte(shiftJis[1])) label.length = 1;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(label.length); ++at) label.bytes[at] = shiftJis[at];
+    return label;
+  }
 };
 
 // The two stimuli of one paired comparison; First is the smaller.

@@ -100,14 +100,6 @@ QByteArray Png(const plot::FigureContent& content, const FigureExport& figure, p
   return bytes;
 }
 
-// The study's whole labels, or the workspace's where there are none.
-plot::FigureLabels FigureLabelsOf(const analysis::AnalysisWorkspace& workspace, const analysis::StudyLabels& labels) {
-  plot::FigureLabels shown = plot::FigureLabelsOf(workspace, analysis::DataFileReading{});
-  if (labels.stimuli.size() == shown.stimuli.size()) shown.stimuli = labels.stimuli;
-  if (labels.subjects.size() == shown.subjects.size()) shown.subjects = labels.subjects;
-  return shown;
-}
-
 }  // namespace
 
 FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const plot::FigureLabels& labels,
@@ -147,7 +139,7 @@ std::vector<std::string> WriteFigureFile(const analysis::AnalysisWorkspace& work
   // Opened first: a file that cannot be written is refused before the drawing.
   toolkit::TextOutput file(toolkit::FileSpec::Named(figure.file).As("figure file"), nullptr,
                            toolkit::TextOutput::Replacement::WhenComplete);
-  const FigureFile drawn = FigureFileContent(workspace, FigureLabelsOf(workspace, labels), figure, ellipses);
+  const FigureFile drawn = FigureFileContent(workspace, plot::FigureLabelsOf(workspace, labels), figure, ellipses);
   file.Write(std::string_view(drawn.content.constData(), static_cast<std::size_t>(drawn.content.size())));
   file.CloseInto(outputs);
   std::vector<std::string> warnings;

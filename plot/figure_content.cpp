@@ -27,22 +27,17 @@ std::string KeptDimensions(int kept) {
 
 }  // namespace
 
-FigureLabels FigureLabelsOf(const analysis::AnalysisWorkspace& workspace, const analysis::DataFileReading& reading) {
-  // The whole label line where the reading kept one, else the workspace's.
-  auto whole = [](const std::string* line, std::string_view kept) {
-    return toolkit::FromShiftJis(line != nullptr && !line->empty() ? std::string_view(*line) : kept);
+FigureLabels FigureLabelsOf(const analysis::AnalysisWorkspace& workspace, const analysis::StudyLabels& whole) {
+  // The whole label where the study has one, else the workspace's.
+  auto label = [](const std::vector<std::string>& labels, int number, std::string_view kept) {
+    const auto index = static_cast<std::size_t>(number - 1);
+    return index < labels.size() && !labels[index].empty() ? labels[index] : toolkit::FromShiftJis(kept);
   };
   FigureLabels labels;
-  for (int i = 1; i <= workspace.StimulusCount; ++i) {
-    const auto index = static_cast<std::size_t>(i - 1);
-    labels.stimuli.push_back(whole(index < reading.stimulusLabels.size() ? &reading.stimulusLabels[index] : nullptr,
-                                   workspace.StimulusLabels(i).Bytes()));
-  }
-  for (int s = 1; s <= workspace.SubjectCount; ++s) {
-    const auto index = static_cast<std::size_t>(s - 1);
-    labels.subjects.push_back(whole(index < reading.subjects.size() ? &reading.subjects[index].label : nullptr,
-                                    workspace.SubjectLabels(s).Bytes()));
-  }
+  for (int i = 1; i <= workspace.StimulusCount; ++i)
+    labels.stimuli.push_back(label(whole.stimuli, i, workspace.StimulusLabels(i).Bytes()));
+  for (int s = 1; s <= workspace.SubjectCount; ++s)
+    labels.subjects.push_back(label(whole.subjects, s, workspace.SubjectLabels(s).Bytes()));
   return labels;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/data_file.h"
+#include "analysis/scores_csv.h"
 #include "analysis/workspace.h"
 #include "plot/figure_layout.h"
 #include "toolkit/errors.h"
@@ -24,10 +24,10 @@ struct FigureLabels {
   std::vector<std::string> subjects;
 };
 
-// The labels the figure shows, in UTF-8: the whole label lines of the data
-// file as `reading` kept them, or the workspace's label (the first two bytes
-// of its line) where the reading has none.
-FigureLabels FigureLabelsOf(const analysis::AnalysisWorkspace& workspace, const analysis::DataFileReading& reading);
+// The labels the figure shows, in UTF-8: the study's whole labels
+// (analysis::WholeLabels of a data file, or the long format's), or the
+// workspace's label (its first two bytes) where `whole` has none.
+FigureLabels FigureLabelsOf(const analysis::AnalysisWorkspace& workspace, const analysis::StudyLabels& whole);
 
 // "I", "II", ..., "XIX": `number` in Roman numerals, 1 to 3999.
 std::string RomanNumeral(int number);

@@ -452,14 +452,22 @@ class FigureContentTest : public ::testing::Test {
     workspace->Eigenvalues(3) = 0.2L;
   }
   std::unique_ptr<analysis::AnalysisWorkspace> workspace;
-  analysis::DataFileReading reading;
+  analysis::StudyLabels whole;  // none: the workspace's labels
 };
+
+TEST_F(FigureContentTest, ShowsTheWholeLabelsWhereTheStudyHasThemAndTheWorkspacesElsewhere) {
+  const FigureLabels labels = FigureLabelsOf(*workspace, {{"Apple", "", "Kiwi"}, {"p001"}});
+  EXPECT_EQ(labels.stimuli, (std::vector<std::string>{"Apple", "梨", "Kiwi"}));
+  EXPECT_EQ(labels.subjects.size(), 2u);
+  EXPECT_EQ(labels.subjects[0], "p001");
+  EXPECT_EQ(labels.subjects[1], FigureLabelsOf(*workspace, {}).subjects[1]);
+}
 
 TEST_F(FigureContentTest, TakesTheScoresOfTheTwoDimensionsTheLabelsAndTheTitles) {
   FigureRequest request;
   request.dimension1 = 3;
   request.dimension2 = 1;
-  const FigureContent content = MakeFigureContent(*workspace, FigureLabelsOf(*workspace, reading), request);
+  const FigureContent content = MakeFigureContent(*workspace, FigureLabelsOf(*workspace, whole), request);
   EXPECT_EQ(content.horizontalTitle, "第 III 次元 (η² = 0.200, 20.0%)");
   EXPECT_EQ(content.verticalTitle, "第 I 次元 (η² = 0.500, 50.0%)");
   EXPECT_EQ(content.stimulusLegend, "刺激");
@@ -473,7 +481,7 @@ TEST_F(FigureContentTest, TakesTheScoresOfTheTwoDimensionsTheLabelsAndTheTitles)
   EXPECT_EQ(content.subjects[1].x, 0);
   EXPECT_EQ(content.subjects[1].y, -6);
   request.language = FigureLanguage::English;
-  const FigureContent english = MakeFigureContent(*workspace, FigureLabelsOf(*workspace, reading), request);
+  const FigureContent english = MakeFigureContent(*workspace, FigureLabelsOf(*workspace, whole), request);
   EXPECT_EQ(english.horizontalTitle, "Dimension III (η² = 0.200, 20.0%)");
   EXPECT_EQ(english.stimulusLegend, "Stimuli");
   EXPECT_EQ(english.subjectLegend, "Subjects");
@@ -497,7 +505,7 @@ TEST_F(FigureContentTest, RefusesADimensionNotKeptAndNamesThoseThatAre) {
     ASSERT_TRUE(refusal.has_value()) << c.detail;
     EXPECT_EQ(refusal->Text(), "図に描く次元がありません.");
     EXPECT_EQ(refusal->Detail(), c.detail);
-    EXPECT_THROW(MakeFigureContent(*workspace, FigureLabelsOf(*workspace, reading), request), FigureError);
+    EXPECT_THROW(MakeFigureContent(*workspace, FigureLabelsOf(*workspace, whole), request), FigureError);
   }
 }
 
