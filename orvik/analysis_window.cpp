@@ -107,6 +107,9 @@ void TForm1::OKButtonClick() {
     // drawing waits for a run that completes.
     MsgLabel->SetCaption(FailedCaption());
     OKButton->setEnabled(true);
+    // Disabled for the run, it lost the focus to 終了: Space or Enter now
+    // computes again, as at the start, and never quits.
+    OKButton->setFocus();
     throw;
   }
   PrintWarnings(reading);

@@ -361,6 +361,7 @@ TEST_F(AnalysisWindowTest, AFailedRunCanBeComputedAgainOnceTheCauseIsPutRight) {
     EXPECT_EQ(dialogs.errors[0].text, QString::fromUtf8(c.text));
     EXPECT_EQ(form.MsgLabel->Caption(), FailedText);
     ASSERT_TRUE(form.OKButton->isEnabled());
+    EXPECT_TRUE(form.OKButton->hasFocus()) << "Space or Enter would press another button than 計算";
     EXPECT_FALSE(form.PButton->isEnabled());
 
     c.putRight(form, dir);
