@@ -76,7 +76,7 @@ AfterResponse ExperimentRun::Respond(bool rightChosen) {
     after = AfterResponse::RunComplete;
   }
   if (log_)
-    log_->WriteTrial(trial, shown.First, shown.Second, toolkit::FromShiftJis(stimuli_.Names(shown.First)),
+    log_->WriteTrial(toolkit::FromShiftJis(subjectName_), trial, shown.First, shown.Second, toolkit::FromShiftJis(stimuli_.Names(shown.First)),
                      toolkit::FromShiftJis(stimuli_.Names(shown.Second)), rightChosen, responseTime);
   return after;
 }

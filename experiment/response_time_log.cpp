@@ -10,19 +10,25 @@ namespace kit::experiment {
 
 namespace {
 
-constexpr std::string_view Header = "trial,left,right,left_label,right_label,choice,rt_ms,seed";
+constexpr std::string_view Header = "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed";
+// The header of the logs written before they had a subject column; a log
+// that holds only this header holds no trial either.
+constexpr std::string_view HeaderWithoutSubject = "trial,left,right,left_label,right_label,choice,rt_ms,seed";
 
-// Whether the regular file at `path`, of `size` bytes, holds the header line
+// Whether the regular file at `path`, of `size` bytes, holds a header line
 // and its line end and nothing else. A file that cannot be read is taken as
 // holding something.
 bool HoldsOnlyTheHeader(const std::string& path, off_t size) {
-  if (size != static_cast<off_t>(Header.size() + 2)) return false;
-  try {
-    toolkit::TextInput input(toolkit::FileSpec::Named(path));
-    return input.ReadAll(Header.size() + 2) == std::string(Header) + "\r\n";
-  } catch (const toolkit::KitError&) {
-    return false;
+  for (std::string_view header : {Header, HeaderWithoutSubject}) {
+    if (size != static_cast<off_t>(header.size() + 2)) continue;
+    try {
+      toolkit::TextInput input(toolkit::FileSpec::Named(path));
+      return input.ReadAll(header.size() + 2) == std::string(header) + "\r\n";
+    } catch (const toolkit::KitError&) {
+      return false;
+    }
   }
+  return false;
 }
 
 const std::string& UnfilledLog(const std::string& path) {
@@ -56,10 +62,10 @@ ResponseTimeLog::ResponseTimeLog(const std::string& path, std::optional<std::uin
   out_->Flush();
 }
 
-void ResponseTimeLog::WriteTrial(int trial, int left, int right, std::string_view leftLabelUtf8,
-                                 std::string_view rightLabelUtf8, bool rightChosen,
+void ResponseTimeLog::WriteTrial(std::string_view subjectUtf8, int trial, int left, int right,
+                                 std::string_view leftLabelUtf8, std::string_view rightLabelUtf8, bool rightChosen,
                                  std::chrono::nanoseconds responseTime) {
-  out_->WriteLine(toolkit::IntegerText(trial) + "," + toolkit::IntegerText(left) + "," + toolkit::IntegerText(right) +
+  out_->WriteLine(toolkit::CsvField(subjectUtf8) + "," + toolkit::IntegerText(trial) + "," + toolkit::IntegerText(left) + "," + toolkit::IntegerText(right) +
                   "," + toolkit::CsvField(leftLabelUtf8) + "," + toolkit::CsvField(rightLabelUtf8) + "," +
                   (rightChosen ? "right" : "left") + "," + Milliseconds(responseTime) + "," + seed_);
   out_->Flush();

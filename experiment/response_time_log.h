@@ -14,22 +14,25 @@ namespace kit::experiment {
 // The response-time log of one run: a CSV file (UTF-8, RFC 4180: CR LF line
 // ends, a field quoted when it holds a comma, a quote or a line break, a quote
 // doubled inside) with the header
-//   trial,left,right,left_label,right_label,choice,rt_ms,seed
-// and one row per answered trial, in presentation order: the trial number,
+//   subject,trial,left,right,left_label,right_label,choice,rt_ms,seed
+// and one row per answered trial, in presentation order: the subject's name
+// as the response file holds it (in UTF-8), the trial number,
 // the stimulus numbers shown left and right, their labels, "left" or "right",
 // the time from the pair on the screen to the answer in milliseconds with
 // three decimals, and the seed of the order (empty without one). Each row
 // reaches the storage device before the next trial, so a run closed early
-// keeps every finished trial.
+// keeps every finished trial. The logs of many subjects joined one after
+// the other are one table in the long format, one row per judgement.
 class ResponseTimeLog {
  public:
-  // Creates the file, or takes an empty one or one that holds only the
-  // header (a run that ended before its first trial), and writes the header.
+  // Creates the file, or takes an empty one or one that holds only a header
+  // (a run that ended before its first trial; the header of today, or the
+  // one from before the subject column), and writes the header.
   // A regular file that holds something else is refused (RefuseFilledLog) and
   // left as it is. Throws InOutError naming the file ("response-time log").
   ResponseTimeLog(const std::string& path, std::optional<std::uint64_t> seed);
 
-  void WriteTrial(int trial, int left, int right, std::string_view leftLabelUtf8, std::string_view rightLabelUtf8,
+  void WriteTrial(std::string_view subjectUtf8, int trial, int left, int right, std::string_view leftLabelUtf8, std::string_view rightLabelUtf8,
                   bool rightChosen, std::chrono::nanoseconds responseTime);
 
   void Close();
@@ -41,7 +44,7 @@ class ResponseTimeLog {
 
 // A log is made for one session: throws the KitError that refuses a regular
 // file at `path` holding rows (an earlier subject's, when the same command
-// line is run again) or anything but the header line, which would be emptied.
+// line is run again) or anything but a header line, which would be emptied.
 // A file that does not exist, an empty one, one that holds only the header,
 // and anything not a regular file (a pipe, a device) pass.
 void RefuseFilledLog(const std::string& path);

@@ -77,27 +77,30 @@ TEST_F(ResponseTimeLogRun, EveryRowAgreesWithTheResponseFileTrialByTrial) {
   const SubjectResponses file = ReadStudyResponseFile(Read(dir_ / "s.txt"));
   const toolkit::CsvTable log = ReadLog(Read(dir_ / "rt.csv"));
   ASSERT_EQ(log.rows.size(), 10u);
-  EXPECT_EQ(log.header.fields, (std::vector<std::string>{"trial", "left", "right", "left_label", "right_label",
-                                                         "choice", "rt_ms", "seed"}));
+  EXPECT_EQ(log.header.fields, (std::vector<std::string>{"subject", "trial", "left", "right", "left_label",
+                                                         "right_label", "choice", "rt_ms", "seed"}));
   for (int t = 1; t <= 10; ++t) {
     SCOPED_TRACE("trial " + std::to_string(t));
     const std::vector<std::string>& row = log.rows[static_cast<std::size_t>(t - 1)].fields;
-    ASSERT_EQ(row.size(), 8u);
-    const int left = std::stoi(row[1]), right = std::stoi(row[2]);
-    EXPECT_EQ(row[0], std::to_string(t));
+    ASSERT_EQ(row.size(), 9u);
+    // The name as the response file holds it, in UTF-8.
+    EXPECT_EQ(row[0], "被験者");
+    EXPECT_EQ(row[0], toolkit::FromShiftJis(file.SubjectName));
+    const int left = std::stoi(row[2]), right = std::stoi(row[3]);
+    EXPECT_EQ(row[1], std::to_string(t));
     // The response file's head shows the same pair on the same sides.
     EXPECT_EQ(left, file.Order.Entries(t).Left);
     EXPECT_EQ(right, file.Order.Entries(t).Right);
-    EXPECT_EQ(row[3], toolkit::FromShiftJis(stimuli.Names(left)));
-    EXPECT_EQ(row[4], toolkit::FromShiftJis(stimuli.Names(right)));
+    EXPECT_EQ(row[4], toolkit::FromShiftJis(stimuli.Names(left)));
+    EXPECT_EQ(row[5], toolkit::FromShiftJis(stimuli.Names(right)));
     // The choice is the response the file holds for the pair.
-    const int chosen = row[5] == "right" ? right : left;
-    ASSERT_TRUE(row[5] == "left" || row[5] == "right") << row[5];
+    const int chosen = row[6] == "right" ? right : left;
+    ASSERT_TRUE(row[6] == "left" || row[6] == "right") << row[6];
     const int i = std::min(left, right), j = std::max(left, right);
     EXPECT_EQ(file.Responses(CanonicalPairPosition(i, j, 5)), chosen == i ? 1 : 2);
-    EXPECT_EQ(row[5], t % 3 != 0 ? "right" : "left");
-    EXPECT_EQ(row[6], std::to_string(100 + t) + ".250");
-    EXPECT_EQ(row[7], "2024");
+    EXPECT_EQ(row[6], t % 3 != 0 ? "right" : "left");
+    EXPECT_EQ(row[7], std::to_string(100 + t) + ".250");
+    EXPECT_EQ(row[8], "2024");
   }
 }
 
@@ -109,7 +112,7 @@ TEST_F(ResponseTimeLogRun, ARunClosedEarlyKeepsEveryFinishedTrialAndNoSeedIsEmpt
   run_.CloseResponseFile();
   const toolkit::CsvTable log = ReadLog(Read(dir_ / "rt.csv"));
   ASSERT_EQ(log.rows.size(), 4u);
-  for (int t = 1; t <= 4; ++t) EXPECT_EQ(log.rows[static_cast<std::size_t>(t - 1)].fields[7], "") << "trial " << t;
+  for (int t = 1; t <= 4; ++t) EXPECT_EQ(log.rows[static_cast<std::size_t>(t - 1)].fields[8], "") << "trial " << t;
 }
 
 TEST(ResponseTimeLog, AFolderThatDoesNotExistIsNamedInTheError) {
@@ -141,14 +144,16 @@ TEST(ResponseTimeLog, AFileThatHoldsSomethingIsRefusedAndKeptAnEmptyOneIsTaken) 
   Write(dir / "empty.csv", "");
   ResponseTimeLog log(dir / "empty.csv", std::nullopt);
   log.Close();
-  EXPECT_EQ(Read(dir / "empty.csv"), "trial,left,right,left_label,right_label,choice,rt_ms,seed\r\n");
+  EXPECT_EQ(Read(dir / "empty.csv"), "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed\r\n");
 }
 
 // What a log left by an earlier start holds decides whether the next start
 // with the same name takes it: a start that ended before its first trial
 // (Exit on the GO screen, a refused response file name) leaves the header
 // alone, which is not "something". Anything else is kept, byte for byte.
-const std::string HeaderLine = "trial,left,right,left_label,right_label,choice,rt_ms,seed";
+const std::string HeaderLine = "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed";
+// The header of the logs from before the subject column.
+const std::string OldHeaderLine = "trial,left,right,left_label,right_label,choice,rt_ms,seed";
 
 struct EarlierLog {
   const char* name;
@@ -166,9 +171,9 @@ TEST_P(ResponseTimeLogOverAnEarlierFile, IsTakenOnlyWhenItHoldsNoRowAndNothingEl
   if (c.taken) {
     EXPECT_NO_THROW(RefuseFilledLog(path));
     ResponseTimeLog log(path, 17);
-    log.WriteTrial(1, 2, 1, "b", "a", true, 250ms);
+    log.WriteTrial("S 1", 1, 2, 1, "b", "a", true, 250ms);
     log.Close();
-    EXPECT_EQ(Read(path), HeaderLine + "\r\n1,2,1,b,a,right,250.000,17\r\n");
+    EXPECT_EQ(Read(path), HeaderLine + "\r\nS 1,1,2,1,b,a,right,250.000,17\r\n");
     return;
   }
   EXPECT_THROW(RefuseFilledLog(path), toolkit::KitError);
@@ -182,6 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         EarlierLog{"NoFile", std::nullopt, true},
         EarlierLog{"Empty", "", true},
         EarlierLog{"TheHeaderAlone", HeaderLine + "\r\n", true},
+        EarlierLog{"TheHeaderWithoutTheSubjectColumnAlone", OldHeaderLine + "\r\n", true},
+        EarlierLog{"TheHeaderWithoutTheSubjectColumnAndARow", OldHeaderLine + "\r\n1,1,2,a,b,left,500.000,\r\n", false},
         EarlierLog{"TheHeaderAndARow", HeaderLine + "\r\n1,1,2,a,b,left,500.000,\r\n", false},
         EarlierLog{"TheHeaderWithoutItsLineEnd", HeaderLine, false},
         EarlierLog{"TheHeaderEndingInALineFeedAlone", HeaderLine + "\n", false},
