@@ -24,7 +24,10 @@ constexpr std::array<OptionSpec, 2> Options{{
 }};
 
 constexpr std::string_view Usage =
-    "Usage: wendro [--stimuli FILE] [--seed S] [--log FILE.csv]\n"
+    "Usage: wendro [--study FILE] [--stimuli FILE] [--seed S] [--log FILE.csv]\n"
+    "              [--instructions FILE] [--practice N] [--progress yes|no]\n"
+    "              [--interval-ms MS] [--fixation yes|no] [--thanks TEXT]\n"
+    "              [--fullscreen yes|no]\n"
     "       wendro --help | --version\n"
     "\n"
     "Takes one subject through a paired-comparison experiment: without options\n"
@@ -39,15 +42,33 @@ constexpr std::string_view Usage =
     "  --seed S        shuffle the balanced order (pairs and sides) from S, a\n"
     "                  whole number; the same S gives the same order\n"
     "  --log FILE      write each trial's response time to FILE (UTF-8 CSV:\n"
-    "                  trial,left,right,left_label,right_label,choice,rt_ms,seed);\n"
-    "                  a FILE that already holds something is refused\n"
+    "                  subject,trial,left,right,left_label,right_label,choice,\n"
+    "                  rt_ms,seed); a FILE that already holds something is refused\n"
+    "\n"
+    "A whole session: instructions, practice, progress, a pause between pairs and\n"
+    "an end screen that stays until the experimenter presses Esc or 終了. During\n"
+    "a session closing the window asks first.\n"
+    "\n"
+    "  --study FILE    the session's settings (UTF-8, one KEY = VALUE a line, #\n"
+    "                  comments): the keys stimuli, instructions, practice,\n"
+    "                  progress, interval_ms, fixation, thanks and fullscreen,\n"
+    "                  each also the option below, which overrides the file;\n"
+    "                  file names in it are relative to the study file\n"
+    "  --instructions FILE  a UTF-8 text shown before the first trial, with 開始\n"
+    "  --practice N    0 to 10 practice trials first, marked 練習, written nowhere\n"
+    "  --progress yes|no  show \"3 / 28\" at the top right during the trials\n"
+    "  --interval-ms MS  0 to 10000 ms of blank screen between Next and the pair\n"
+    "  --fixation yes|no  a \"+\" during that interval\n"
+    "  --thanks TEXT   the end screen's text (default ありがとうございました)\n"
+    "  --fullscreen yes|no  cover the whole screen; yes by default with --study\n"
     "  -h, --help      show this text\n"
     "  --version       show the version\n"
     "\n"
     "The window system is chosen by QT_QPA_PLATFORM (xcb, wayland, offscreen).\n"
     "\n"
-    "Exit status: 0 when the window has closed, 1 when the stimulus file or the\n"
-    "log cannot be used, 2 for a usage error.\n";
+    "Exit status: 0 when the window has closed, 1 when the study file, the\n"
+    "stimulus file, the instructions or the log cannot be used, 2 for a usage\n"
+    "error.\n";
 
 const OptionSpec* OptionNamed(std::string_view argument) {
   auto found = std::find_if(Options.begin(), Options.end(), [&](const OptionSpec& entry) {
@@ -67,7 +88,7 @@ ParsedWendroCommandLine ParseWendroCommandLine(const std::vector<std::string>& a
   }
 
   WendroCommandLine line;
-  bool seenStimuli = false, seenSeed = false, seenLog = false;
+  std::vector<std::string> seen;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     std::string option = argument, value;
@@ -77,23 +98,37 @@ ParsedWendroCommandLine ParseWendroCommandLine(const std::vector<std::string>& a
       value = argument.substr(equals + 1);
       hasValue = true;
     }
-    bool* seen = option == "--stimuli" ? &seenStimuli : option == "--seed" ? &seenSeed : option == "--log" ? &seenLog : nullptr;
-    if (seen == nullptr) {
+    // The study file's key for a session option: --interval-ms is interval_ms,
+    // which is taken as it stands too.
+    std::string key = option.starts_with("--") ? option.substr(2) : std::string();
+    std::replace(key.begin(), key.end(), '-', '_');
+    if (option == "--interval_ms") option = "--interval-ms";
+    const bool sessionOption = key != "stimuli" && std::ranges::find(experiment::SessionKeyNames(), key) !=
+                                                       experiment::SessionKeyNames().end();
+    if (!sessionOption && option != "--stimuli" && option != "--seed" && option != "--log" && option != "--study") {
       if (OptionNamed(argument)) return UsageProblem{argument + " takes no other arguments"};
       if (argument.size() > 1 && argument.starts_with('-')) return UsageProblem{"unknown option '" + argument + "'"};
       return UsageProblem{"no arguments are taken: '" + argument + "'"};
     }
-    if (*seen) return UsageProblem{option + " is given twice"};
-    *seen = true;
+    if (std::ranges::find(seen, option) != seen.end()) return UsageProblem{option + " is given twice"};
+    seen.push_back(option);
     if (!hasValue) {
       if (i + 1 == arguments.size()) return UsageProblem{option + " needs a value"};
       value = arguments[++i];
     }
     if (value.empty()) return UsageProblem{option + " needs a value"};
-    if (option == "--stimuli") {
+    if (sessionOption) {
+      if (std::string why = experiment::SetSessionKey(line.study.session, key, value); !why.empty()) {
+        // The reason names the key; on the command line it is the option.
+        if (why.starts_with(key)) why = option + why.substr(key.size());
+        return UsageProblem{why};
+      }
+    } else if (option == "--stimuli") {
       line.study.stimuliFile = value;
     } else if (option == "--log") {
       line.study.logFile = value;
+    } else if (option == "--study") {
+      line.study.studyFile = value;
     } else {
       std::uint64_t seed = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);

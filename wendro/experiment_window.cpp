@@ -1,7 +1,9 @@
 #include "wendro/experiment_window.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QKeyEvent>
 
@@ -28,6 +30,11 @@ const QString NamePromptCaption = QStringLiteral("あなたの名前を設定し
 const QString NamePromptLabel = QStringLiteral("名前 =");
 const QString NamePromptDefault = QStringLiteral("?");
 const QString OverwriteQuestion = QStringLiteral("%1 は既に存在します.\n上書きしますか?");
+const QString StopQuestion = QStringLiteral("実験を中止しますか?");
+const QString StartCaption = QStringLiteral("開始");
+const QString EndCaption = QStringLiteral("終了");
+const QString PracticeMark = QStringLiteral("練習");
+const QString RealStartText = QStringLiteral("本番を始めます");
 
 namespace {
 
@@ -37,6 +44,11 @@ constexpr int FormFontHeight = 19;
 // and a 19-pixel caption leave this client area.
 constexpr int DesignedClientWidth = 510;
 constexpr int DesignedClientHeight = 238;
+
+// The smallest type a session's text is shrunk to.
+constexpr int SmallestTextHeight = 12;
+// The gap between the end screen's button and the corner of the screen.
+constexpr int CornerGap = 16;
 
 // The keys that answer or go on while trials run.
 bool IsRunKey(int key) {
@@ -127,8 +139,41 @@ TForm1::TForm1(experiment::ExperimentRun& run, MaximiseFunction maximise, QWidge
   toolkit::OnClick(RightButton, [this] { RightButtonClick(); });
   toolkit::OnClick(NextButton, [this] { NextButtonClick(); });
 
+  // A session's screens of text: made here, shown only by a session. The
+  // button takes no focus, so space or Enter never presses 終了.
+  SessionText = new QLabel(this);
+  SessionText->setObjectName(QStringLiteral("SessionText"));
+  SessionText->setWordWrap(true);
+  SessionText->setAlignment(Qt::AlignCenter);
+  SessionText->setTextFormat(Qt::PlainText);
+  QPalette textPalette = SessionText->palette();
+  textPalette.setColor(QPalette::WindowText, Qt::black);
+  SessionText->setPalette(textPalette);
+  SessionText->hide();
+  SessionButton = AddButton("SessionButton", StartCaption, 0, 0, 129, 33);
+  SessionButton->setFocusPolicy(Qt::NoFocus);
+  SessionButton->hide();
+  toolkit::OnClick(SessionButton, [this] { SessionButtonClick(); });
+
+  interval_.setSingleShot(true);
+  connect(&interval_, &QTimer::timeout, this, [this] {
+    toolkit::RunHandler([this] {
+      ClearCanvas();
+      ShowPair();
+    });
+  });
+
   installEventFilter(this);
-  for (QPushButton* b : {GOButton, ExitButton, LeftButton, RightButton, NextButton}) b->installEventFilter(this);
+  for (QWidget* w : {static_cast<QWidget*>(GOButton), static_cast<QWidget*>(ExitButton),
+                     static_cast<QWidget*>(LeftButton), static_cast<QWidget*>(RightButton),
+                     static_cast<QWidget*>(NextButton), static_cast<QWidget*>(SessionButton),
+                     static_cast<QWidget*>(SessionText)})
+    w->installEventFilter(this);
+}
+
+void TForm1::UseSession(const experiment::Session& session, std::vector<experiment::TTrial> practice) {
+  session_ = session;
+  practice_ = std::move(practice);
 }
 
 // While trials run, the run keys go to the run wherever the focus is: a
@@ -136,8 +181,17 @@ TForm1::TForm1(experiment::ExperimentRun& run, MaximiseFunction maximise, QWidge
 // swallowed, so only a press made while its button shows answers.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-  if (!key || run_.Phase() != experiment::RunPhase::Trials) return toolkit::Form::eventFilter(watched, event);
+  if (!key) return toolkit::Form::eventFilter(watched, event);
   auto* keyEvent = static_cast<QKeyEvent*>(event);
+  // A screen of text takes every key.
+  if (SessionText->isVisible()) {
+    if (event->type() == QEvent::KeyPress && !keyEvent->isAutoRepeat()) {
+      const int pressed = keyEvent->key();
+      toolkit::RunHandler([this, pressed] { TextScreenKeyPressed(pressed); });
+    }
+    return true;
+  }
+  if (run_.Phase() != experiment::RunPhase::Trials) return toolkit::Form::eventFilter(watched, event);
   if (!IsRunKey(keyEvent->key())) return toolkit::Form::eventFilter(watched, event);
   if (event->type() == QEvent::KeyPress && !keyEvent->isAutoRepeat()) {
     const int pressed = keyEvent->key();
@@ -150,6 +204,14 @@ void TForm1::RunKeyPressed(int key) {
   if (key == Qt::Key_Left && LeftButton->isVisible()) LeftButtonClick();
   else if (key == Qt::Key_Right && RightButton->isVisible()) RightButtonClick();
   else if (key != Qt::Key_Left && key != Qt::Key_Right && NextButton->isVisible()) NextButtonClick();
+}
+
+void TForm1::TextScreenKeyPressed(int key) {
+  if (screen_ == SessionScreen::End) {
+    if (key == Qt::Key_Escape) close();
+    return;
+  }
+  if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) SessionButtonClick();
 }
 
 void TForm1::FormActivate() {
@@ -186,7 +248,132 @@ void TForm1::GOButtonClick() {
   RightButton->move(experiment::CentredLeft(layout_.RightX, RightButton->width()), layout_.ButtonTop);
   Update();
   ClearCanvas();
-  ShowPair();
+  if (!session_) {
+    ShowPair();
+    return;
+  }
+  if (session_->instructions.empty()) {
+    AfterInstructions();
+    return;
+  }
+  ShowTextScreen(SessionScreen::Instructions, QString::fromStdString(session_->instructions),
+                 experiment::NameFontHeight(height()) / 2, StartCaption);
+}
+
+void TForm1::AfterInstructions() {
+  if (practice_.empty()) {
+    StartTrials();
+    return;
+  }
+  screen_ = SessionScreen::Practice;
+  practiceDone_ = 0;
+  PairAfterInterval();
+}
+
+void TForm1::StartTrials() {
+  screen_ = SessionScreen::Trials;
+  PairAfterInterval();
+}
+
+void TForm1::SessionButtonClick() {
+  if (!SessionButton->isVisible()) return;
+  switch (screen_) {
+    case SessionScreen::Instructions:
+      HideTextScreen();
+      AfterInstructions();
+      return;
+    case SessionScreen::RealStart:
+      HideTextScreen();
+      StartTrials();
+      return;
+    case SessionScreen::End:
+      close();
+      return;
+    default:
+      return;
+  }
+}
+
+void TForm1::ShowTextScreen(SessionScreen screen, const QString& text, int cellHeight, const QString& caption) {
+  screen_ = screen;
+  ClearCanvas();
+  const int w = width(), h = height();
+  const QRect place(w / 10, h / 10, w - 2 * (w / 10), std::max(layout_.ButtonTop - h / 10 - h / 20, 1));
+  int cell = std::max(cellHeight, SmallestTextHeight);
+  QFont font = toolkit::FontWithCellHeight(toolkit::WindowFace, cell);
+  while (cell > SmallestTextHeight &&
+         QFontMetrics(font).boundingRect(QRect(0, 0, place.width(), 1 << 20), Qt::AlignCenter | Qt::TextWordWrap, text)
+                 .height() > place.height()) {
+    cell = std::max(SmallestTextHeight, cell * 9 / 10);
+    font = toolkit::FontWithCellHeight(toolkit::WindowFace, cell);
+  }
+  SessionText->setFont(font);
+  SessionText->setText(text);
+  SessionText->setGeometry(place);
+  SessionText->show();
+  SessionButton->setText(caption);
+  if (screen == SessionScreen::End)
+    SessionButton->move(w - SessionButton->width() - CornerGap, h - SessionButton->height() - CornerGap);
+  else
+    SessionButton->move(experiment::CentredLeft(w / 2, SessionButton->width()), layout_.ButtonTop);
+  SessionButton->show();
+  Update();
+}
+
+void TForm1::HideTextScreen() {
+  SessionText->hide();
+  SessionButton->hide();
+  ClearCanvas();
+}
+
+void TForm1::PairAfterInterval() {
+  ClearCanvas();
+  const int milliseconds = session_ ? session_->intervalMs : 0;
+  if (milliseconds == 0) {
+    ShowPair();
+    return;
+  }
+  if (session_->fixation) {
+    toolkit::Canvas& canvas = GetCanvas();
+    const int h = experiment::NameFontHeight(height());
+    const QString cross = QStringLiteral("+");
+    canvas.SetFontHeight(h);
+    canvas.TextOut(experiment::CentredLeft(width() / 2, canvas.TextWidth(cross)), layout_.CentreY - h / 2, cross);
+  }
+  Update();
+  interval_.start(milliseconds);
+}
+
+void TForm1::DrawCornerText(const QString& text, int h) {
+  toolkit::Canvas& canvas = GetCanvas();
+  const int small = std::max(h / 3, SmallestTextHeight);
+  const int margin = std::max(h / 4, 4);
+  canvas.SetFontHeight(small);
+  canvas.TextOut(width() - margin - canvas.TextWidth(text), margin, text);
+  canvas.SetFontHeight(h);
+}
+
+void TForm1::ShowEnd() {
+  ShowTextScreen(SessionScreen::End, QString::fromStdString(session_->thanks), experiment::NameFontHeight(height()),
+                 EndCaption);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (session_ && run_.Phase() == experiment::RunPhase::Trials) {
+    const bool waiting = interval_.isActive();
+    interval_.stop();
+    if (!toolkit::CurrentDialogs().Confirm(this, toolkit::ProgramName(), StopQuestion)) {
+      event->ignore();
+      // The run goes on where it was: the interval starts again, and a pair
+      // on the screen takes its response time from now, not counting the
+      // question.
+      if (waiting) interval_.start();
+      else if (screen_ == SessionScreen::Trials && LeftButton->isVisible()) run_.PairShown();
+      return;
+    }
+    interval_.stop();
+  }
+  toolkit::Form::closeEvent(event);
 }
 
 void TForm1::ClearCanvas() {
@@ -199,14 +386,19 @@ void TForm1::ClearCanvas() {
 
 void TForm1::ShowPair() {
   const int h = experiment::NameFontHeight(height());
-  const experiment::TTrial& pair = run_.CurrentPair();
+  const bool practice = screen_ == SessionScreen::Practice;
+  const experiment::TTrial& pair = practice ? practice_[practiceDone_] : run_.CurrentPair();
   pictureRects_[0] = DrawStimulus(pair.First, layout_.LeftX, h);
   pictureRects_[1] = DrawStimulus(pair.Second, layout_.RightX, h);
+  if (practice)
+    DrawCornerText(PracticeMark, h);
+  else if (session_ && session_->progress)
+    DrawCornerText(QString::fromStdString(experiment::ProgressText(run_.CurrentTrial(), run_.TrialTotal())), h);
   LeftButton->show();
   RightButton->show();
   // The response time runs from the moment the pair is on the screen.
   Update();
-  run_.PairShown();
+  if (!practice) run_.PairShown();
 }
 
 QRect TForm1::DrawStimulus(int number, int centreX, int h) {
@@ -248,6 +440,16 @@ void TForm1::RightButtonClick() { EndTrial(true); }
 void TForm1::EndTrial(bool rightChosen) {
   LeftButton->hide();
   RightButton->hide();
+  if (screen_ == SessionScreen::Practice) {
+    // A practice answer goes nowhere.
+    ++practiceDone_;
+    ClearCanvas();
+    if (practiceDone_ < practice_.size())
+      NextButton->show();
+    else
+      ShowTextScreen(SessionScreen::RealStart, RealStartText, experiment::NameFontHeight(height()), StartCaption);
+    return;
+  }
   experiment::AfterResponse after;
   try {
     after = run_.Respond(rightChosen);
@@ -264,13 +466,19 @@ void TForm1::EndTrial(bool rightChosen) {
     ClearCanvas();
     return;
   }
-  close();
+  if (!session_) {
+    close();
+    return;
+  }
+  // The responses are complete on the disk before the subject is thanked.
+  ClearCanvas();
+  run_.CloseResponseFile();
+  ShowEnd();
 }
 
 void TForm1::NextButtonClick() {
   NextButton->hide();
-  ClearCanvas();
-  ShowPair();
+  PairAfterInterval();
 }
 
 void TForm1::ExitButtonClick() { close(); }

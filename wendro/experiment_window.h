@@ -1,14 +1,19 @@
 #pragma once
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "experiment/experiment_run.h"
+#include "experiment/session.h"
 #include "experiment/trial_layout.h"
 #include "toolkit/qt/dialogs.h"
 #include "toolkit/qt/form.h"
@@ -30,6 +35,16 @@ namespace kit::wendro {
 //   Trial shown (t)   Left and Right, the names of trial t on white
 //   Waiting for Next  Next, white
 //   Finished          nothing; the window closes once the results are written
+//
+// A session (UseSession) puts screens of its own around the trials, each
+// white with large type: after the name prompt the instructions with 開始,
+// the practice trials marked 練習 (answered and advanced as the trials, and
+// given to nobody), "本番を始めます" with 開始, the trials with "3 / 28" at
+// the top right, and after the last answer, once the response file is
+// complete on the disk, the thanks with 終了 until the experimenter presses
+// Esc or 終了. Space or Enter is 開始. Between Next and each pair the screen
+// stays blank (or shows a "+") for the session's interval; keys pressed then
+// answer nothing. Closing the window while the run goes on asks first.
 class TForm1 : public toolkit::Form {
   Q_OBJECT
 
@@ -41,6 +56,17 @@ class TForm1 : public toolkit::Form {
   explicit TForm1(experiment::ExperimentRun& run, MaximiseFunction maximise = DefaultMaximise(),
                   QWidget* parent = nullptr);
 
+  // Before the window shows: the run becomes a whole session with `practice`
+  // as its practice pairs.
+  void UseSession(const experiment::Session& session, std::vector<experiment::TTrial> practice);
+
+  // The screen of a session; None without a session, before the run starts
+  // and when a failure stopped it.
+  enum class SessionScreen { None, Instructions, Practice, RealStart, Trials, End };
+  SessionScreen Screen() const { return screen_; }
+  // Whether the blank interval before a pair is running.
+  bool InInterval() const { return interval_.isActive(); }
+
   void FormActivate() override;
   void FormClose() override;
   void GOButtonClick();
@@ -48,6 +74,7 @@ class TForm1 : public toolkit::Form {
   void RightButtonClick();
   void NextButtonClick();
   void ExitButtonClick();
+  void SessionButtonClick();
 
   // Where the picture of the left (side 0) or right (side 1) stimulus of the
   // trial on screen was drawn; empty when that stimulus is shown by name.
@@ -62,6 +89,14 @@ class TForm1 : public toolkit::Form {
   QPushButton* RightButton;
   QPushButton* NextButton;
   toolkit::OpenDialog OpenDialog1;
+  // The text and the button of a session's screens: 開始 under the
+  // instructions and under "本番を始めます", 終了 on the end screen.
+  QLabel* SessionText;
+  QPushButton* SessionButton;
+
+ protected:
+  // During a session's run, closing asks "実験を中止しますか?" first.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   static MaximiseFunction DefaultMaximise();
@@ -83,6 +118,22 @@ class TForm1 : public toolkit::Form {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // A fresh press of a run key: the button it stands for, when that shows.
   void RunKeyPressed(int key);
+  // A fresh press on a screen of text: 開始 for space or Enter, the end for
+  // Esc on the end screen.
+  void TextScreenKeyPressed(int key);
+
+  // The session's steps after the name prompt, in their order.
+  void AfterInstructions();
+  void StartTrials();
+  void ShowEnd();
+  // `text` on white in type of `cellHeight` pixels, shrunk until it fits,
+  // with SessionButton captioned `caption`.
+  void ShowTextScreen(SessionScreen screen, const QString& text, int cellHeight, const QString& caption);
+  void HideTextScreen();
+  // The interval, then the pair; the pair at once without an interval.
+  void PairAfterInterval();
+  // Small, at the top right: 練習 or the progress.
+  void DrawCornerText(const QString& text, int h);
 
   experiment::ExperimentRun& run_;
   MaximiseFunction maximise_;
@@ -90,6 +141,12 @@ class TForm1 : public toolkit::Form {
   QRect pictureRects_[2];
   // Set on the first activation; the activations after each dialog change nothing.
   bool Activated = false;
+
+  std::optional<experiment::Session> session_;
+  std::vector<experiment::TTrial> practice_;
+  std::size_t practiceDone_ = 0;
+  SessionScreen screen_ = SessionScreen::None;
+  QTimer interval_;
 };
 
 // Whether the picture at `path` (file-system bytes) can be shown: empty when
@@ -108,5 +165,11 @@ extern const QString NamePromptLabel;
 extern const QString NamePromptDefault;
 // Asked when the chosen response file already holds something; %1 is its name.
 extern const QString OverwriteQuestion;
+// A session's texts.
+extern const QString StopQuestion;
+extern const QString StartCaption;
+extern const QString EndCaption;
+extern const QString PracticeMark;
+extern const QString RealStartText;
 
 }  // namespace kit::wendro

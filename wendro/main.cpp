@@ -9,10 +9,12 @@
 
 #include "experiment/balanced_schedule.h"
 #include "experiment/experiment_run.h"
+#include "experiment/session.h"
 #include "experiment/stimulus_file.h"
 #include "toolkit/display.h"
 #include "toolkit/errors.h"
 #include "toolkit/qt/application.h"
+#include "toolkit/qt/maximise.h"
 #include "toolkit/text_file.h"
 #include "wendro/command_line.h"
 #include "wendro/experiment_window.h"
@@ -30,28 +32,66 @@ int ReportRefusal(const toolkit::KitError& error) {
   return 1;
 }
 
-// A study of its own replaces the designed one before the window opens; a
-// stimulus file that cannot be used, or a log that already holds something,
+// A file of the study, read whole, with `role` naming it in any error.
+std::string ReadStudyPart(const std::string& path, const char* role, std::size_t limit) {
+  toolkit::TextInput input(toolkit::FileSpec::Named(path).As(role));
+  return input.ReadAll(limit);
+}
+
+// The session's settings: the study file's, under the options of the command
+// line. Throws KitError naming the study file and the line.
+experiment::SessionKeys SessionKeysOf(const StudyOptions& options) {
+  experiment::SessionKeys given = options.session;
+  if (!options.stimuliFile.empty()) given.stimuli = options.stimuliFile;
+  if (options.studyFile.empty()) return given;
+  try {
+    const std::string text = ReadStudyPart(options.studyFile, "study file", experiment::MaxStudyFileSize);
+    return experiment::Overlay(
+        experiment::ReadStudyFile(text, std::filesystem::path(options.studyFile).parent_path().string()), given);
+  } catch (toolkit::KitError& error) {
+    error.NameFile(toolkit::DescribedFile("study file", options.studyFile));
+    throw;
+  }
+}
+
+// A study of its own replaces the designed one before the window opens, and
+// a session reads its settings and instructions; a study file, stimulus file
+// or instructions that cannot be used, or a log that already holds something,
 // ends the program there. No file is created yet. Without options nothing
 // changes. Returns the exit status of a refusal, or 0.
-int PrepareStudy(const StudyOptions& options) {
+int PrepareStudy(const StudyOptions& options, experiment::Session& session) {
   try {
-    if (!options.stimuliFile.empty() || options.seed) {
+    const experiment::SessionKeys keys = SessionKeysOf(options);
+    const std::string stimuliFile = keys.stimuli.value_or(std::string());
+    if (!stimuliFile.empty() || options.seed) {
       experiment::StimulusSet stimuli = experiment::DesignedStimuli();
-      if (!options.stimuliFile.empty()) {
-        toolkit::TextInput input(toolkit::FileSpec::Named(options.stimuliFile).As("stimulus file"));
-        const std::string bytes = input.ReadAll(experiment::MaxStimulusFileSize);
+      if (!stimuliFile.empty()) {
+        const std::string bytes = ReadStudyPart(stimuliFile, "stimulus file", experiment::MaxStimulusFileSize);
         try {
           stimuli = experiment::ReadStimulusFile(
-              bytes, std::filesystem::path(options.stimuliFile).parent_path().string(), PictureProblem);
+              bytes, std::filesystem::path(stimuliFile).parent_path().string(), PictureProblem);
         } catch (toolkit::KitError& error) {
-          error.NameFile(toolkit::DescribedFile("stimulus file", options.stimuliFile));
+          error.NameFile(toolkit::DescribedFile("stimulus file", stimuliFile));
           throw;
         }
       }
       TheRun.UseStudy(stimuli, experiment::BalancedSchedule(stimuli.Count, options.seed));
     }
-    if (!options.stimuliFile.empty()) TheRun.KeepIntact(options.stimuliFile, "stimulus file");
+    if (!stimuliFile.empty()) TheRun.KeepIntact(stimuliFile, "stimulus file");
+    if (!options.studyFile.empty()) TheRun.KeepIntact(options.studyFile, "study file");
+    std::string instructions;
+    if (keys.instructions) {
+      const std::string bytes =
+          ReadStudyPart(*keys.instructions, "instructions file", experiment::MaxInstructionsFileSize);
+      try {
+        instructions = experiment::InstructionsText(bytes);
+      } catch (toolkit::KitError& error) {
+        error.NameFile(toolkit::DescribedFile("instructions file", *keys.instructions));
+        throw;
+      }
+      TheRun.KeepIntact(*keys.instructions, "instructions file");
+    }
+    session = experiment::SessionFrom(keys, std::move(instructions), !options.studyFile.empty());
     if (!options.logFile.empty()) experiment::RefuseFilledLog(options.logFile);
   } catch (const toolkit::KitError& error) {
     return ReportRefusal(error);
@@ -108,7 +148,8 @@ int Main(int argc, char** argv) {
     case WendroJob::Window:
       break;
   }
-  if (const int status = PrepareStudy(line.study); status != 0) return status;
+  experiment::Session session;
+  if (const int status = PrepareStudy(line.study, session); status != 0) return status;
   if (!toolkit::DisplayNamedInEnvironment()) return ReportNoDisplay(toolkit::DisplaySettings());
 
   std::vector<std::string> held;
@@ -121,7 +162,13 @@ int Main(int argc, char** argv) {
 
   // Only now, with a window to run in, is anything created.
   if (const int status = OpenLog(line.study); status != 0) return status;
-  TForm1 form(TheRun);
+  if (!line.study.IsSession()) {
+    TForm1 form(TheRun);
+    return application.Run(form, Form1);
+  }
+  TForm1 form(TheRun, session.fullscreen ? TForm1::MaximiseFunction([](QWidget& w) { toolkit::FullScreen(w); })
+                                         : TForm1::MaximiseFunction([](QWidget& w) { toolkit::Maximise(w); }));
+  form.UseSession(session, experiment::PracticePairs(TheRun.Stimuli().Count, session.practice, line.study.seed));
   return application.Run(form, Form1);
 }
 

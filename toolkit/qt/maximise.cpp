@@ -33,13 +33,12 @@ bool TakeEventsUntil(Done done, int milliseconds) {
   }
 }
 
-}  // namespace
-
-void Maximise(QWidget& window) {
-  if (window.isVisible() && window.isMaximized()) return;
+// Asks the window system for `state` and awaits its answer; where nothing
+// answers, the window takes `fallback` itself.
+void EnterState(QWidget& window, Qt::WindowState state, const QRect& fallback) {
   const QSize before = window.size();
-  window.setWindowState((window.windowState() & ~(Qt::WindowMinimized | Qt::WindowFullScreen)) |
-                        Qt::WindowMaximized);
+  const Qt::WindowStates others = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+  window.setWindowState((window.windowState() & ~others) | state);
   window.show();
 
   if (TakeEventsUntil([&] { return window.size() != before; }, MaximiseAnswerWait)) {
@@ -58,13 +57,24 @@ void Maximise(QWidget& window) {
     return;
   }
 
+  window.setGeometry(fallback);
+  // Qt takes a new geometry as the end of the state; it is the state here.
+  window.setWindowState(window.windowState() | state);
+  TakeEventsUntil([&] { return window.size() == fallback.size(); }, AnswerLimit);
+}
+
+}  // namespace
+
+void Maximise(QWidget& window) {
+  if (window.isVisible() && window.isMaximized()) return;
   // Nobody maximises windows here; without a manager there is no frame either,
   // so the client area takes the whole available area.
-  const QRect available = window.screen()->availableGeometry();
-  window.setGeometry(available);
-  // Qt takes a new geometry as the end of the maximised state; it is one here.
-  window.setWindowState(window.windowState() | Qt::WindowMaximized);
-  TakeEventsUntil([&] { return window.size() == available.size(); }, AnswerLimit);
+  EnterState(window, Qt::WindowMaximized, window.screen()->availableGeometry());
+}
+
+void FullScreen(QWidget& window) {
+  if (window.isVisible() && window.isFullScreen()) return;
+  EnterState(window, Qt::WindowFullScreen, window.screen()->geometry());
 }
 
 }  // namespace kit::toolkit

@@ -20,6 +20,11 @@ namespace kit::toolkit {
 // geometry itself.
 void Maximise(QWidget& window);
 
+// The same for the full-screen state: the client area covers the whole
+// screen, with no frame, title bar or panel, as experiment software shows its
+// trials. Where nothing answers, the window takes the screen's geometry.
+void FullScreen(QWidget& window);
+
 // How long a window system may take to answer before the window sizes itself.
 constexpr int MaximiseAnswerWait = 300;
 

@@ -624,7 +624,7 @@ TEST_F(ExperimentWindowTest, TheLogOfAKeyedStudyAgreesWithItsResponseFile) {
   run_.UseLog(dir_ / "rt.csv", 77);
   Make(ClientSizeOf({800, 565}));
   Show();
-  Go(PathText());
+  Go(PathText(), QStringLiteral("山田, 花子"));
   for (int t = 1; t <= 10; ++t) {
     Tap(t % 2 == 0 ? Qt::Key_Right : Qt::Key_Left);
     if (t < 10) Tap(Qt::Key_Space);
@@ -637,13 +637,14 @@ TEST_F(ExperimentWindowTest, TheLogOfAKeyedStudyAgreesWithItsResponseFile) {
   for (std::size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2)
     rows.push_back(log.substr(start, end - start));
   ASSERT_EQ(rows.size(), 11u) << log;
-  EXPECT_EQ(rows[0], "trial,left,right,left_label,right_label,choice,rt_ms,seed");
+  EXPECT_EQ(rows[0], "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed");
   for (int t = 1; t <= 10; ++t) {
     const auto [left, right] = file.Order.Entries(t);
     const bool rightChosen = t % 2 == 0;
     const int i = std::min(left, right), j = std::max(left, right);
     EXPECT_EQ(file.Responses(experiment::CanonicalPairPosition(i, j, 5)), ((rightChosen ? right : left) == i) ? 1 : 2);
-    const std::string start = std::to_string(t) + "," + std::to_string(left) + "," + std::to_string(right) + "," +
+    // The name typed, quoted for its comma.
+    const std::string start = "\"山田, 花子\"," + std::to_string(t) + "," + std::to_string(left) + "," + std::to_string(right) + "," +
                               names[left - 1] + "," + names[right - 1] + "," + (rightChosen ? "right" : "left") + ",";
     EXPECT_TRUE(rows[static_cast<std::size_t>(t)].starts_with(start)) << rows[static_cast<std::size_t>(t)] << "\nexpected to start with " << start;
     EXPECT_TRUE(rows[static_cast<std::size_t>(t)].ends_with(",77")) << rows[static_cast<std::size_t>(t)];
