@@ -34,7 +34,7 @@ scenario_help_and_version_print_on_standard_output_and_exit_0() {
   for help in --help -h; do
     run "$help"
     check "$help exits 0" 0 "$status"
-    check "$help shows the usage first" "Usage: wendro [--stimuli FILE] [--seed S] [--log FILE.csv]" "$(head -n 1 <<<"$out")"
+    check "$help shows the usage first" "Usage: wendro [--study FILE] [--stimuli FILE] [--seed S] [--log FILE.csv]" "$(head -n 1 <<<"$out")"
     check "$help writes nothing to standard error" "" "$err"
   done
 
@@ -62,6 +62,61 @@ scenario_usage_errors_say_what_was_wrong() {
   usage_error "--help takes no other arguments" --help extra
   usage_error "--version takes no other arguments" --version --help
   usage_error "--seed takes a whole number from 0 to 18446744073709551615: 'x'" --seed x
+  usage_error '--practice takes a whole number from 0 to 10: "12"' --study s.txt --practice 12
+  usage_error '--fullscreen takes yes or no: "maybe"' --fullscreen=maybe
+}
+
+# A study file, or a file it names, that cannot be used is refused before any
+# window opens: exit 1, the file, the line and the reason on standard error.
+study_refused() {  # name, expected message, study file content, options...
+  local name=$1 expected=$2 content=$3
+  shift 3
+  printf '%b' "$content" >"$work/study.txt"
+  run --study "$work/study.txt" "$@"
+  check "$name exits 1" 1 "$status"
+  check "$name says why" "wendro: $expected" "${err//$work\//}"
+  check "$name prints nothing on standard output" "" "$out"
+}
+
+scenario_a_study_file_that_cannot_be_used_is_refused_before_any_window_opens() {
+  study_refused "unknown key" \
+    'unknown key "practise"; the keys are stimuli, instructions, practice, progress, interval_ms, fixation, thanks, fullscreen. (study file "study.txt", line 2)' \
+    '# fruit\npractise = 2\n'
+  study_refused "bad value" 'interval_ms takes a whole number from 0 to 10000: "fast" (study file "study.txt", line 1)' \
+    'interval_ms = fast\n'
+  study_refused "key twice" 'progress is given twice; it was set on line 1. (study file "study.txt", line 3)' \
+    'progress = yes\n\nprogress = no\n'
+  study_refused "stimulus file missing beside the study" \
+    'ファイルが見つかりません. (stimulus file "fruits.txt": it does not exist)' 'stimuli = fruits.txt\n'
+  study_refused "instructions missing" \
+    'ファイルが見つかりません. (instructions file "intro.txt": it does not exist)' 'instructions = intro.txt\n'
+  printf 'はじめに\n\x82\xa0\n' >"$work/intro.txt"
+  study_refused "instructions not UTF-8" \
+    'the line is not UTF-8 text; save the instructions as UTF-8. (instructions file "intro.txt", line 2)' \
+    'instructions = intro.txt\n'
+  # An option overrides the study file: its bad key is not reached, but its
+  # stimulus file named on the command line is.
+  printf 'りんご\n' >"$work/one.txt"
+  study_refused "an option over the file" \
+    'only 1 stimulus; a study needs 2 to 20. (stimulus file "one.txt", line 1)' \
+    'stimuli = fruits.txt\n' --stimuli "$work/one.txt"
+  run --study "$work/none.txt"
+  check "a missing study file exits 1" "1 wendro: ファイルが見つかりません. (study file \"none.txt\": it does not exist)" \
+    "$status ${err//$work\//}"
+}
+
+# A study file that can be used goes as far as the display: without one,
+# wendro says so, exits 2 and creates no log.
+scenario_a_good_study_file_is_taken_and_waits_for_a_display() {
+  mkdir -p "$work/study"
+  printf 'りんご\nなし\nかき\n' >"$work/study/fruits.txt"
+  printf '左右の果物のうち、好きな方を選んでください。\n' >"$work/study/intro.txt"
+  printf '# every key\nstimuli = fruits.txt\ninstructions = intro.txt\npractice = 2\nprogress = yes\ninterval_ms = 300\nfixation = yes\nthanks = ありがとうございました\nfullscreen = no\n' \
+    >"$work/study/study.txt"
+  run --study "$work/study/study.txt" --seed 17 --log "$work/s17.csv"
+  check "a good study file waits for a display" "2 wendro: no display can be opened for the experiment window: DISPLAY and WAYLAND_DISPLAY are not set" \
+    "$status $err"
+  check "a good study file creates no log without a display" "" "$(ls "$work" | grep -v -x -e out -e err -e study)"
 }
 
 # A stimulus file that cannot be used is refused before any window opens:
