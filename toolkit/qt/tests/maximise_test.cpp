@@ -61,6 +61,30 @@ TEST(MaximiseTest, ShowsAHiddenWindowMaximised) {
   ExpectCoversTheAvailableArea(form);
 }
 
+// Full screen: the client area is the whole screen, panels included, and the
+// window has no frame; a maximised window goes full screen too.
+TEST(FullScreenTest, ReturnsWithTheClientAreaCoveringTheWholeScreen) {
+  for (const bool maximisedFirst : {false, true}) {
+    SCOPED_TRACE(maximisedFirst ? "from maximised" : "from a normal window");
+    toolkit::Form form;
+    form.SetBounds(40, 30, 300, 200);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    if (maximisedFirst) toolkit::Maximise(form);
+
+    toolkit::FullScreen(form);
+    const QRect screen = form.screen()->geometry();
+    const QRect client(form.mapToGlobal(QPoint(0, 0)), form.size());
+    EXPECT_TRUE(form.isFullScreen());
+    EXPECT_FALSE(form.isMaximized());
+    EXPECT_EQ(Describe(client), Describe(screen));
+    EXPECT_EQ(form.GetCanvas().Pixel(screen.width() - 1, screen.height() - 1), form.Color());
+
+    QTest::qWait(toolkit::MaximiseAnswerWait);
+    EXPECT_EQ(form.size(), screen.size());
+  }
+}
+
 }  // namespace
 
 }  // namespace kit::toolkit
