@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 #include "experiment/stimulus_set.h"
 #include "toolkit/qt/application.h"
@@ -164,10 +165,8 @@ TForm1::TForm1(experiment::ExperimentRun& run, MaximiseFunction maximise, QWidge
   });
 
   installEventFilter(this);
-  for (QWidget* w : {static_cast<QWidget*>(GOButton), static_cast<QWidget*>(ExitButton),
-                     static_cast<QWidget*>(LeftButton), static_cast<QWidget*>(RightButton),
-                     static_cast<QWidget*>(NextButton), static_cast<QWidget*>(SessionButton),
-                     static_cast<QWidget*>(SessionText)})
+  for (QWidget* w : std::initializer_list<QWidget*>{GOButton, ExitButton, LeftButton, RightButton, NextButton,
+                                                    SessionButton, SessionText})
     w->installEventFilter(this);
 }
 
