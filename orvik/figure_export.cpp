@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "orvik/png_writer.h"
 #include "plot/figure_layout.h"
 #include "plot/qt/figure_painter.h"
 #include "toolkit/text_file.h"
@@ -93,11 +94,7 @@ QByteArray Png(const plot::FigureContent& content, const FigureExport& figure, p
   QPainter painter(&image);
   plot::PaintFigure(painter, layout);
   painter.end();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) throw toolkit::KitError("PNG の画像を作れませんでした");
-  return bytes;
+  return PngBytes(image);
 }
 
 }  // namespace
