@@ -8,7 +8,11 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include <sys/mman.h>
+
 #include <cmath>
+#include <cstddef>
+#include <memory>
 
 #include "orvik/png_writer.h"
 #include "plot/figure_layout.h"
@@ -81,12 +85,44 @@ QByteArray Svg(const plot::FigureContent& content, const FigureExport& figure, p
   return bytes;
 }
 
+// The memory under a MappedImage, given back with the image's last copy.
+struct Mapping {
+  void* start;
+  std::size_t size;
+};
+
+void Unmap(void* info) {
+  const auto* mapping = static_cast<const Mapping*>(info);
+  munmap(mapping->start, mapping->size);
+  delete mapping;
+}
+
+// An RGB32 image of width x height pixels, undefined as a new QImage's are,
+// over memory of its own asked for in large pages and put in place at once.
+// The figure's ten megabytes, first touched by the white fill, otherwise cost
+// a page fault every 4 KiB, which was a third of the export's time. Where
+// the kernel has no large pages or no MADV_POPULATE_WRITE (before Linux 5.14)
+// the advice is ignored and the pages come as they are touched. Null when
+// the memory cannot be had.
+QImage MappedImage(int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  const qsizetype line = qsizetype(width) * qsizetype(sizeof(QRgb));
+  const std::size_t size = std::size_t(line) * std::size_t(height);
+  auto mapping = std::make_unique<Mapping>(Mapping{nullptr, size});
+  mapping->start = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping->start == MAP_FAILED) return {};
+  madvise(mapping->start, size, MADV_HUGEPAGE);
+  madvise(mapping->start, size, MADV_POPULATE_WRITE);
+  auto* pixels = static_cast<uchar*>(mapping->start);
+  return QImage(pixels, width, height, line, QImage::Format_RGB32, Unmap, mapping.release());
+}
+
 QByteArray Png(const plot::FigureContent& content, const FigureExport& figure, plot::FigureLayout& layout) {
   const double unitsPerMm = figure.dpi / 25.4;
   const int width = static_cast<int>(std::lround(figure.widthMm * unitsPerMm));
   const int height = static_cast<int>(std::lround(figure.heightMm * unitsPerMm));
   layout = Layout(content, width, height, unitsPerMm);
-  QImage image(width, height, QImage::Format_RGB32);
+  QImage image = MappedImage(width, height);
   if (image.isNull()) throw toolkit::KitError("PNG の画像を作れませんでした");
   const int dotsPerMetre = static_cast<int>(std::lround(figure.dpi / 0.0254));
   image.setDotsPerMeterX(dotsPerMetre);
