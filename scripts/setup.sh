@@ -6,12 +6,13 @@
 #   bash scripts/setup.sh package  # the same, and what scripts/package.sh runs
 set -euo pipefail
 
-# qt6-translations-l10n: Qt's own dialogs in Japanese; man-db and
-# desktop-file-utils check the manual pages and the desktop entries.
+# qt6-translations-l10n: Qt's own dialogs in Japanese; libpng-dev: the
+# figure's PNG writer; man-db and desktop-file-utils check the manual pages
+# and the desktop entries.
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-svg-dev libgl-dev fonts-ipafont-gothic qt6-translations-l10n
+  qt6-base-dev qt6-svg-dev libgl-dev libpng-dev fonts-ipafont-gothic qt6-translations-l10n
   poppler-utils man-db desktop-file-utils
   locales time
 )

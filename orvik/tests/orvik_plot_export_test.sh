@@ -184,6 +184,20 @@ scenario_figure_png_is_1890_by_1417_pixels_at_300_dpi_and_630_by_472_at_100() {
     "$(tail -c +17 "$work/f100.png" | head -c 8 | od -An -tx1 | tr -d ' \n')"
 }
 
+# A figure PNG that cannot be written: the file named, exit 1, the report
+# complete, nothing left behind.
+scenario_a_figure_png_that_cannot_be_written_fails_and_leaves_nothing() {
+  run --batch fruits.txt "$work/r.txt" --figure "$work/no/folder/f.png"
+  check "missing folder" "1 orvik: 不正なファイル名です. (figure file \"$work/no/folder/f.png\": its folder does not exist)" "$status $err"
+  ln -s /dev/full "$work/full.png"
+  run --batch fruits.txt "$work/r2.txt" --figure "$work/full.png"
+  check "PNG to a full disk" "1 orvik: ディスクがいっぱいです. (figure file \"$work/full.png\": the disk is full)" "$status $err"
+  check "a full disk leaves the device a device" "character special file" "$(stat -L -c %F "$work/full.png")"
+  cmp -s "$golden/fruits.report" "$work/r2.txt"
+  check "report complete beside a figure on a full disk" 0 $?
+  check_no_stray_files
+}
+
 # The same study gives the same file; a PDF differs only in the creation
 # date that Qt writes into it.
 scenario_figure_is_the_same_file_for_the_same_study() {
