@@ -7,6 +7,7 @@
 
 #include "toolkit/errors.h"
 #include "toolkit/integer_text.h"
+#include "toolkit/line_ends.h"
 #include "toolkit/shift_jis.h"
 
 namespace kit::experiment {
@@ -107,20 +108,11 @@ std::string SetSessionKey(SessionKeys& keys, std::string_view key, std::string_v
 }
 
 SessionKeys ReadStudyFile(std::string_view utf8, const std::string& folder) {
-  if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);
   SessionKeys keys;
   std::array<int, KeyNames.size()> setOn{};
-  int number = 0;
-  std::size_t start = 0;
-  while (start < utf8.size()) {
-    std::size_t end = utf8.find('\n', start);
-    if (end == std::string_view::npos) end = utf8.size();
-    std::string_view line = utf8.substr(start, end - start);
-    start = end + 1;
-    ++number;
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  toolkit::ForEachWrittenLine(utf8, [&](int number, std::string_view line) {
     line = Trimmed(line);
-    if (line.empty() || line.starts_with('#')) continue;
+    if (line.empty() || line.starts_with('#')) return;
     if (!toolkit::IsUtf8(line)) Refuse(number, "the line is not UTF-8 text; save the study file as UTF-8");
 
     const std::size_t equals = line.find('=');
@@ -135,7 +127,7 @@ SessionKeys ReadStudyFile(std::string_view utf8, const std::string& folder) {
     if (std::string why = SetSessionKey(keys, key, Trimmed(line.substr(equals + 1))); !why.empty())
       Refuse(number, std::move(why));
     setOn[static_cast<std::size_t>(known - KeyNames.begin())] = number;
-  }
+  });
 
   auto besideTheStudy = [&](std::optional<std::string>& name) {
     if (name && !name->starts_with('/') && !folder.empty()) *name = folder + "/" + *name;
@@ -171,24 +163,15 @@ Session SessionFrom(const SessionKeys& keys, std::string instructionsText, bool 
 }
 
 std::string InstructionsText(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   std::string text;
   text.reserve(bytes.size());
-  int number = 0;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(start, end - start);
-    start = end + 1;
-    ++number;
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  toolkit::ForEachWrittenLine(bytes, [&](int number, std::string_view line) {
     if (!toolkit::IsUtf8(line)) Refuse(number, "the line is not UTF-8 text; save the instructions as UTF-8");
     if (std::ranges::any_of(line, [](char c) { return IsControl(c) && c != '\t'; }))
       Refuse(number, "the line has a control character; instructions are printable text");
     text += line;
     text += '\n';
-  }
+  });
   const std::size_t first = text.find_first_not_of(" \t\n");
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t\n") - first + 1);

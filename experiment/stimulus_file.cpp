@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/errors.h"
+#include "toolkit/line_ends.h"
 #include "toolkit/shift_jis.h"
 
 namespace kit::experiment {
@@ -45,19 +46,12 @@ std::string ShownWithControls(std::string_view text) {
 }  // namespace
 
 StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, const ImageCheck& check) {
-  if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);
   StimulusSet set;
   std::vector<std::pair<std::string, int>> seen;  // label, line
-  int number = 0;
-  std::size_t start = 0;
-  while (start < utf8.size()) {
-    std::size_t end = utf8.find('\n', start);
-    if (end == std::string_view::npos) end = utf8.size();
-    std::string_view line = utf8.substr(start, end - start);
-    start = end + 1;
-    ++number;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (IsBlank(line) || line.starts_with('#')) continue;
+  int lines = 0;
+  toolkit::ForEachWrittenLine(utf8, [&](int number, std::string_view line) {
+    lines = number;
+    if (IsBlank(line) || line.starts_with('#')) return;
     if (!toolkit::IsUtf8(line)) Refuse(number, "the line is not UTF-8 text; save the stimulus file as UTF-8");
 
     const std::size_t tab = line.find('\t');
@@ -92,9 +86,9 @@ StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, c
     set.Names(set.Count) = toolkit::ToShiftJis(label);
     set.Images(set.Count) = image;
     seen.emplace_back(std::string(label), number);
-  }
+  });
   if (set.Count < MinStimulusCount)
-    Refuse(std::max(number, 1), "only " + std::to_string(set.Count) + " stimul" + (set.Count == 1 ? "us" : "i") +
+    Refuse(std::max(lines, 1), "only " + std::to_string(set.Count) + " stimul" + (set.Count == 1 ? "us" : "i") +
                        "; a study needs 2 to " + std::to_string(MaxStimulusCount));
   return set;
 }

@@ -7,6 +7,26 @@
 
 namespace kit::toolkit {
 
+// Calls each(number, line) for the lines of a UTF-8 text that a person
+// writes (a stimulus file, a study file, instructions), numbered from 1: a
+// byte-order mark at the start is dropped, a line ends at LF, and a CR just
+// before the LF is not part of it. A last line without its LF is a line; an
+// empty text has none.
+template <typename Each>
+void ForEachWrittenLine(std::string_view text, Each each) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  int number = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    each(++number, line);
+  }
+}
+
 // The lines of a text as an editor shows them, for the line numbers of
 // messages: CR LF, a line feed alone and a carriage return alone each end one
 // line, whatever a reader of the format takes as its line end. A file that
