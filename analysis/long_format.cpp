@@ -27,16 +27,7 @@ constexpr int TriangleIndex(int i, int j) { return (j - 1) * (j - 2) / 2 + (i - 
 // A subject's answer to a pair, one byte: not judged yet, or the response code.
 constexpr std::int8_t NotJudged = 0;
 
-// At most MaxShown bytes of a cell for a message, cut before a whole UTF-8 character.
-constexpr std::size_t MaxShown = 40;
-std::string Shown(std::string_view text) {
-  if (text.size() <= MaxShown) return std::string(text);
-  std::size_t cut = MaxShown;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(text.substr(0, cut)) + "...";
-}
-
-std::string Quoted(std::string_view text) { return "\"" + Shown(text) + "\""; }
+std::string Quoted(std::string_view text) { return "\"" + toolkit::CellShown(text) + "\""; }
 
 std::string Lines(int first, int last) {
   return first == last ? "line " + toolkit::IntegerText(first)
@@ -154,7 +145,7 @@ class LongReader {
     const int left = Stimulus(leftLabel, "left_label", subject, line);
     const int right = Stimulus(rightLabel, "right_label", subject, line);
     if (left == right)
-      Fail("the two labels of a row are one", line, Shown(leftLabel),
+      Fail("the two labels of a row are one", line, toolkit::CellShown(leftLabel),
            "two different stimuli in left_label and right_label" + OfSubject(subject));
     bool leftChosen;
     if (choice == "left")
@@ -162,7 +153,7 @@ class LongReader {
     else if (choice == "right")
       leftChosen = false;
     else
-      Fail("a choice that is neither left nor right", line, Shown(choice),
+      Fail("a choice that is neither left nor right", line, toolkit::CellShown(choice),
            "left or right in the choice column" + OfSubject(subject));
 
     const int s = SubjectNumber(subject, line);
@@ -188,7 +179,7 @@ class LongReader {
            std::string("a label in the ") + column + " column" + OfSubject(subject));
     if (const int found = index_.Find(label); found != 0) return found;
     if (stimuli_.size() == static_cast<std::size_t>(MaxStimuli))
-      Fail("more than " + toolkit::IntegerText(MaxStimuli) + " stimuli", line, Shown(label),
+      Fail("more than " + toolkit::IntegerText(MaxStimuli) + " stimuli", line, toolkit::CellShown(label),
            "one of the " + toolkit::IntegerText(MaxStimuli) + " labels met before this row" + OfSubject(subject));
     stimuli_.emplace_back(label);
     r_.stimulusLines.push_back(line);

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "plot/plot_surface.h"
 
 namespace kit::plot {
 
@@ -94,12 +95,8 @@ class FigureTextMeasure {
   virtual TextExtent Measure(const std::string& text, double size) = 0;
 };
 
-struct FigureColor {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  friend constexpr bool operator==(const FigureColor&, const FigureColor&) = default;
-};
+// The figure's colours are the plot's colour type.
+using FigureColor = PlotColor;
 
 inline constexpr FigureColor FigureBlack{0, 0, 0};
 inline constexpr FigureColor FigureWhite{255, 255, 255};

@@ -10,15 +10,6 @@ namespace kit::toolkit {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t MaxShown = 40;
-
-// At most MaxShown bytes of `text` for a message, cut before a whole UTF-8 character.
-std::string Shown(std::string_view text) {
-  if (text.size() <= MaxShown) return std::string(text);
-  std::size_t cut = MaxShown;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(text.substr(0, cut)) + "...";
-}
 
 std::string Fields(std::size_t count) { return IntegerText(count) + (count == 1 ? " field" : " fields"); }
 
@@ -27,6 +18,14 @@ std::string Fields(std::size_t count) { return IntegerText(count) + (count == 1 
 }
 
 }  // namespace
+
+std::string CellShown(std::string_view text) {
+  constexpr std::size_t MaxShown = 40;
+  if (text.size() <= MaxShown) return std::string(text);
+  std::size_t cut = MaxShown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "...";
+}
 
 void AppendCsvField(std::string& out, std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -159,7 +158,7 @@ void CsvRecordReader::ParseRecord(std::size_t end, bool lineEndFollows) {
       if (at < end && data[at] != ',' && data[at] != '\r') {
         std::size_t stop = at;
         while (stop < end && data[stop] != ',' && data[stop] != '\r') ++stop;
-        Fail("text after the closing quote of a field", line_, Shown(std::string_view(data + at, stop - at)),
+        Fail("text after the closing quote of a field", line_, CellShown(std::string_view(data + at, stop - at)),
              "a comma or a line end after the closing quote");
       }
     } else {
@@ -167,7 +166,7 @@ void CsvRecordReader::ParseRecord(std::size_t end, bool lineEndFollows) {
       for (; at < end && data[at] != ',' && data[at] != '\r'; ++at)
         if (data[at] == '"')
           Fail("a quote inside a field that does not start with one", line_,
-               Shown(std::string_view(data + start, at + 1 - start)), "a quote only in a field in quotes, doubled there");
+               CellShown(std::string_view(data + start, at + 1 - start)), "a quote only in a field in quotes, doubled there");
       fields_.emplace_back(data + start, at - start);
     }
     if (at == end) return;

@@ -19,6 +19,10 @@ namespace kit::toolkit {
 void AppendCsvField(std::string& out, std::string_view text);
 std::string CsvField(std::string_view text);
 
+// A cell as a message shows it: at most 40 bytes of UTF-8, cut before a whole
+// character and marked "..." where cut.
+std::string CellShown(std::string_view text);
+
 // A CSV file that does not read as a table. Where() names the line and says
 // what was expected there.
 class CsvError : public KitError {
