@@ -54,23 +54,6 @@ std::optional<bool> YesOrNo(std::string_view text) {
   throw toolkit::KitError(std::move(why), toolkit::InputPlace{line, {}, {}});
 }
 
-template <typename T>
-bool IsSet(const SessionKeys& keys, std::optional<T> SessionKeys::*member) {
-  return (keys.*member).has_value();
-}
-
-// Whether `keys` already holds the setting `key`.
-bool Holds(const SessionKeys& keys, std::string_view key) {
-  if (key == "stimuli") return IsSet(keys, &SessionKeys::stimuli);
-  if (key == "instructions") return IsSet(keys, &SessionKeys::instructions);
-  if (key == "practice") return IsSet(keys, &SessionKeys::practice);
-  if (key == "progress") return IsSet(keys, &SessionKeys::progress);
-  if (key == "interval_ms") return IsSet(keys, &SessionKeys::intervalMs);
-  if (key == "fixation") return IsSet(keys, &SessionKeys::fixation);
-  if (key == "thanks") return IsSet(keys, &SessionKeys::thanks);
-  return IsSet(keys, &SessionKeys::fullscreen);
-}
-
 }  // namespace
 
 bool SessionKeys::Any() const {
@@ -109,7 +92,7 @@ std::string SetSessionKey(SessionKeys& keys, std::string_view key, std::string_v
 
 SessionKeys ReadStudyFile(std::string_view utf8, const std::string& folder) {
   SessionKeys keys;
-  std::array<int, KeyNames.size()> setOn{};
+  std::array<int, KeyNames.size()> setOn{};  // the line each key was set on
   toolkit::ForEachWrittenLine(utf8, [&](int number, std::string_view line) {
     line = Trimmed(line);
     if (line.empty() || line.starts_with('#')) return;
@@ -120,13 +103,12 @@ SessionKeys ReadStudyFile(std::string_view utf8, const std::string& folder) {
       Refuse(number, "no \"=\" in " + Quoted(line) + "; a line is KEY = VALUE, or a # comment");
     const std::string_view key = Trimmed(line.substr(0, equals));
     if (key.empty()) Refuse(number, "no key before \"=\"; a line is KEY = VALUE");
-    const auto known = std::ranges::find(KeyNames, key);
-    if (known != KeyNames.end() && Holds(keys, key))
-      Refuse(number, std::string(key) + " is given twice; it was set on line " +
-                         toolkit::IntegerText(setOn[static_cast<std::size_t>(known - KeyNames.begin())]));
+    const std::size_t known = static_cast<std::size_t>(std::ranges::find(KeyNames, key) - KeyNames.begin());
+    if (known < KeyNames.size() && setOn[known] != 0)
+      Refuse(number, std::string(key) + " is given twice; it was set on line " + toolkit::IntegerText(setOn[known]));
     if (std::string why = SetSessionKey(keys, key, Trimmed(line.substr(equals + 1))); !why.empty())
       Refuse(number, std::move(why));
-    setOn[static_cast<std::size_t>(known - KeyNames.begin())] = number;
+    setOn[known] = number;
   });
 
   auto besideTheStudy = [&](std::optional<std::string>& name) {
