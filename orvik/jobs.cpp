@@ -1,5 +1,6 @@
 #include "orvik/jobs.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -106,13 +107,6 @@ int RunBootstrapJob(const BootstrapRequest& request, const std::optional<FigureE
   return 0;
 }
 
-// The long format is read when --input says so, or without it for a name
-// ending in .csv.
-bool ReadsLongFormat(const OrvikCommandLine& command) {
-  if (command.input) return *command.input == InputFormat::Long;
-  return analysis::IsLongFormatName(command.names[0]);
-}
-
 void PrintLongWarnings(const analysis::LongFormatReading& reading) {
   for (const std::string& warning : reading.warnings)
     std::fprintf(stderr, "orvik: warning: %s%s%s\n", reading.file.c_str(), reading.file.empty() ? "" : ": ",
@@ -122,7 +116,7 @@ void PrintLongWarnings(const analysis::LongFormatReading& reading) {
 int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot,
              const FigureWriter& writeFigure) {
   if (const int status = RefuseSharedOutputs(command); status != 0) return status;
-  const bool longFormat = ReadsLongFormat(command);
+  const bool longFormat = ReadsLongFormat(command.names[0], command.input);
   analysis::DataFileReading reading;
   analysis::LongFormatReading longReading;
   // Every output is written and synced first, then all replace their files
@@ -185,15 +179,31 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
   }
 }
 
+// The warning of a reading that leaves out `count` incomplete subjects: the
+// one the batch prints with --skip-incomplete and refuses without it.
+bool IsLeftOutWarning(const std::string& warning, std::size_t count) {
+  return warning.starts_with(std::to_string(count) + (count == 1 ? " subject" : " subjects") +
+                             " left out, who did not judge every pair: ");
+}
+
 // The long format's reading on standard output, with every subject who has
-// pairs missing; an error that stops the reading on standard error.
-int RunLongCheck(const std::string& dataFile, analysis::AnalysisWorkspace& workspace) {
+// pairs missing; an error that stops the reading on standard error. Without
+// `skipIncomplete` an incomplete subject is what fails the batch, and the
+// check ends in their count; with it they are left out as the batch leaves
+// them out, with its warning. The warnings of the reading go to standard
+// output, as the data file's do. A study that reads is computed as the batch
+// computes it, its report written nowhere.
+int RunLongCheck(const std::string& dataFile, bool skipIncomplete, analysis::AnalysisWorkspace& workspace) {
   analysis::LongFormatReading reading;
+  std::vector<std::string> warnings;
   auto printReading = [&] {
     std::printf("%s\n", reading.file.c_str());
     const std::string body = analysis::DescribeLongReading(reading);
     for (std::size_t start = 0, end; (end = body.find('\n', start)) != std::string::npos; start = end + 1)
       std::printf("  %.*s\n", static_cast<int>(end - start), body.data() + start);
+    for (const std::string& warning : reading.warnings)
+      if (skipIncomplete || !IsLeftOutWarning(warning, reading.incomplete.size())) warnings.push_back(warning);
+    for (const std::string& warning : warnings) std::printf("warning: %s\n", warning.c_str());
   };
   try {
     toolkit::TextInput data(FileFor(dataFile).As("data file"));
@@ -206,13 +216,27 @@ int RunLongCheck(const std::string& dataFile, analysis::AnalysisWorkspace& works
     return 1;
   }
   printReading();
-  const std::size_t count = reading.incomplete.size();
-  if (count == 0) {
-    std::printf("reads cleanly: every subject judged every pair once\n");
-    return 0;
+  const std::size_t incomplete = reading.incomplete.size();
+  if (skipIncomplete || incomplete == 0) {
+    try {
+      toolkit::TextOutput nowhere(toolkit::FileSpec::Named("/dev/null").As("report file"), nullptr);
+      analysis::ComputeAndReport(workspace, nowhere, analysis::UserReportStyle());
+    } catch (const toolkit::KitError& error) {
+      std::fflush(stdout);
+      PrintError(error);
+      return 1;
+    }
   }
-  std::printf("%zu incomplete subject%s\n", count, count == 1 ? "" : "s");
-  return 1;
+  if (!skipIncomplete && incomplete > 0) {
+    std::printf("%zu incomplete subject%s\n", incomplete, incomplete == 1 ? "" : "s");
+    return 1;
+  }
+  if (!warnings.empty()) {
+    std::printf("%zu warning%s\n", warnings.size(), warnings.size() == 1 ? "" : "s");
+    return 1;
+  }
+  std::printf("reads cleanly: every subject judged every pair once\n");
+  return 0;
 }
 
 // The reading on standard output; the warnings there too, since they are
@@ -330,11 +354,20 @@ int ReportNoDisplay(const OrvikCommandLine& command, const std::string& reason) 
   return 2;
 }
 
-int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
-                  const PlotWriter& writePlot, const FigureWriter& writeFigure) {
+namespace {
+
+// The cause of a write to standard output that failed before its end, where
+// it is known.
+int lostStandardOutput = 0;
+
+int RunJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot,
+           const FigureWriter& writeFigure) {
   switch (command.job) {
     case OrvikJob::Help:
-      std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
+      // Longer than the stream's buffer: a write that fails midway drops the
+      // rest, and its cause is known only now.
+      if (std::fwrite(UsageText().data(), 1, UsageText().size(), stdout) != UsageText().size())
+        lostStandardOutput = errno;
       return 0;
     case OrvikJob::Version:
       std::printf("orvik %s\n", KIT_VERSION);
@@ -351,12 +384,33 @@ int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& 
         return 1;
       }
     case OrvikJob::Check:
-      if (ReadsLongFormat(command)) return RunLongCheck(command.names[0], workspace);
+      if (ReadsLongFormat(command.names[0], command.input))
+        return RunLongCheck(command.names[0], command.skipIncomplete, workspace);
       return RunCheck(command.names[0], command.encoding, workspace);
     case OrvikJob::Window:
       break;
   }
   return ReportUsageProblem({"this job needs the window program"});
+}
+
+}  // namespace
+
+int FinishStandardStreams(int status) {
+  int lost = std::fflush(stdout) != 0 ? errno : 0;
+  // The stream keeps that a write failed, not why.
+  if (lost == 0 && std::ferror(stdout)) lost = lostStandardOutput != 0 ? lostStandardOutput : EIO;
+  if (lost != 0) {
+    toolkit::InOutError error = toolkit::ErrorFromErrno(lost);
+    error.NameFile("standard output");
+    PrintError(error);
+  }
+  if (std::fflush(stderr) != 0 || std::ferror(stderr)) lost = lost != 0 ? lost : EIO;
+  return lost != 0 && status == 0 ? 1 : status;
+}
+
+int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
+                  const PlotWriter& writePlot, const FigureWriter& writeFigure) {
+  return FinishStandardStreams(RunJob(command, workspace, writePlot, writeFigure));
 }
 
 }  // namespace kit::orvik
