@@ -28,6 +28,34 @@ toolkit::FileSpec FileFor(const std::string& name) {
 
 void PrintError(const toolkit::KitError& error) { std::fprintf(stderr, "orvik: %s\n", DescribeError(error).c_str()); }
 
+// Ends the progress shown for a piece of work when the work ends, by an error
+// too, so that its line is gone before a warning or an error is written.
+class ProgressEnd {
+ public:
+  explicit ProgressEnd(toolkit::Progress* progress) : progress_(progress) {}
+  ~ProgressEnd() {
+    if (progress_ != nullptr) progress_->Done();
+  }
+  ProgressEnd(const ProgressEnd&) = delete;
+  ProgressEnd& operator=(const ProgressEnd&) = delete;
+
+ private:
+  toolkit::Progress* progress_;
+};
+
+// Reads the long format from `data` with its progress shown as the share of
+// the file read.
+void ReadLongFormatShown(toolkit::TextInput& data, analysis::AnalysisWorkspace& workspace,
+                         analysis::IncompleteSubjects incomplete, analysis::LongFormatReading& reading,
+                         toolkit::Progress* progress) {
+  {
+    const ProgressEnd shown(progress);
+    data.ReportProgress(progress, "reading " + data.Described());
+    analysis::ReadLongFormat(data, workspace, incomplete, &reading);
+  }
+  data.ReportProgress(nullptr, {});
+}
+
 // The threads of a bootstrap: the two cores the kit is made for. The results
 // do not depend on it.
 constexpr int BootstrapThreads = 2;
@@ -67,11 +95,14 @@ std::string Short(long double value) {
 // in them.
 int RunBootstrapJob(const BootstrapRequest& request, const std::optional<FigureExport>& figure,
                     const analysis::AnalysisWorkspace& workspace, const analysis::StudyLabels& labels,
-                    toolkit::OutputGroup& outputs,
-                    std::vector<analysis::ConfidenceEllipse>& ellipses) {
-  const analysis::BootstrapRun run = analysis::RunBootstrap(
-      analysis::SubjectRowsOf(workspace), analysis::StudyConfiguration(workspace),
-      {.replicates = request.replicates, .seed = request.seed, .threads = BootstrapThreads});
+                    toolkit::OutputGroup& outputs, std::vector<analysis::ConfidenceEllipse>& ellipses,
+                    toolkit::Progress* progress) {
+  const analysis::BootstrapRun run = [&] {
+    const ProgressEnd shown(progress);
+    return analysis::RunBootstrap(
+        analysis::SubjectRowsOf(workspace), analysis::StudyConfiguration(workspace),
+        {.replicates = request.replicates, .seed = request.seed, .threads = BootstrapThreads, .progress = progress});
+  }();
   const int failed = run.FailedCount();
   if (2 * failed > run.replicates) {
     std::fprintf(stderr,
@@ -114,7 +145,7 @@ void PrintLongWarnings(const analysis::LongFormatReading& reading) {
 }
 
 int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot,
-             const FigureWriter& writeFigure) {
+             const FigureWriter& writeFigure, toolkit::Progress* progress) {
   if (const int status = RefuseSharedOutputs(command); status != 0) return status;
   const bool longFormat = ReadsLongFormat(command.names[0], command.input);
   analysis::DataFileReading reading;
@@ -130,7 +161,7 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
       analysis::RunAnalysis(
           workspace, FileFor(command.names[0]), FileFor(command.names[1]), analysis::UserReportStyle(),
           [&](toolkit::TextInput& data, analysis::AnalysisWorkspace& w) {
-            analysis::ReadLongFormat(data, w, incomplete, &longReading);
+            ReadLongFormatShown(data, w, incomplete, longReading, progress);
             PrintLongWarnings(longReading);
           },
           &outputs);
@@ -150,7 +181,8 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
     }
     std::vector<analysis::ConfidenceEllipse> ellipses;
     if (command.bootstrap) {
-      if (const int status = RunBootstrapJob(*command.bootstrap, command.figure, workspace, labels, outputs, ellipses);
+      if (const int status =
+              RunBootstrapJob(*command.bootstrap, command.figure, workspace, labels, outputs, ellipses, progress);
           status != 0) {
         outputs.Commit();
         return status;
@@ -193,7 +225,8 @@ bool IsLeftOutWarning(const std::string& warning, std::size_t count) {
 // them out, with its warning. The warnings of the reading go to standard
 // output, as the data file's do. A study that reads is computed as the batch
 // computes it, its report written nowhere.
-int RunLongCheck(const std::string& dataFile, bool skipIncomplete, analysis::AnalysisWorkspace& workspace) {
+int RunLongCheck(const std::string& dataFile, bool skipIncomplete, analysis::AnalysisWorkspace& workspace,
+                 toolkit::Progress* progress) {
   analysis::LongFormatReading reading;
   std::vector<std::string> warnings;
   auto printReading = [&] {
@@ -207,7 +240,7 @@ int RunLongCheck(const std::string& dataFile, bool skipIncomplete, analysis::Ana
   };
   try {
     toolkit::TextInput data(FileFor(dataFile).As("data file"));
-    analysis::ReadLongFormat(data, workspace, analysis::IncompleteSubjects::LeftOut, &reading);
+    ReadLongFormatShown(data, workspace, analysis::IncompleteSubjects::LeftOut, reading, progress);
     data.Close();
   } catch (toolkit::KitError& error) {
     if (!reading.file.empty()) printReading();
@@ -361,7 +394,7 @@ namespace {
 int lostStandardOutput = 0;
 
 int RunJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot,
-           const FigureWriter& writeFigure) {
+           const FigureWriter& writeFigure, toolkit::Progress* progress) {
   switch (command.job) {
     case OrvikJob::Help:
       // Longer than the stream's buffer: a write that fails midway drops the
@@ -374,7 +407,7 @@ int RunJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspa
       return 0;
     case OrvikJob::Batch:
       if ((command.plot && !writePlot) || (command.figure && !writeFigure)) break;
-      return RunBatch(command, workspace, writePlot, writeFigure);
+      return RunBatch(command, workspace, writePlot, writeFigure, progress);
     case OrvikJob::Merge:
       try {
         study::MergeResponseFiles(command.names, command.output);
@@ -385,7 +418,7 @@ int RunJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspa
       }
     case OrvikJob::Check:
       if (ReadsLongFormat(command.names[0], command.input))
-        return RunLongCheck(command.names[0], command.skipIncomplete, workspace);
+        return RunLongCheck(command.names[0], command.skipIncomplete, workspace, progress);
       return RunCheck(command.names[0], command.encoding, workspace);
     case OrvikJob::Window:
       break;
@@ -409,8 +442,8 @@ int FinishStandardStreams(int status) {
 }
 
 int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
-                  const PlotWriter& writePlot, const FigureWriter& writeFigure) {
-  return FinishStandardStreams(RunJob(command, workspace, writePlot, writeFigure));
+                  const PlotWriter& writePlot, const FigureWriter& writeFigure, toolkit::Progress* progress) {
+  return FinishStandardStreams(RunJob(command, workspace, writePlot, writeFigure, progress));
 }
 
 }  // namespace kit::orvik

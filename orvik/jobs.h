@@ -11,6 +11,7 @@
 #include "analysis/workspace.h"
 #include "orvik/command_line.h"
 #include "toolkit/errors.h"
+#include "toolkit/progress.h"
 #include "toolkit/text_file.h"
 
 namespace kit::orvik {
@@ -46,8 +47,13 @@ using FigureWriter = std::function<std::vector<std::string>(
 // fails, those completed before it still replace theirs. A bootstrap of which
 // more than half the replicates fail returns 1, keeps the report and the
 // scores file, writes no bootstrap file and draws no plot or figure.
+// `progress`, when given, is told how far the long work has got (the reading
+// of the long format, as the share of its file read; the bootstrap's
+// replicates) and told Done() when each ends, before anything more is
+// written to standard error.
 int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
-                  const PlotWriter& writePlot = {}, const FigureWriter& writeFigure = {});
+                  const PlotWriter& writePlot = {}, const FigureWriter& writeFigure = {},
+                  toolkit::Progress* progress = nullptr);
 
 // The end of every job: standard output's buffered text is handed over, and
 // a write to standard output or standard error that was lost (a full disk, a

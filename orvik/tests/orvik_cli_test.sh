@@ -489,4 +489,34 @@ warning: 1 subject left out, who did not judge every pair: \"S2\" (line 5)
   check "--input data gives the data file's message" "見出しの終わりを示す" "$(grep -o '見出しの終わりを示す' <<<"$err")"
 }
 
+# Long work on a terminal shows one line of progress on standard error,
+# redrawn in place and cleared before the bootstrap's summary; without a
+# terminal (every other scenario) nothing of it is written. A bootstrap of
+# 4000 replicates of the largest data file runs for seconds, long past the
+# half second before the line shows.
+scenario_long_work_on_a_terminal_shows_a_progress_line_that_is_gone_when_done() {
+  if ! script -qfec true /dev/null >/dev/null 2>&1; then
+    skip "progress on a terminal" "no 'script' to run orvik on a terminal"
+    return
+  fi
+  local args=(--batch "$data/max_20x50.txt" "$work/r.txt" --bootstrap 4000)
+  "$orvik" "${args[@]}" 2>"$work/plain.err" </dev/null
+  check "without a terminal: exit 0 and the summary alone" "0 orvik: bootstrap: 4000 replicates" \
+    "$? $(head -n 1 "$work/plain.err" | cut -c 1-33)"
+  script -qfec "$(printf '%q ' "$orvik" "${args[@]}")" /dev/null >"$work/tty.out" </dev/null
+  check "on a terminal: exit 0" 0 "$?"
+  # The terminal ends each line with CR LF.
+  local shown summary
+  shown=$(tr -d '\n' <"$work/tty.out" | tr '\r' '\n')
+  summary=$(tr -d '\n' <"$work/plain.err")
+  check "progress lines: the phase, the share done and the time left" 0 \
+    "$(grep -c -v -E -e '^orvik: bootstrap: [0-9]{1,2}%, about ([0-9]+ h )?([0-9]+ min )?([0-9]+ s )?left *$' -e '^ *$' \
+      <<<"${shown%%orvik: bootstrap: 4000*}")"
+  check "at least one progress line was drawn" yes \
+    "$(grep -q -E '^orvik: bootstrap: [0-9]+%, about' <<<"$shown" && echo yes)"
+  check "the line is cleared with blanks just before the summary" yes \
+    "$(grep -q -P '\r {20,}\rorvik: bootstrap: 4000 replicates' "$work/tty.out" && echo yes)"
+  check "the summary is as without a terminal" "$summary" "$(tr -d '\r\n' <<<"orvik: bootstrap: 4000${shown#*orvik: bootstrap: 4000}")"
+}
+
 run_scenario "batch command line" "$@"
