@@ -281,6 +281,7 @@ BootstrapRun RunBootstrap(const SubjectRows& subjects, const Configuration& stud
         std::lock_guard lock(drawing);
         if (next == B || fault) return;
         b = next++;
+        if (settings.progress != nullptr) settings.progress->Report("bootstrap", static_cast<double>(b) / B);
         for (int s = 0; s < N; ++s) {
           const auto subject = static_cast<std::ptrdiff_t>(UniformIndex(engine, static_cast<std::uint64_t>(N)));
           std::copy_n(subjects.dominance.begin() + subject * n, n, drawn.begin() + static_cast<std::ptrdiff_t>(s) * n);

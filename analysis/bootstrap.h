@@ -7,6 +7,7 @@
 
 #include "analysis/dual_scaling.h"
 #include "analysis/workspace.h"
+#include "toolkit/progress.h"
 
 namespace kit::analysis {
 
@@ -92,6 +93,9 @@ struct BootstrapSettings {
   int replicates = 1000;   // B
   std::uint64_t seed = 1;  // the seed of the one std::mt19937_64
   int threads = 2;         // any number gives the same results
+  // Told, from the workers' threads, the share of the replicates begun, as
+  // the phase "bootstrap"; none when null.
+  toolkit::Progress* progress = nullptr;
 };
 
 // The replicates' values, with the study they were aligned to. Replicate b

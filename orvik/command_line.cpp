@@ -5,6 +5,7 @@
 #include <charconv>
 #include <optional>
 
+#include "analysis/long_format.h"
 #include "toolkit/usage.h"
 
 namespace kit::orvik {
@@ -281,7 +282,7 @@ constexpr std::array<ValueOption, 17> ValueOptions{{
        command.skipIncomplete = true;
        return std::nullopt;
      },
-     std::nullopt, false},
+     OrvikJob::Check, false},
 }};
 
 constexpr std::string_view Usage =
@@ -293,7 +294,8 @@ constexpr std::string_view Usage =
     "              [--lang ja|en] [--subjects labels|points|none] [--title TEXT]]\n"
     "             [--bootstrap B [--seed S] [--bootstrap-csv FILE]]\n"
     "             [--input long|data] [--skip-incomplete]\n"
-    "       orvik --check [--input long|data] DATAFILE [--encoding shift-jis|utf-8]\n"
+    "       orvik --check [--input long|data] [--skip-incomplete] DATAFILE\n"
+    "             [--encoding shift-jis|utf-8]\n"
     "       orvik --merge RESPONSEFILE... --output DATAFILE\n"
     "\n"
     "Analyses paired-comparison data by dual scaling.\n"
@@ -343,8 +345,9 @@ constexpr std::string_view Usage =
     "                  judgement, columns subject, left_label, right_label and\n"
     "                  choice) or as a data file; by default a name ending in\n"
     "                  .csv is read in the long format\n"
-    "  --skip-incomplete  with --batch: leave out the subjects of the long\n"
-    "                  format who have not judged every pair, with one warning\n"
+    "  --skip-incomplete  with --batch or --check and the long format: leave\n"
+    "                  out the subjects who have not judged every pair, with\n"
+    "                  one warning\n"
     "  --merge         join complete response files of the experiment, one per\n"
     "                  subject in the order given, into the data file named by\n"
     "                  --output; nothing is written unless every file checks\n"
@@ -354,8 +357,9 @@ constexpr std::string_view Usage =
     "Options of the window system take a single dash (-platform offscreen).\n"
     "\n"
     "Exit status: 0 when the report is complete (--check: the file reads\n"
-    "cleanly), 1 when the run failed (--check: warnings or an error), 2 for a\n"
-    "usage error or when no display can be opened for the window.\n";
+    "cleanly), 1 when the run failed (--check: warnings or an error) or what\n"
+    "it wrote to standard output or error was lost, 2 for a usage error or\n"
+    "when no display can be opened for the window.\n";
 
 const ValueOption* ValueOptionNamed(std::string_view option) {
   auto found = std::find_if(ValueOptions.begin(), ValueOptions.end(),
@@ -480,7 +484,15 @@ ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arg
   if (entry.job == OrvikJob::Window && !command.windowSystemOptions.empty()) return command;
   const int count = static_cast<int>(command.names.size());
   if (count < entry.minNames || count > entry.maxNames) return UsageProblem{NamesProblem(entry, command.names)};
+  if (command.skipIncomplete && !ReadsLongFormat(command.names[0], command.input))
+    return UsageProblem{"--skip-incomplete is for the long format, and '" + command.names[0] + "' is read as a data file" +
+                        (command.input ? std::string() : std::string(" (--input long reads it in the long format)"))};
   return command;
+}
+
+bool ReadsLongFormat(std::string_view name, std::optional<InputFormat> given) {
+  if (given) return *given == InputFormat::Long;
+  return analysis::IsLongFormatName(name);
 }
 
 bool NeedsWindowSystem(const OrvikCommandLine& command) {

@@ -15,6 +15,7 @@
 #include "orvik/plot_window.h"
 #include "plot/plot_state.h"
 #include "toolkit/display.h"
+#include "toolkit/progress.h"
 #include "toolkit/qt/application.h"
 
 namespace kit::orvik {
@@ -82,7 +83,8 @@ int WindowProgramMain(int argc, char** argv) {
   const OrvikCommandLine& command = std::get<OrvikCommandLine>(parsed);
   if (!command.windowSystemOptions.empty())
     return ReportUsageProblem({"unknown option '" + command.windowSystemOptions.front() + "'"});
-  if (command.job != OrvikJob::Window)
+  if (command.job != OrvikJob::Window) {
+    toolkit::ProgressLine progress(toolkit::StandardErrorProgress("orvik: "));
     return RunCommandJob(
         command, processWorkspace,
         [](const analysis::AnalysisWorkspace& workspace, const PlotExport& plot, toolkit::OutputGroup& outputs) {
@@ -91,7 +93,9 @@ int WindowProgramMain(int argc, char** argv) {
         [](const analysis::AnalysisWorkspace& workspace, const analysis::StudyLabels& labels,
            const FigureExport& figure, const std::vector<analysis::ConfidenceEllipse>& ellipses,
            toolkit::OutputGroup& outputs) { return WriteFigureFile(workspace, labels, figure, ellipses, outputs);
-        });
+        },
+        &progress);
+  }
 
   // What the plot windows share, for as long as the analysis window lives:
   // the last plot asked for, which Print reads, and the input layout that

@@ -54,6 +54,8 @@ data.txt --bogus|unknown option '--bogus'
 --batch a b --bootstrap 50|--bootstrap needs a number of replicates from 100 to 100000: '50'
 --batch a b --bootstrap 100 --seed x|--seed needs a whole number from 0 to 18446744073709551615: 'x'
 --batch a b --bootstrap-csv b.csv|--bootstrap-csv goes with --bootstrap
+--batch d.txt r.txt --skip-incomplete|--skip-incomplete is for the long format, and 'd.txt' is read as a data file (--input long reads it in the long format)
+--check --input data d.csv --skip-incomplete|--skip-incomplete is for the long format, and 'd.csv' is read as a data file
 TABLE
 }
 
@@ -436,7 +438,8 @@ scenario_long_format_gives_the_data_files_report_and_scores() {
 }
 
 # An incomplete subject stops the run with the file, the line and the subject;
-# --skip-incomplete leaves it out with one warning; --check lists it.
+# --skip-incomplete leaves it out with one warning; --check lists it, and with
+# --skip-incomplete gives the batch's warning.
 scenario_long_format_incomplete_subjects_are_refused_skipped_or_listed() {
   printf 'subject,left_label,right_label,choice\nS1,A,B,left\nS1,A,C,left\nS1,B,C,right\nS2,A,B,right\nS3,B,A,left\nS3,C,A,left\nS3,C,B,left\n' >"$work/panel.csv"
   run --batch "$work/panel.csv" "$work/r.txt"
@@ -460,9 +463,60 @@ scenario_long_format_incomplete_subjects_are_refused_skipped_or_listed() {
   printf 'subject,left_label,right_label,choice\nS1,A,B,left\nS1,A,C,left\nS1,B,C,right\n' >"$work/clean.csv"
   run --check "$work/clean.csv"
   check "check of a complete study exits 0" "0 reads cleanly: every subject judged every pair once" "$status $(tail -n 1 <<<"$out")"
+  run --check --skip-incomplete "$work/panel.csv"
+  check "check with --skip-incomplete: the reading, the batch's warning, exit 1" \
+"1 data file \"$work/panel.csv\"
+  long format, header on line 1: subject in column 1, left_label in column 2, right_label in column 3, choice in column 4
+  3 stimuli in order of first appearance: 3 pairs per subject
+  stimulus 1 \"A\": first on line 2
+  stimulus 2 \"B\": first on line 2
+  stimulus 3 \"C\": first on line 3
+  3 subjects, 7 judgements
+  incomplete: subject \"S2\", line 5: 1 of 3 pairs judged, the first missing \"A\" and \"C\"
+warning: 1 subject left out, who did not judge every pair: \"S2\" (line 5)
+1 warning|" "$status $out|$err"
+  run --check --skip-incomplete "$work/clean.csv"
+  check "check with --skip-incomplete of a complete study exits 0" \
+    "0 reads cleanly: every subject judged every pair once" "$status $(tail -n 1 <<<"$out")"
+  # Every subject incomplete: what stops the batch stops the check.
+  printf 'subject,left_label,right_label,choice\nS1,A,B,left\nS2,A,C,left\n' >"$work/none.csv"
+  run --batch "$work/none.csv" "$work/r.txt" --skip-incomplete
+  batch_error=$err
+  run --check "$work/none.csv" --skip-incomplete
+  check "check with --skip-incomplete fails as the batch does" "1 $batch_error" "$status $err"
   run --check "$work/panel.csv" --input data
   check "--input data reads a .csv name as a data file" "1" "$status"
   check "--input data gives the data file's message" "見出しの終わりを示す" "$(grep -o '見出しの終わりを示す' <<<"$err")"
+}
+
+# Long work on a terminal shows one line of progress on standard error,
+# redrawn in place and cleared before the bootstrap's summary; without a
+# terminal (every other scenario) nothing of it is written. A bootstrap of
+# 4000 replicates of the largest data file runs for seconds, long past the
+# half second before the line shows.
+scenario_long_work_on_a_terminal_shows_a_progress_line_that_is_gone_when_done() {
+  if ! script -qfec true /dev/null >/dev/null 2>&1; then
+    skip "progress on a terminal" "no 'script' to run orvik on a terminal"
+    return
+  fi
+  local args=(--batch "$data/max_20x50.txt" "$work/r.txt" --bootstrap 4000)
+  "$orvik" "${args[@]}" 2>"$work/plain.err" </dev/null
+  check "without a terminal: exit 0 and the summary alone" "0 orvik: bootstrap: 4000 replicates" \
+    "$? $(head -n 1 "$work/plain.err" | cut -c 1-33)"
+  script -qfec "$(printf '%q ' "$orvik" "${args[@]}")" /dev/null >"$work/tty.out" </dev/null
+  check "on a terminal: exit 0" 0 "$?"
+  # The terminal ends each line with CR LF.
+  local shown summary
+  shown=$(tr -d '\n' <"$work/tty.out" | tr '\r' '\n')
+  summary=$(tr -d '\n' <"$work/plain.err")
+  check "progress lines: the phase, the share done and the time left" 0 \
+    "$(grep -c -v -E -e '^orvik: bootstrap: [0-9]{1,2}%, about ([0-9]+ h )?([0-9]+ min )?([0-9]+ s )?left *$' -e '^ *$' \
+      <<<"${shown%%orvik: bootstrap: 4000*}")"
+  check "at least one progress line was drawn" yes \
+    "$(grep -q -E '^orvik: bootstrap: [0-9]+%, about' <<<"$shown" && echo yes)"
+  check "the line is cleared with blanks just before the summary" yes \
+    "$(grep -q -P '\r {20,}\rorvik: bootstrap: 4000 replicates' "$work/tty.out" && echo yes)"
+  check "the summary is as without a terminal" "$summary" "$(tr -d '\r\n' <<<"orvik: bootstrap: 4000${shown#*orvik: bootstrap: 4000}")"
 }
 
 run_scenario "batch command line" "$@"

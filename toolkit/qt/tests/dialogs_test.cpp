@@ -72,6 +72,27 @@ TEST(QtDialogsTest, ErrorBoxShowsTheDetailBeneathTheTextAsWritten) {
   EXPECT_TRUE(seen);
 }
 
+TEST(QtDialogsTest, WarningBoxHasTheWarningIconAndShowsEachLineOfTheDetail) {
+  toolkit::QtDialogs dialogs;
+  const QString detail = QStringLiteral("line 6: responses left over: \"<2>\"\nline 13: text after the last label");
+  bool seen = false;
+  AnswerNextModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("orvik"));
+    EXPECT_EQ(box->text(), QStringLiteral("2 件の警告"));
+    EXPECT_EQ(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    QTextDocument shown;
+    shown.setHtml(box->informativeText());
+    EXPECT_EQ(shown.toPlainText().replace(QChar::LineSeparator, u'\n'), detail);
+    seen = true;
+    box->button(QMessageBox::Ok)->click();
+  });
+  dialogs.WarningBox(nullptr, QStringLiteral("orvik"), QStringLiteral("2 件の警告"), detail);
+  EXPECT_TRUE(seen);
+}
+
 TEST(QtDialogsTest, ConfirmIsTrueOnlyForYesAndNoIsTheDefault) {
   struct Case {
     const char* name;
