@@ -34,11 +34,31 @@ plot::FigureRequest RequestOf(const FigureExport& figure) {
   request.dimension2 = figure.dim2;
   request.language = figure.language == FigureExport::Language::English ? plot::FigureLanguage::English
                                                                          : plot::FigureLanguage::Japanese;
-  request.subjectMarks = figure.subjects == FigureExport::Subjects::Points ? plot::SubjectMarks::Points
-                         : figure.subjects == FigureExport::Subjects::None ? plot::SubjectMarks::None
-                                                                           : plot::SubjectMarks::Labels;
+  if (figure.subjects)
+    request.subjectMarks = *figure.subjects == FigureExport::Subjects::Points ? plot::SubjectMarks::Points
+                           : *figure.subjects == FigureExport::Subjects::None ? plot::SubjectMarks::None
+                                                                              : plot::SubjectMarks::Labels;
   request.title = figure.title;
   return request;
+}
+
+// The usage text of --subjects gives the number.
+static_assert(plot::MostLabelledSubjects == 200);
+
+// The labels that found no room, in one line: the one label, or how many and
+// the first few.
+std::string UnplacedWarning(const std::vector<plot::UnplacedLabel>& unplaced) {
+  auto name = [](const plot::UnplacedLabel& label) {
+    return std::string(label.stimulus ? "stimulus " : "subject ") + std::to_string(label.number);
+  };
+  if (unplaced.size() == 1)
+    return "no room for the label \"" + unplaced[0].label + "\" of " + name(unplaced[0]) +
+           "; its marker is drawn without it";
+  constexpr std::size_t shown = 5;
+  std::string text = "no room for " + std::to_string(unplaced.size()) + " labels (";
+  for (std::size_t i = 0; i < unplaced.size() && i < shown; ++i)
+    text += (i == 0 ? "" : ", ") + name(unplaced[i]) + " \"" + unplaced[i].label + '"';
+  return text + (unplaced.size() > shown ? ", ...)" : ")") + "; their markers are drawn without them";
 }
 
 plot::FigureLayout Layout(const plot::FigureContent& content, double width, double height, double unitsPerMm) {
@@ -137,7 +157,8 @@ QByteArray Png(const plot::FigureContent& content, const FigureExport& figure, p
 
 FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const plot::FigureLabels& labels,
                              const FigureExport& figure, const std::vector<analysis::ConfidenceEllipse>& ellipses) {
-  plot::FigureContent content = plot::MakeFigureContent(workspace, labels, RequestOf(figure));
+  const plot::FigureRequest request = RequestOf(figure);
+  plot::FigureContent content = plot::MakeFigureContent(workspace, labels, request);
   for (std::size_t i = 0; i < ellipses.size() && i < content.stimuli.size(); ++i) {
     const analysis::ConfidenceEllipse& e = ellipses[i];
     content.stimuli[i].ellipses.push_back({.centreX = static_cast<double>(e.centreX),
@@ -154,10 +175,12 @@ FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const
     case FigureExport::Format::Svg: file.content = Svg(content, figure, layout); break;
     case FigureExport::Format::Png: file.content = Png(content, figure, layout); break;
   }
-  for (const plot::UnplacedLabel& unplaced : layout.unplaced)
-    file.warnings.push_back("no room for the label \"" + unplaced.label + "\" of " +
-                            (unplaced.stimulus ? "stimulus " : "subject ") + std::to_string(unplaced.number) +
-                            "; its marker is drawn without it");
+  if (!request.subjectMarks && content.subjectMarks == plot::SubjectMarks::Points)
+    file.warnings.push_back("the " + std::to_string(workspace.SubjectCount) +
+                            " subjects are drawn as points without their labels, which cannot be read for more "
+                            "than " + std::to_string(plot::MostLabelledSubjects) +
+                            " subjects (--subjects labels draws them)");
+  if (!layout.unplaced.empty()) file.warnings.push_back(UnplacedWarning(layout.unplaced));
   return file;
 }
 

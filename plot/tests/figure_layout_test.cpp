@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -328,8 +329,34 @@ INSTANTIATE_TEST_SUITE_P(
         {"TwentyByFiftyOnAColumnWidePage", 7, 20, 50, FigurePage{840, 700, 10}},
         {"TwentyByFiftyOnA60mmSquare", 8, 20, 50, FigurePage{600, 600, 10}},
         {"TwentyByFiftyOnTheSmallestPage", 9, 20, 50, FigurePage{200, 200, 10}},
+        // More labels than find room: the index of placed boxes must answer
+        // as a look at every box would, among crowds and empty cells alike.
+        {"TwentyByFiveHundredCrowded", 10, 20, 500, FigurePage{840, 700, 10}},
+        {"TwentyByTwoThousandOnAWiderPage", 11, 20, 2000, FigurePage{1700, 1200, 10}},
+        {"TwentyByThreeThousandAtPrintResolution", 12, 20, 3000, FigurePage{1890, 1417, 11.811}},
     }),
     test_support::CaseName);
+
+TEST(LabelPlacement, MarkersBeyondTheAreaStillKeepLabelsOff) {
+  // Markers that stick out of the area, or lie wholly outside it, are
+  // obstacles like the others for the labels along the area's edges.
+  const FigureBox area{0, 0, 300, 200};
+  const std::vector<FigureBox> markers = {{290, 90, 310, 110}, {-50, -50, 40, 30}, {-10, 150, 5, 250},
+                                          {1000, 1000, 1010, 1010}};
+  std::vector<LabelRequest> requests;
+  for (int k = 0; k < 60; ++k) requests.push_back({{double(5 + (k * 37) % 290), double(5 + (k * 53) % 190)}, 3, 30, 10});
+  const std::vector<LabelPlacement> placed = PlaceLabels(requests, markers, area, 1, 5);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    if (!placed[i].placed) continue;
+    EXPECT_TRUE(area.Contains(placed[i].box)) << i << " " << Show(placed[i].box);
+    for (const FigureBox& marker : markers)
+      EXPECT_FALSE(placed[i].box.Overlaps(marker)) << i << " " << Show(placed[i].box) << " on " << Show(marker);
+    for (std::size_t j = 0; j < i; ++j)
+      if (placed[j].placed) {
+        EXPECT_FALSE(placed[i].box.Overlaps(placed[j].box)) << i << " and " << j;
+      }
+  }
+}
 
 TEST(LabelPlacement, CoincidentSubjectsGetTwoLabelsApart) {
   FixedWidthMeasure measure;
@@ -507,6 +534,46 @@ TEST_F(FigureContentTest, RefusesADimensionNotKeptAndNamesThoseThatAre) {
     EXPECT_EQ(refusal->Detail(), c.detail);
     EXPECT_THROW(MakeFigureContent(*workspace, FigureLabelsOf(*workspace, whole), request), FigureError);
   }
+}
+
+struct SubjectMarksRow {
+  const char* name;
+  std::optional<SubjectMarks> asked;
+  int subjects;
+  SubjectMarks shown;
+};
+
+class SubjectMarksByCount : public test_support::NamedCaseTest<SubjectMarksRow> {};
+
+TEST_P(SubjectMarksByCount, LabelUpToTheReadableNumberUnlessAsked) {
+  const SubjectMarksRow& row = GetParam();
+  FigureRequest request;
+  request.subjectMarks = row.asked;
+  EXPECT_EQ(SubjectMarksFor(request, row.subjects), row.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, SubjectMarksByCount,
+    test_support::NamedCases<SubjectMarksRow>({
+        {"NoneAskedOneSubject", std::nullopt, 1, SubjectMarks::Labels},
+        {"NoneAskedAtTheLimit", std::nullopt, MostLabelledSubjects, SubjectMarks::Labels},
+        {"NoneAskedOneAboveTheLimit", std::nullopt, MostLabelledSubjects + 1, SubjectMarks::Points},
+        {"NoneAskedAHundredThousand", std::nullopt, 100000, SubjectMarks::Points},
+        {"LabelsAskedAHundredThousand", SubjectMarks::Labels, 100000, SubjectMarks::Labels},
+        {"PointsAskedFew", SubjectMarks::Points, 3, SubjectMarks::Points},
+        {"NoneOfThemAskedMany", SubjectMarks::None, 5000, SubjectMarks::None},
+    }),
+    test_support::CaseName);
+
+TEST_F(FigureContentTest, ShowsManySubjectsAsPointsUnlessLabelsAreAsked) {
+  workspace->SizeForSubjects(MostLabelledSubjects + 1);
+  workspace->SubjectCount = MostLabelledSubjects + 1;
+  FigureRequest request;
+  EXPECT_EQ(MakeFigureContent(*workspace, FigureLabelsOf(*workspace, whole), request).subjectMarks,
+            SubjectMarks::Points);
+  request.subjectMarks = SubjectMarks::Labels;
+  EXPECT_EQ(MakeFigureContent(*workspace, FigureLabelsOf(*workspace, whole), request).subjectMarks,
+            SubjectMarks::Labels);
 }
 
 TEST_F(FigureContentTest, RefusesAScoreThatIsNotFiniteOnlyWhereItIsShown) {

@@ -1,0 +1,90 @@
+#include "orvik/figure_export.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/workspace.h"
+#include "plot/figure_content.h"
+
+namespace kit::orvik {
+
+namespace {
+
+// A study of three stimuli and `subjects` subjects, every subject on one
+// spot (so that at most a ring of their labels finds room), labelled "S1",
+// "S2", ... by whole labels.
+struct CrowdedStudy {
+  explicit CrowdedStudy(int subjects) {
+    workspace->StimulusCount = 3;
+    workspace->SolutionCount = 2;
+    workspace->Eigenvalues(1) = 0.6L;
+    workspace->Eigenvalues(2) = 0.4L;
+    const long double stimuli[3][2] = {{0.8L, 0.1L}, {-0.7L, 0.4L}, {-0.1L, -0.5L}};
+    for (int i = 1; i <= 3; ++i) {
+      workspace->StimulusScores(i, 1) = stimuli[i - 1][0];
+      workspace->StimulusScores(i, 2) = stimuli[i - 1][1];
+      labels.stimuli.push_back("T" + std::to_string(i));
+    }
+    workspace->SizeForSubjects(subjects);
+    workspace->SubjectCount = subjects;
+    for (int s = 1; s <= subjects; ++s) {
+      workspace->SubjectScores(s, 1) = 0.2L;
+      workspace->SubjectScores(s, 2) = 0.1L;
+      labels.subjects.push_back("S" + std::to_string(s));
+    }
+  }
+  std::unique_ptr<analysis::AnalysisWorkspace> workspace = std::make_unique<analysis::AnalysisWorkspace>();
+  plot::FigureLabels labels;
+};
+
+FigureExport Svg() {
+  FigureExport figure;
+  figure.format = FigureExport::Format::Svg;
+  return figure;
+}
+
+std::string Show(const std::vector<std::string>& lines) {
+  std::string shown;
+  for (const std::string& line : lines) shown += "\n  " + line;
+  return shown;
+}
+
+TEST(FigureWarnings, ManySubjectsAreDrawnAsPointsAndSaySoOnceUnlessLabelsAreAsked) {
+  const CrowdedStudy study(plot::MostLabelledSubjects + 1);
+  const FigureFile points = FigureFileContent(*study.workspace, study.labels, Svg());
+  EXPECT_EQ(points.warnings,
+            std::vector<std::string>{"the 201 subjects are drawn as points without their labels, which cannot be read "
+                                     "for more than 200 subjects (--subjects labels draws them)"})
+      << Show(points.warnings);
+  EXPECT_EQ(points.content.count("S1<"), 0) << "a subject's label is drawn";
+
+  FigureExport labelled = Svg();
+  labelled.subjects = FigureExport::Subjects::Labels;
+  labelled.widthMm = 40;  // room for a few dozen of them
+  labelled.heightMm = 30;
+  const FigureFile labels = FigureFileContent(*study.workspace, study.labels, labelled);
+  // The labels that find no room, in one line with the first five of them.
+  ASSERT_EQ(labels.warnings.size(), 1u) << Show(labels.warnings);
+  const std::string& line = labels.warnings[0];
+  EXPECT_EQ(line.rfind("no room for ", 0), 0u) << line;
+  EXPECT_NE(line.find(" labels (subject "), std::string::npos) << line;
+  EXPECT_NE(line.find(", ...); their markers are drawn without them"), std::string::npos) << line;
+  EXPECT_EQ(line.find("stimulus"), std::string::npos) << line;
+  EXPECT_EQ(std::count(line.begin(), line.end(), '"'), 10) << line;
+}
+
+TEST(FigureWarnings, ASmallStudyKeepsItsSubjectsLabelled) {
+  const CrowdedStudy study(plot::MostLabelledSubjects);
+  const FigureFile file = FigureFileContent(*study.workspace, study.labels, Svg());
+  EXPECT_GT(file.content.count("S1<"), 0) << "the first subject's label is not drawn";
+  for (const std::string& warning : file.warnings)
+    EXPECT_EQ(warning.find("drawn as points"), std::string::npos) << warning;
+}
+
+}  // namespace
+
+}  // namespace kit::orvik
