@@ -18,6 +18,7 @@
 #include "plot/figure_layout.h"
 #include "plot/qt/figure_painter.h"
 #include "toolkit/text_file.h"
+#include "toolkit/xml_text.h"
 
 namespace kit::orvik {
 
@@ -83,9 +84,21 @@ QByteArray Pdf(const plot::FigureContent& content, const FigureExport& figure, p
   return bytes;
 }
 
-QByteArray Svg(const plot::FigureContent& content, const FigureExport& figure, plot::FigureLayout& layout) {
+// The content's texts as an SVG shows them: the generator writes a text as it
+// stands, and a label or a title may hold any character.
+plot::FigureContent ForXml(plot::FigureContent content) {
+  for (std::string* text : {&content.title, &content.horizontalTitle, &content.verticalTitle,
+                            &content.stimulusLegend, &content.subjectLegend})
+    *text = toolkit::XmlShownText(*text);
+  for (std::vector<plot::FigureMark>* marks : {&content.stimuli, &content.subjects})
+    for (plot::FigureMark& mark : *marks) mark.label = toolkit::XmlShownText(mark.label);
+  return content;
+}
+
+QByteArray Svg(const plot::FigureContent& given, const FigureExport& figure, plot::FigureLayout& layout) {
   const int width = figure.widthMm * VectorUnitsPerMm;
   const int height = figure.heightMm * VectorUnitsPerMm;
+  const plot::FigureContent content = ForXml(given);
   layout = Layout(content, width, height, VectorUnitsPerMm);
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -95,7 +108,8 @@ QByteArray Svg(const plot::FigureContent& content, const FigureExport& figure, p
   generator.setResolution(VectorResolution);
   generator.setSize(QSize(width, height));
   generator.setViewBox(QRect(0, 0, width, height));
-  if (!figure.title.empty()) generator.setTitle(QString::fromStdString(figure.title));
+  // The generator writes the title as it stands, markup and all.
+  if (!content.title.empty()) generator.setTitle(QString::fromStdString(content.title).toHtmlEscaped());
   QPainter painter(&generator);
   plot::PaintFigure(painter, layout);
   painter.end();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <QXmlStreamReader>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -83,6 +86,37 @@ TEST(FigureWarnings, ASmallStudyKeepsItsSubjectsLabelled) {
   EXPECT_GT(file.content.count("S1<"), 0) << "the first subject's label is not drawn";
   for (const std::string& warning : file.warnings)
     EXPECT_EQ(warning.find("drawn as points"), std::string::npos) << warning;
+}
+
+// The texts of the SVG's elements named `element`, read by an XML reader;
+// a reading error fails the test.
+QStringList ElementTexts(const QByteArray& svg, const QString& element) {
+  QXmlStreamReader reader(svg);
+  QStringList texts;
+  while (!reader.atEnd())
+    if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == element)
+      texts.append(reader.readElementText());
+  EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString() << " at line " << reader.lineNumber();
+  return texts;
+}
+
+TEST(FigureSvg, IsValidXmlWithEachControlCharacterOfALabelOrTheTitleAsAQuestionMark) {
+  CrowdedStudy study(2);
+  study.workspace->SubjectScores(2, 1) = -0.5L;  // apart from subject 1
+  study.labels.stimuli = {std::string("A\x01\0", 3), "B\x7F", "C\xEF\xBF\xBE\xEF\xBF\xBF"};
+  study.labels.subjects = {"\x1B[1m", "D\xC2\x85\tE"};
+  FigureExport figure = Svg();
+  figure.title = "T\x02itle <&>";
+  const FigureFile file = FigureFileContent(*study.workspace, study.labels, figure);
+  for (char byte = 0; byte < 0x20; ++byte)
+    if (byte != '\t' && byte != '\n' && byte != '\r') {
+      EXPECT_FALSE(file.content.contains(byte)) << "byte " << int(byte);
+    }
+  EXPECT_FALSE(file.content.contains('\x7F'));
+  const QStringList texts = ElementTexts(file.content, QStringLiteral("text"));
+  for (const char* shown : {"A??", "B?", "C??", "?[1m", "T?itle <&>"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown << " is not among " << texts.join(u'|').toStdString();
+  EXPECT_EQ(ElementTexts(file.content, QStringLiteral("title")), QStringList{QStringLiteral("T?itle <&>")});
 }
 
 }  // namespace
