@@ -88,7 +88,7 @@ QByteArray Pdf(const plot::FigureContent& content, const FigureExport& figure, p
 // stands, and a label or a title may hold any character.
 plot::FigureContent ForXml(plot::FigureContent content) {
   for (std::string* text : {&content.title, &content.horizontalTitle, &content.verticalTitle,
-                            &content.stimulusLegend, &content.subjectLegend})
+                            &content.stimulusLegend, &content.subjectLegend, &content.ellipseLegend})
     *text = toolkit::XmlShownText(*text);
   for (std::vector<plot::FigureMark>* marks : {&content.stimuli, &content.subjects})
     for (plot::FigureMark& mark : *marks) mark.label = toolkit::XmlShownText(mark.label);
@@ -173,10 +173,12 @@ FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const
                              const FigureExport& figure, const std::vector<analysis::ConfidenceEllipse>& ellipses) {
   const plot::FigureRequest request = RequestOf(figure);
   plot::FigureContent content = plot::MakeFigureContent(workspace, labels, request);
+  // Each ellipse about its stimulus's point: the study's estimate, where the
+  // marker is drawn.
   for (std::size_t i = 0; i < ellipses.size() && i < content.stimuli.size(); ++i) {
     const analysis::ConfidenceEllipse& e = ellipses[i];
-    content.stimuli[i].ellipses.push_back({.centreX = static_cast<double>(e.centreX),
-                                           .centreY = static_cast<double>(e.centreY),
+    content.stimuli[i].ellipses.push_back({.centreX = content.stimuli[i].x,
+                                           .centreY = content.stimuli[i].y,
                                            .varianceX = static_cast<double>(e.varianceX),
                                            .covariance = static_cast<double>(e.covariance),
                                            .varianceY = static_cast<double>(e.varianceY),

@@ -68,6 +68,11 @@ int RunBootstrapJob(const BootstrapRequest& request, const std::optional<FigureE
                     const analysis::AnalysisWorkspace& workspace, const analysis::StudyLabels& labels,
                     toolkit::OutputGroup& outputs,
                     std::vector<analysis::ConfidenceEllipse>& ellipses) {
+  if (workspace.SubjectCount < analysis::FewestSubjectsForBootstrap)
+    std::fprintf(stderr,
+                 "orvik: warning: bootstrap: only %d subjects to draw from, fewer than %d: the standard errors, "
+                 "intervals and ellipses say little\n",
+                 workspace.SubjectCount, analysis::FewestSubjectsForBootstrap);
   const analysis::BootstrapRun run = analysis::RunBootstrap(
       analysis::SubjectRowsOf(workspace), analysis::StudyConfiguration(workspace),
       {.replicates = request.replicates, .seed = request.seed, .threads = BootstrapThreads});

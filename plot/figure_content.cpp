@@ -112,6 +112,7 @@ FigureContent MakeFigureContent(const analysis::AnalysisWorkspace& workspace, co
   const bool english = request.language == FigureLanguage::English;
   content.stimulusLegend = english ? "Stimuli" : "刺激";
   content.subjectLegend = english ? "Subjects" : "被験者";
+  content.ellipseLegend = english ? "95% confidence ellipse" : "95% 信頼楕円";
   content.subjectMarks = SubjectMarksFor(request, workspace.SubjectCount);
   auto label = [](const std::vector<std::string>& all, int number) {
     return number <= static_cast<int>(all.size()) ? all[std::size_t(number - 1)] : std::string();

@@ -44,6 +44,32 @@ FigurePoint Nearest(const FigureBox& box, FigurePoint p) {
   return {std::clamp(p.x, box.left, box.right), std::clamp(p.y, box.top, box.bottom)};
 }
 
+// Whether the segment from a to b meets the closed box (Liang and Barsky's
+// clipping: the part of the segment within each pair of sides).
+bool SegmentMeetsBox(FigurePoint a, FigurePoint b, const FigureBox& box) {
+  double enter = 0, leave = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  auto clip = [&](double p, double q) {  // p t <= q
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) enter = std::max(enter, t);
+    else leave = std::min(leave, t);
+    return enter <= leave;
+  };
+  return clip(-dx, a.x - box.left) && clip(dx, box.right - a.x) && clip(-dy, a.y - box.top) &&
+         clip(dy, box.bottom - a.y);
+}
+
+bool PolylineMeetsBox(const std::vector<FigurePoint>& line, const FigureBox& box) {
+  for (std::size_t k = 1; k < line.size(); ++k) {
+    const FigurePoint& a = line[k - 1];
+    const FigurePoint& b = line[k];
+    if (std::isnan(a.x) || std::isnan(b.x)) continue;
+    if (SegmentMeetsBox(a, b, box)) return true;
+  }
+  return false;
+}
+
 // The boxes of markers and placed labels, filed under every cell of a
 // uniform grid over the area that each meets, so that asking whether a box
 // overlaps any of them reads only the cells under it: the placement of a
@@ -125,45 +151,58 @@ std::vector<LabelPlacement> PlaceLabels(const std::vector<LabelRequest>& labels,
 
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const LabelRequest& label = labels[i];
-    auto isFree = [&](const FigureBox& box) {
-      const FigureBox grown = box.Grown(gap);
-      return area.Contains(grown) && !obstacles.AnyOverlaps(grown);
-    };
     auto boxAt = [&](double cx, double cy) {
       return FigureBox{cx - label.width / 2, cy - label.height / 2, cx + label.width / 2, cy + label.height / 2};
     };
 
     LabelPlacement& result = placements[i];
-    for (int ring = 0; ring < MaxRings && !result.placed; ++ring) {
-      const double distance = gap + ring * ringStep;
-      if (distance > reach) break;
-      // The box centre on this ring keeps the box `distance` clear of the
-      // marker's square, whichever side it is on.
-      const double ax = label.markerHalfSize + distance + label.width / 2;
-      const double ay = label.markerHalfSize + distance + label.height / 2;
-      auto tryAt = [&](std::array<double, 2> unit) {
-        const FigureBox box = boxAt(label.at.x + unit[0] * ax, label.at.y + unit[1] * ay);
-        if (!isFree(box)) return false;
-        result.placed = true;
-        result.box = box;
-        return true;
+    // The rings out to `farthest`; with `offOutline` a position whose box
+    // meets the label's outline is not free either.
+    auto search = [&](double farthest, bool offOutline) {
+      auto isFree = [&](const FigureBox& box) {
+        const FigureBox grown = box.Grown(gap);
+        return area.Contains(grown) && !obstacles.AnyOverlaps(grown) &&
+               !(offOutline && PolylineMeetsBox(label.outline, grown));
       };
-      bool found = false;
-      for (const auto& unit : Principal)
-        if ((found = tryAt(unit))) break;
-      const int between = ring == 0 ? 0 : std::min(MaxPositionsOnRing, 8 * (ring + 1));
-      for (int k = 0; !found && k < between; ++k)
-        found = tryAt(AlongPerimeter((k + 0.5) / between, ax, ay));
-      if (found && ring >= FirstLeaderRing) {
-        result.leader = true;
-        result.leaderTo = Nearest(result.box, label.at);
-        const double dx = result.leaderTo.x - label.at.x;
-        const double dy = result.leaderTo.y - label.at.y;
-        const double length = std::hypot(dx, dy);
-        const double from = length > 0 ? std::min(1.0, label.markerHalfSize / length) : 0;
-        result.leaderFrom = {label.at.x + dx * from, label.at.y + dy * from};
+      for (int ring = 0; ring < MaxRings && !result.placed; ++ring) {
+        const double distance = gap + ring * ringStep;
+        if (distance > farthest) break;
+        // The box centre on this ring keeps the box `distance` clear of the
+        // marker's square, whichever side it is on.
+        const double ax = label.markerHalfSize + distance + label.width / 2;
+        const double ay = label.markerHalfSize + distance + label.height / 2;
+        auto tryAt = [&](std::array<double, 2> unit) {
+          const FigureBox box = boxAt(label.at.x + unit[0] * ax, label.at.y + unit[1] * ay);
+          if (!isFree(box)) return false;
+          result.placed = true;
+          result.box = box;
+          return true;
+        };
+        bool found = false;
+        for (const auto& unit : Principal)
+          if ((found = tryAt(unit))) break;
+        const int between = ring == 0 ? 0 : std::min(MaxPositionsOnRing, 8 * (ring + 1));
+        for (int k = 0; !found && k < between; ++k)
+          found = tryAt(AlongPerimeter((k + 0.5) / between, ax, ay));
+        if (found && ring >= FirstLeaderRing) {
+          result.leader = true;
+          result.leaderTo = Nearest(result.box, label.at);
+          const double dx = result.leaderTo.x - label.at.x;
+          const double dy = result.leaderTo.y - label.at.y;
+          const double length = std::hypot(dx, dy);
+          const double from = length > 0 ? std::min(1.0, label.markerHalfSize / length) : 0;
+          result.leaderFrom = {label.at.x + dx * from, label.at.y + dy * from};
+        }
       }
+    };
+    if (!label.outline.empty()) {
+      // Off the outline: inside it near the point, or just outside it.
+      double outlineReach = 0;
+      for (const FigurePoint& p : label.outline)
+        if (!std::isnan(p.x)) outlineReach = std::max(outlineReach, std::hypot(p.x - label.at.x, p.y - label.at.y));
+      search(std::min(reach, outlineReach + ringStep), true);
     }
+    if (!result.placed) search(reach, false);
     if (result.placed) obstacles.Add(result.box);
   }
   return placements;

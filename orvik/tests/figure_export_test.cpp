@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointF>
 #include <QStringList>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "analysis/bootstrap.h"
 #include "analysis/workspace.h"
 #include "plot/figure_content.h"
 
@@ -117,6 +120,73 @@ TEST(FigureSvg, IsValidXmlWithEachControlCharacterOfALabelOrTheTitleAsAQuestionM
   for (const char* shown : {"A??", "B?", "C??", "?[1m", "T?itle <&>"})
     EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown << " is not among " << texts.join(u'|').toStdString();
   EXPECT_EQ(ElementTexts(file.content, QStringLiteral("title")), QStringList{QStringLiteral("T?itle <&>")});
+}
+
+// The centres of the circles and of the turned ellipses of an SVG as the
+// generator writes them: a circle at its cx, cy; an ellipse at (0, 0) of a
+// group whose transform matrix(a, b, c, d, e, f) moves it to (e, f).
+struct Centres {
+  std::vector<QPointF> circles;
+  std::vector<QPointF> ellipses;
+};
+
+Centres CentresOf(const QByteArray& svg) {
+  Centres centres;
+  QXmlStreamReader reader(svg);
+  QPointF groupAt;
+  while (!reader.atEnd()) {
+    if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+    const QXmlStreamAttributes attributes = reader.attributes();
+    if (reader.name() == QStringLiteral("g")) {
+      const QString matrix = attributes.value(QStringLiteral("transform")).toString();
+      const QStringList numbers = matrix.mid(7, matrix.size() - 8).split(u',');
+      groupAt = numbers.size() == 6 ? QPointF(numbers[4].toDouble(), numbers[5].toDouble()) : QPointF();
+    } else if (reader.name() == QStringLiteral("circle")) {
+      centres.circles.push_back(
+          {attributes.value(QStringLiteral("cx")).toDouble(), attributes.value(QStringLiteral("cy")).toDouble()});
+    } else if (reader.name() == QStringLiteral("ellipse")) {
+      centres.ellipses.push_back(groupAt + QPointF(attributes.value(QStringLiteral("cx")).toDouble(),
+                                                   attributes.value(QStringLiteral("cy")).toDouble()));
+    }
+  }
+  EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+  return centres;
+}
+
+TEST(FigureEllipses, AreEachCentredOnTheCircleOfItsStimulusAndNamedInTheLegend) {
+  CrowdedStudy study(12);
+  // The replicates' spread about a mean away from the estimate: the ellipse
+  // still stands on the estimate, where the circle is.
+  std::vector<analysis::ConfidenceEllipse> ellipses(3);
+  const long double spread[3][3] = {{0.004L, 0.001L, 0.002L}, {0.002L, -0.001L, 0.006L}, {0.01L, 0, 0.003L}};
+  for (int i = 0; i < 3; ++i) {
+    ellipses[std::size_t(i)].centreX = study.workspace->StimulusScores(i + 1, 1) + 0.05L;
+    ellipses[std::size_t(i)].centreY = study.workspace->StimulusScores(i + 1, 2) - 0.03L;
+    ellipses[std::size_t(i)].varianceX = spread[i][0];
+    ellipses[std::size_t(i)].covariance = spread[i][1];
+    ellipses[std::size_t(i)].varianceY = spread[i][2];
+  }
+  for (FigureExport::Language language : {FigureExport::Language::Japanese, FigureExport::Language::English}) {
+    FigureExport figure = Svg();
+    figure.language = language;
+    const FigureFile file = FigureFileContent(*study.workspace, study.labels, figure, ellipses);
+    const Centres centres = CentresOf(file.content);
+    // Three on the map, and the legend's sample about a circle of its own.
+    ASSERT_EQ(centres.ellipses.size(), 4u);
+    for (const QPointF& ellipse : centres.ellipses) {
+      double nearest = 1e9;
+      for (const QPointF& circle : centres.circles)
+        nearest = std::min(nearest, std::hypot(ellipse.x() - circle.x(), ellipse.y() - circle.y()));
+      EXPECT_LT(nearest, 0.01) << "an ellipse at " << ellipse.x() << ", " << ellipse.y();
+    }
+    const QStringList texts = ElementTexts(file.content, QStringLiteral("text"));
+    EXPECT_TRUE(texts.contains(language == FigureExport::Language::English ? QStringLiteral("95% confidence ellipse")
+                                                                          : QStringLiteral("95% 信頼楕円")))
+        << texts.join(u'|').toStdString();
+  }
+  const FigureFile without = FigureFileContent(*study.workspace, study.labels, Svg());
+  EXPECT_TRUE(CentresOf(without.content).ellipses.empty());
+  EXPECT_FALSE(ElementTexts(without.content, QStringLiteral("text")).contains(QStringLiteral("95% 信頼楕円")));
 }
 
 }  // namespace
