@@ -229,7 +229,10 @@ TEST_P(EllipsesOnThePage, HaveTheAxesAndAngleOfTheirCovariance) {
   FigureContent content = FruitLike();
   content.stimuli[3].ellipses.push_back(row.ellipse);
   const FigureLayout layout = LayOutFigure(content, DefaultPage, measure);
-  const std::vector<FigureEllipse> ellipses = ItemsOf<FigureEllipse>(layout);
+  // The one on the map; the legend's sample stands above the frame.
+  std::vector<FigureEllipse> ellipses;
+  for (const FigureEllipse& e : ItemsOf<FigureEllipse>(layout))
+    if (e.centre.y > layout.frame.top) ellipses.push_back(e);
   ASSERT_EQ(ellipses.size(), 1u);
   const FigureEllipse& drawn = ellipses[0];
   const FigurePoint centre = layout.Map(row.ellipse.centreX, row.ellipse.centreY);
