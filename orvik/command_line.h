@@ -51,7 +51,8 @@ struct FigureExport {
   int heightMm = 120;
   int dpi = 300;  // for PNG; PDF and SVG are vectors
   Language language = Language::Japanese;
-  Subjects subjects = Subjects::Labels;
+  // None given: labels for up to plot::MostLabelledSubjects subjects, points above.
+  std::optional<Subjects> subjects;
   std::string title;  // none when empty
 };
 

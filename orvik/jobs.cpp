@@ -97,6 +97,11 @@ int RunBootstrapJob(const BootstrapRequest& request, const std::optional<FigureE
                     const analysis::AnalysisWorkspace& workspace, const analysis::StudyLabels& labels,
                     toolkit::OutputGroup& outputs, std::vector<analysis::ConfidenceEllipse>& ellipses,
                     toolkit::Progress* progress) {
+  if (workspace.SubjectCount < analysis::FewestSubjectsForBootstrap)
+    std::fprintf(stderr,
+                 "orvik: warning: bootstrap: only %d subjects to draw from, fewer than %d: the standard errors, "
+                 "intervals and ellipses say little\n",
+                 workspace.SubjectCount, analysis::FewestSubjectsForBootstrap);
   const analysis::BootstrapRun run = [&] {
     const ProgressEnd shown(progress);
     return analysis::RunBootstrap(

@@ -147,3 +147,19 @@ else
   echo "R: Rscript is not installed; its comparisons are left out"
 fi
 echo "($runs pairs each after $warmup unmeasured; $(nproc) processors)"
+
+# The figure at scale: the long-format study of scripts/bench_long.sh with
+# 100,000 subjects x 20 stimuli (its generator, taken from that script), the
+# default figure (the subjects as points) against the same batch without it;
+# the difference of the medians is the figure's own time. RUNS_LARGE pairs
+# (default 3), no warm-up.
+sed -n '/^cat >"\$work\/generate.c" <<.C.$/,/^C$/p' scripts/bench_long.sh | sed '1d;$d' >"$work/generate.c"
+cc -O2 -o "$work/generate" "$work/generate.c" -lm
+"$work/generate" 100000 20 >"$work/long100k.csv"
+long100k=("$orvik" --batch "$work/long100k.csv" "$work/long100k.txt")
+runs=${RUNS_LARGE:-3} warmup=0 compare "--figure .pdf 100k subjects vs batch" "${long100k[@]}" \
+  --figure "$work/long100k.pdf" -- "${long100k[@]}"
+printf '%-34s %s ms\n' "  the figure alone (A - B medians)" \
+  "$(paste <(spread 1000 1 <"$work/a" | cut -d' ' -f1) <(spread 1000 1 <"$work/b" | cut -d' ' -f1) |
+    awk '{ printf "%.1f", $1 - $2 }')"
+rm -f "$work/long100k.csv"

@@ -163,12 +163,30 @@ scenario_bootstrap_without_a_table_prints_a_summary_on_standard_error() {
   check "first solution's estimate is the report's" "orvik:   solution 1: 0.1797 " "$(sed -n 2p <<<"$err" | cut -d'(' -f1)"
 }
 
+# A bootstrap of fewer than 10 subjects is run, with a warning first.
+few3="orvik: warning: bootstrap: only 3 subjects to draw from, fewer than 10: the standard errors, intervals and ellipses say little"
+scenario_bootstrap_of_fewer_than_10_subjects_warns_and_of_10_does_not() {
+  # The sample's first 9 and first 10 subjects: their count line, and each
+  # subject's three lines.
+  for subjects in 9 10; do
+    LC_ALL=C awk -v n="$subjects" 'NR == 4 { sub(/ 12/, " " n) } NR > 6 && NR <= 6 + 3 * 12 && NR > 6 + 3 * n { next } { print }' \
+      "$source_dir/samples/fruits.txt" >"$work/first$subjects.txt"
+    run --batch "$work/first$subjects.txt" "$work/f.report" --bootstrap 100 --bootstrap-csv "$work/f.csv"
+    if ((subjects == 9)); then
+      check "9 subjects: exit 0 with the warning" "0 orvik: warning: bootstrap: only 9 subjects to draw from, fewer than 10: the standard errors, intervals and ellipses say little" "$status $err"
+    else
+      check "10 subjects: exit 0 quietly" "0 " "$status $err"
+    fi
+  done
+}
+
 # Replicates that draw only circular subjects fail: named in one warning,
 # left out; the same numbers on every build.
 scenario_bootstrap_names_its_failed_replicates_in_one_warning() {
   printf '/\r\n3 3\r\nx\r\ny\r\nS1\r\n1 1 1\r\nS2\r\n1 2 1\r\nS3\r\n2 1 2\r\nAA\r\nBB\r\nCC\r\n' >"$work/circular.txt"
   run --batch "$work/circular.txt" "$work/c.report" --bootstrap 100 --bootstrap-csv "$work/c.csv"
-  check "some replicates failed: exit 0 with the warning" "0 orvik: warning: bootstrap: 32 of 100 replicates failed and are left out: 4, 5, 7, 10, 14, 15, 20, 22, 23, 26, ... (replicate 4: keeps no solution)" "$status $err"
+  check "some replicates failed: exit 0 with the warning" "0 $few3
+orvik: warning: bootstrap: 32 of 100 replicates failed and are left out: 4, 5, 7, 10, 14, 15, 20, 22, 23, 26, ... (replicate 4: keeps no solution)" "$status $err"
   check "the table is written" 5 "$(wc -l <"$work/c.csv")"
 }
 
@@ -177,7 +195,8 @@ scenario_bootstrap_names_its_failed_replicates_in_one_warning() {
 scenario_bootstrap_with_most_replicates_failed_exits_1_and_writes_no_table() {
   echo "old table" >"$work/old.csv"
   run --batch "$data/no_solution_3x3.txt" "$work/n.report" --bootstrap 100 --bootstrap-csv "$work/old.csv"
-  check "every replicate failed" "1 orvik: bootstrap: 100 of 100 replicates failed, more than half, so there are no bootstrap results: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ... (replicate 1: keeps no solution)" "$status $err"
+  check "every replicate failed" "1 $few3
+orvik: bootstrap: 100 of 100 replicates failed, more than half, so there are no bootstrap results: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ... (replicate 1: keeps no solution)" "$status $err"
   check "the report is complete" "$(tail -n +2 "$golden/no_solution_3x3.report" | od -c)" "$(tail -n +2 "$work/n.report" | od -c)"
   check "the old table stays" "old table" "$(cat "$work/old.csv")"
 }
