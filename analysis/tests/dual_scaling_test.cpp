@@ -5,8 +5,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/data_file.h"
+#include "testing/named_cases.h"
+#include "testing/test_files.h"
 #include "toolkit/errors.h"
 
 namespace kit::analysis {
@@ -150,5 +153,95 @@ TEST(DualScaling, OneStimulusIsAnInvalidOperation) {
     EXPECT_EQ(error.Text(), "不正な浮動小数点数演算命令.");
   }
 }
+
+
+namespace {
+
+struct SmallSolutionStudy {
+  std::string name;
+  std::string file;  // in analysis/tests/data
+};
+
+class StudyWithATinyEtaSquared : public test_support::NamedCaseTest<SmallSolutionStudy> {};
+
+}  // namespace
+
+// Studies whose last η² lies between the solver's retention threshold
+// (1e-10 max |A|) and its elimination's tolerance (1e-9 max |A - λI|): the
+// null vector (1, ..., 1) of the product matrix then passes as a second null
+// direction of A - λI. Each solution must still be an eigenvector of its own
+// λ, orthogonal to the others and to (1, ..., 1), so that its stimulus scores
+// sum to 0 and spread instead of being the constant vector scaled. The
+// bounds, with u = 2^-64: a residual of 16 n u max |A| (what the solver
+// leaves on any eigenvector), taken relative to λ itself; the weight of the
+// null vector at most that over λ, its distance from the null vector's 0.
+TEST_P(StudyWithATinyEtaSquared, EverySolutionIsAnEigenvectorOfItsOwnEtaSquared) {
+  auto w = std::make_unique<AnalysisWorkspace>();
+  ReadDataContent(test_support::Read(test_support::DataDir() / GetParam().file), *w);
+  RecodeAndDesign(*w);
+  ComputeDominance(*w);
+  ComputeSolutions(*w);
+  ComputeScores(*w);
+  const int n = w->StimulusCount;
+  const int m = w->SolutionCount;
+  ASSERT_EQ(m, n - 1);
+  const long double smallest = w->Eigenvalues(m);
+  EXPECT_LT(smallest, 1e-10L) << "the study's last η² is tiny";
+
+  // The product matrix from the integer dominance rows, Eᵀ E / (N n (n-1)²).
+  eigen::RealMatrix a;
+  long double scale = 0;
+  const long double divisor = static_cast<long double>(w->SubjectCount) * n * (n - 1) * (n - 1);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      long double sum = 0;
+      for (int s = 1; s <= w->SubjectCount; ++s)
+        sum += static_cast<long double>(w->Dominance(s, i)) * w->Dominance(s, j);
+      a(i, j) = sum / divisor;
+      scale = std::fmax(scale, std::fabs(a(i, j)));
+    }
+  const long double u = 0x1p-64L;
+  const long double rounding = 16.0L * n * u * scale;
+
+  // Unit eigenvectors back from the stimulus scores (√n x_k before the √λ).
+  const long double rootN = std::sqrt(static_cast<long double>(n));
+  auto x = [&](int i, int k) { return w->StimulusScores(i, k) / rootN; };
+  for (int k = 1; k <= m; ++k) {
+    const long double lambda = w->Eigenvalues(k);
+    SCOPED_TRACE("solution " + std::to_string(k) + ", η² " + std::to_string(static_cast<double>(lambda)));
+    long double residual = 0, sum = 0, low = 0, high = 0;
+    for (int i = 1; i <= n; ++i) {
+      long double r = -lambda * x(i, k);
+      for (int j = 1; j <= n; ++j) r += a(i, j) * x(j, k);
+      residual = std::fmax(residual, std::fabs(r));
+      sum += x(i, k);
+      low = std::fmin(low, x(i, k));
+      high = std::fmax(high, x(i, k));
+    }
+    EXPECT_LE(residual / lambda, rounding / lambda) << "residual relative to η²";
+    EXPECT_LE(std::fabs(sum) / rootN, rounding / lambda) << "weight of (1, ..., 1) / √n";
+    EXPECT_LT(low, 0) << "the scores spread to both sides of 0";
+    EXPECT_GT(high, 0) << "the scores spread to both sides of 0";
+    for (int l = 1; l <= k; ++l) {
+      long double dot = 0;
+      for (int i = 1; i <= n; ++i) dot += x(i, k) * x(i, l);
+      // Weighted by the relative gap, as eigenvectors of distinct eigenvalues
+      // are orthogonal up to about residual / gap.
+      const long double gap = std::fabs(lambda - w->Eigenvalues(l)) / scale;
+      const long double weight = gap > 1e-7L ? std::fmin(gap, 1.0L) : 1.0L;
+      EXPECT_LE(std::fabs(dot - (k == l ? 1.0L : 0.0L)) * weight, 16.0L * n * u) << "against solution " << l;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Studies, StudyWithATinyEtaSquared,
+    test_support::NamedCases<SmallSolutionStudy>({
+        // 8 stimuli, 7 subjects: the seventh η² is 1.7e-11; its scores came
+        // out as the constant vector scaled, 4.18e-6 for every stimulus.
+        {"EightStimuliSevenSubjectsSeventhEtaSquared1em11", "tiny_eta2_8x7.txt"},
+        {"TwentyStimuliNineteenSubjectsLastEtaSquared2em12", "tiny_eta2_20x19.txt"},
+    }),
+    test_support::CaseName);
 
 }  // namespace kit::analysis
