@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,81 @@ TEST(DualScaling, OneStimulusIsAnInvalidOperation) {
   }
 }
 
+
+namespace {
+
+// Dominance rows of N subjects who each judge every pair of n stimuli, with
+// their own random leaning so that the entries spread over -(n-1)..n-1.
+std::vector<std::int32_t> RandomTournaments(int n, int N, std::mt19937_64& engine) {
+  std::vector<std::int32_t> rows(static_cast<std::size_t>(N) * static_cast<std::size_t>(n), 0);
+  for (int s = 0; s < N; ++s) {
+    const std::uint64_t leaning = engine() % 64;  // chance in 64 that the earlier stimulus wins
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        const int first = engine() % 64 < leaning ? 1 : -1;
+        rows[static_cast<std::size_t>(s * n + i)] += first;
+        rows[static_cast<std::size_t>(s * n + j)] -= first;
+      }
+  }
+  return rows;
+}
+
+struct ProductCase {
+  std::string name;
+  int stimuli;
+  int subjects;
+  int spread;  // 0: tournaments; else rows of whole numbers in -spread..spread
+};
+
+class ProductOfTheScaledRows : public test_support::NamedCaseTest<ProductCase> {};
+
+}  // namespace
+
+// The product matrix as the plain loop forms it, one term at a time from the
+// scaled rows, term + sum in the order of the subjects, against the tables and
+// register sums of ProductOfScaledDominance: the same bits, at the largest
+// sizes of the data file (20 x 50) and of the long format, across the blocks
+// of subjects and their remainders, and for rows beyond the table of products.
+TEST_P(ProductOfTheScaledRows, HasTheBitsOfThePlainLoop) {
+  const ProductCase& c = GetParam();
+  const int n = c.stimuli;
+  const int N = c.subjects;
+  std::mt19937_64 engine(0x9e0du + static_cast<unsigned>(n * 1000 + N));
+  std::vector<std::int32_t> rows = RandomTournaments(n, N, engine);
+  if (c.spread > 0)
+    for (std::int32_t& v : rows) v = static_cast<std::int32_t>(engine() % (2 * c.spread + 1)) - c.spread;
+  const DominanceRows e{rows.data(), n, N, n};
+  const long double divisor = DominanceDivisor(N, n);
+
+  eigen::RealMatrix plain;
+  for (int i = 1; i <= n; ++i)
+    for (int j = i; j <= n; ++j) {
+      long double sum = 0;
+      for (int s = 1; s <= N; ++s)
+        sum = (static_cast<long double>(e(s, i)) / divisor) * (static_cast<long double>(e(s, j)) / divisor) + sum;
+      plain(i, j) = sum;
+      plain(j, i) = sum;
+    }
+  eigen::RealMatrix fast;
+  ProductOfScaledDominance(e, divisor, fast);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j)
+      ASSERT_EQ(fast(i, j), plain(i, j)) << "entry (" << i << ", " << j << ") differs by "
+                                         << static_cast<double>(fast(i, j) - plain(i, j));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ProductOfTheScaledRows,
+    test_support::NamedCases<ProductCase>({
+        {"LargestDataFile20x50", 20, 50, 0},
+        {"TwentyStimuliOneSubject", 20, 1, 0},
+        {"ThreeStimuliNoGroupOfFour", 3, 50, 0},
+        {"SevenStimuliOneGroupAndThreeSingles", 7, 130, 0},
+        {"LongFormat20x200000", 20, 200000, 0},
+        {"LongFormat2x100000", 2, 100000, 0},
+        {"EntriesBeyondTheTableOfProducts", 20, 1000, 40},
+    }),
+    test_support::CaseName);
 
 namespace {
 
