@@ -58,9 +58,20 @@ struct RowTable {
 using DominanceRows = RowTable<const std::int32_t>;
 DominanceRows DominanceOf(const AnalysisWorkspace& workspace);
 
-// ComputeSolutions on E: writes `scaled` (same shape as E) and `product`,
-// then calls the eigen solver with order and maxCount n. Clears the
-// floating-point status first and checks it after each of the three steps.
+// √(n (n-1) N (n-1)), the product under the root formed from left to right.
+long double DominanceDivisor(int subjectCount, int stimulusCount);
+
+// The product matrix, rows and columns 1..n: for i <= j, the sum over
+// s = 1..N in that order of (E[s][i] / divisor) (E[s][j] / divisor) + sum,
+// each quotient and product rounded to the extended type, mirrored to j < i.
+// The same bits as that loop, but each distinct quotient and product is
+// computed once, and the sums are kept in registers over blocks of subjects.
+void ProductOfScaledDominance(const DominanceRows& dominance, long double divisor, eigen::RealMatrix& product);
+
+// ComputeSolutions on E: writes `scaled` (same shape as E; not written when
+// its `first` is null) and `product`, then calls the eigen solver with order
+// and maxCount n. Clears the floating-point status first and checks it after
+// each of the three steps.
 void SolveDominance(const DominanceRows& dominance, const RowTable<long double>& scaled, eigen::RealMatrix& product,
                     int& solutionCount, eigen::RealVector& eigenvalues, eigen::RealMatrix& eigenvectors);
 
