@@ -15,7 +15,7 @@ struct Accepted {
   const char* name;
   std::vector<std::string> arguments;
   WendroJob job;
-  StudyOptions study = {};
+  experiment::StudyOptions study = {};
 };
 
 class AcceptedCommandLine : public test_support::NamedCaseTest<Accepted> {};
@@ -76,7 +76,7 @@ TEST_P(SessionCommandLine, GivesTheStudyFileAndTheSessionOptions) {
   const SessionLine& c = GetParam();
   ParsedWendroCommandLine parsed = ParseWendroCommandLine(c.arguments);
   ASSERT_TRUE(std::holds_alternative<WendroCommandLine>(parsed)) << std::get<UsageProblem>(parsed).message;
-  const StudyOptions& study = std::get<WendroCommandLine>(parsed).study;
+  const experiment::StudyOptions& study = std::get<WendroCommandLine>(parsed).study;
   EXPECT_EQ(study.studyFile, c.studyFile);
   EXPECT_EQ(study.IsSession(), c.session);
   EXPECT_EQ(KeysOf(study.session), c.keys);
