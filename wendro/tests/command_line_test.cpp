@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/named_cases.h"
@@ -145,6 +147,19 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"ThanksEmpty", {"--thanks="}, "--thanks needs a value"},
         Rejected{"AKeyThatIsNoOption", {"--study_file", "x"}, "unknown option '--study_file'"}}),
     test_support::CaseName);
+
+// A key added to the study file is an option too: the table of options must
+// have it, spelled with dashes.
+TEST(WendroOptions, EveryKeyOfTheStudyFileIsAnOption) {
+  for (const std::string_view key : experiment::SessionKeyNames()) {
+    std::string option = "--" + std::string(key);
+    std::ranges::replace(option, '_', '-');
+    const ParsedWendroCommandLine parsed = ParseWendroCommandLine({option, "?"});
+    if (const auto* problem = std::get_if<UsageProblem>(&parsed)) {
+      EXPECT_FALSE(problem->message.starts_with("unknown option")) << problem->message;
+    }
+  }
+}
 
 }  // namespace
 
