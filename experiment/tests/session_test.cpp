@@ -169,22 +169,31 @@ INSTANTIATE_TEST_SUITE_P(Files, InstructionsTextOf,
                          }),
                          test_support::CaseName);
 
-TEST(InstructionsText, TextThatIsNotUtf8OrHoldsAControlCharacterIsRefusedWithItsLine) {
-  struct Case {
-    std::string bytes;
-    int line;
-  };
-  for (const Case& c : {Case{"ok\n\x82\xA0\n", 2}, Case{"ok\nok\nbell\x07\n", 3}, Case{"\x1A", 1}}) {
-    SCOPED_TRACE(c.bytes);
-    try {
-      InstructionsText(c.bytes);
-      ADD_FAILURE() << "taken";
-    } catch (const toolkit::KitError& error) {
-      ASSERT_TRUE(error.Where().has_value());
-      EXPECT_EQ(error.Where()->line, c.line) << error.Text();
-    }
+struct RefusedInstructions {
+  const char* name;
+  std::string bytes;
+  int line;
+};
+
+class InstructionsTextRefuses : public test_support::NamedCaseTest<RefusedInstructions> {};
+
+TEST_P(InstructionsTextRefuses, TextThatIsNotUtf8OrHoldsAControlCharacterWithItsLine) {
+  try {
+    InstructionsText(GetParam().bytes);
+    ADD_FAILURE() << "taken";
+  } catch (const toolkit::KitError& error) {
+    ASSERT_TRUE(error.Where().has_value());
+    EXPECT_EQ(error.Where()->line, GetParam().line) << error.Text();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, InstructionsTextRefuses,
+                         test_support::NamedCases<RefusedInstructions>({
+                             {"ShiftJisOnTheSecondLine", "ok\n\x82\xA0\n", 2},
+                             {"ABellOnTheThirdLine", "ok\nok\nbell\x07\n", 3},
+                             {"AnEndOfFileCharacterAlone", "\x1A", 1},
+                         }),
+                         test_support::CaseName);
 
 TEST(PracticePairs, DifferentPairsOfTheStudyDrawnFromTheSeedTheSameEachTime) {
   for (const int stimuli : {2, 3, 8, 20}) {
