@@ -12,12 +12,12 @@
 namespace kit::wendro {
 
 // The command line of `wendro`, decided before any window system is touched:
-// no arguments open the designed experiment; --stimuli, --seed and --log open
-// it for a study of its own; --study and the session options (--instructions,
-// --practice, --progress, --interval-ms, --fixation, --thanks, --fullscreen)
-// make it a whole session; --help and --version print and end; anything else
-// is a usage error. Window-system options are not taken either: the
-// platform comes from QT_QPA_PLATFORM.
+// no arguments open the experiment of the eight fruits in their fixed order;
+// --stimuli, --seed and --log open it for a study of its own; --study and the
+// session options (--instructions, --practice, --progress, --interval-ms,
+// --fixation, --thanks, --fullscreen) make it a whole session; --help and
+// --version print and end; anything else is a usage error. Window-system
+// options are not taken either: the platform comes from QT_QPA_PLATFORM.
 
 enum class WendroJob {
   Window,

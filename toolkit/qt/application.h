@@ -50,8 +50,9 @@ bool LoadQtTranslations(const QString& folder = QLibraryInfo::path(QLibraryInfo:
 int RunMessageLoop(Form& mainForm);
 
 // The window system for one program: Qt's own options (-platform and the like)
-// are taken out of argv, the substitutes of the designed font names are
-// registered, and Qt's Japanese translations are loaded (LoadQtTranslations).
+// are taken out of argv, the stand-ins for the font names the windows give are
+// registered (RegisterFontSubstitutes), and Qt's Japanese translations are
+// loaded (LoadQtTranslations).
 class Application {
  public:
   // Why no display can be opened, for the user ("the window system could not

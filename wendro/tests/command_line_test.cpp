@@ -87,7 +87,7 @@ TEST_P(SessionCommandLine, GivesTheStudyFileAndTheSessionOptions) {
 INSTANTIATE_TEST_SUITE_P(
     Wendro, SessionCommandLine,
     test_support::NamedCases<SessionLine>({
-        {"TheDesignedRunIsNoSession", {}, "", false, ""},
+        {"NoOptionsAreNoSession", {}, "", false, ""},
         {"AStudyOfItsOwnIsNoSession", {"--stimuli", "s.txt", "--seed", "3", "--log", "l.csv"}, "", false, ""},
         {"AStudyFileMakesASession", {"--study", "study.txt", "--seed", "17", "--log", "s17.csv"}, "study.txt", true, ""},
         {"EveryOption",

@@ -166,11 +166,11 @@ class ExperimentWindowTest : public ::testing::Test {
   std::unique_ptr<TForm1> form_;
 };
 
-TEST_F(ExperimentWindowTest, IsBuiltAsDesigned) {
+TEST_F(ExperimentWindowTest, OpensAtItsFixedSizeWithItsControlsInPlace) {
   form_ = std::make_unique<TForm1>(run_);
   EXPECT_EQ(form_->windowTitle(), QStringLiteral("Form1"));
   EXPECT_EQ(form_->size(), QSize(510, 238));
-  const QFont designedFont = toolkit::FontWithCellHeight(QStringLiteral("ＭＳ Ｐゴシック"), 19);
+  const QFont formFont = toolkit::FontWithCellHeight(QStringLiteral("ＭＳ Ｐゴシック"), 19);
   struct Control {
     QPushButton* button;
     QRect bounds;
@@ -187,7 +187,7 @@ TEST_F(ExperimentWindowTest, IsBuiltAsDesigned) {
     SCOPED_TRACE(c.caption.toStdString());
     EXPECT_EQ(c.button->geometry(), c.bounds);
     EXPECT_EQ(c.button->text(), c.caption);
-    EXPECT_EQ(c.button->font(), designedFont);
+    EXPECT_EQ(c.button->font(), formFont);
   }
 
   Show();
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         WholeRun{"NameOutsideShiftJis", QStringLiteral("Café 🍎"), false, "name_outside_shift_jis"}}),
     test_support::CaseName);
 
-TEST_F(ExperimentWindowTest, An800By565ClientAreaGivesTheDesignedPlaces) {
+TEST_F(ExperimentWindowTest, An800By565ClientAreaGivesTheTrialLayoutsPlaces) {
   Make(ClientSizeOf({800, 565}));
   Show();
   Go(PathText());
@@ -571,7 +571,7 @@ struct KeyedRun {
 class KeyedRunTest : public ExperimentWindowTest,
                      public ::testing::WithParamInterface<test_support::NamedCase<KeyedRun>> {};
 
-// The whole designed run from the keyboard gives the file the buttons give;
+// The whole run of the eight fruits from the keyboard gives the file the buttons give;
 // on the way, keys that must not answer are tried at every trial.
 TEST_P(KeyedRunTest, GivesTheFileOfTheSameClicks) {
   const KeyedRun& c = GetParam();
