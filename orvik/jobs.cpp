@@ -26,7 +26,7 @@ toolkit::FileSpec FileFor(const std::string& name) {
   return name == "-" ? toolkit::FileSpec::Standard("-") : toolkit::FileSpec::Named(name);
 }
 
-void PrintError(const toolkit::KitError& error) { std::fprintf(stderr, "orvik: %s\n", DescribeError(error).c_str()); }
+void PrintError(const toolkit::KitError& error) { std::fprintf(stderr, "orvik: %s\n", error.OneLine().c_str()); }
 
 // Ends the progress shown for a piece of work when the work ends, by an error
 // too, so that its line is gone before a warning or an error is written.
@@ -359,11 +359,6 @@ int RefuseSharedOutputs(const OrvikCommandLine& command) {
     }
   }
   return 0;
-}
-
-std::string DescribeError(const toolkit::KitError& error) {
-  const std::string detail = error.Detail();
-  return detail.empty() ? error.Text() : error.Text() + " (" + detail + ")";
 }
 
 void PrintWarnings(const analysis::DataFileReading& reading) {

@@ -69,10 +69,6 @@ int FinishStandardStreams(int status);
 // export to the window program.
 int RefuseSharedOutputs(const OrvikCommandLine& command);
 
-// The error as the command line shows it: Text(), then Detail() in
-// parentheses when there is one.
-std::string DescribeError(const toolkit::KitError& error);
-
 // Each warning of the reading on standard error, as
 //   orvik: warning: data file "d.txt", line 9: TEXT
 void PrintWarnings(const analysis::DataFileReading& reading);
