@@ -389,9 +389,27 @@ std::vector<EncodingCase> EncodingCases() {
       {"utf8_mark_is_dropped", "\xEF\xBB\xBF/\r\n林\r\n", Detect, "/\r\n\x97\xd1\r\n",
        "UTF-8 (it starts with a UTF-8 byte-order mark)"},
       {"utf8_mark_before_ascii", "\xEF\xBB\xBF/\r\n", Detect, "/\r\n", "UTF-8 (it starts with a UTF-8 byte-order mark)"},
-      // "日" in UTF-8 (E6 97 A5) is also a kanji and a half-width katakana in
-      // Shift-JIS: a file this short is taken as Shift-JIS unless told.
-      {"short_text_valid_as_both_is_shift_jis", "/\r\n日\r\n", Detect, "/\r\n日\r\n", "Shift-JIS"},
+      // "日" in UTF-8 (E6 97 A5) is also a kanji of level 2 and a half-width
+      // katakana in Shift-JIS: valid both ways, it reads as UTF-8.
+      {"short_utf8_text_valid_as_both_reads_as_utf8", "/\r\n日\r\n", Detect, "/\r\n\x93\xfa\r\n",
+       "UTF-8 (it is Shift-JIS text too, but reads as UTF-8)"},
+      // "ﾙザ" in Shift-JIS (D9 83 55) is "كU" in UTF-8.
+      {"shift_jis_text_valid_as_both_reads_as_shift_jis", "/\r\n\xD9\x83\x55\r\n", Detect,
+       "/\r\n\xD9\x83\x55\r\n", "Shift-JIS (it is UTF-8 text too, but reads as Shift-JIS)"},
+      {"utf8_label_pasted_into_shift_jis", "/\r\n\x82\xe8\x82\xf1\x82\xb2\r\n\x82\xdd\x82\xa9\x82\xf1\r\nもも\r\n",
+       Detect, "", "",
+       "the data file mixes UTF-8 and Shift-JIS text. (line 4, token \"もも\": expected Shift-JIS text, as on line 2 "
+       "(\"りんご\") and most of the file, not UTF-8; this text reads as UTF-8; save the whole file in one encoding)"},
+      {"shift_jis_label_pasted_into_utf8", "/\r\nりんご\r\n\x82\xe0\x82\xe0\r\nみかん\r\n", Detect, "", "",
+       "the data file mixes UTF-8 and Shift-JIS text. (line 3, token \"もも\": expected UTF-8 text, as on line 2 "
+       "(\"りんご\") and most of the file, not Shift-JIS; this text reads as Shift-JIS; save the whole file in one "
+       "encoding)"},
+      {"shift_jis_label_in_a_file_marked_utf8", "\xEF\xBB\xBF/\r\n\x82\xe0\x82\xe0\r\n", Detect, "", "",
+       "the data file mixes UTF-8 and Shift-JIS text. (line 2, token \"もも\": expected UTF-8 text, as the byte-order "
+       "mark at the start of the file says, not Shift-JIS; this text reads as Shift-JIS; save the whole file in one "
+       "encoding)"},
+      {"shift_jis_given_takes_a_mixed_file_as_it_is", "/\r\n\x82\xe0\r\nもも\r\n", ShiftJis,
+       "/\r\n\x82\xe0\r\nもも\r\n", "Shift-JIS (as given)"},
       {"utf8_given_takes_a_text_valid_as_both", "/\r\n日\r\n", Utf8, "/\r\n\x93\xfa\r\n", "UTF-8 (as given)"},
       {"shift_jis_given_keeps_every_byte", "\xEF\xBB\xBF/\r\n林\r\n", ShiftJis, "\xEF\xBB\xBF/\r\n林\r\n",
        "Shift-JIS (as given)"},
@@ -418,6 +436,12 @@ std::vector<EncodingCase> EncodingCases() {
       {"utf16_little_endian_without_a_mark", std::string("/\0\r\0\n\0" "3\0 \0" "1\0\x97\x67", 14), Detect, "", "",
        "the data file is UTF-16 (little-endian) text, which is not read. (" + utf16Note +
            "UTF-16LE -t UTF-8 FILE > NEWFILE)"},
+      // Japanese text has few NUL bytes in UTF-16, and some at even offsets
+      // ("一" is U+4E00), but each line feed is a unit of its own.
+      {"utf16_little_endian_of_japanese_without_a_mark",
+       std::string("\x00\x4e\x7e\x5b\xd4\x6b\x03\x8f\r\0\n\0/\0\r\0\n\0", 18), Detect, "", "",
+       "the data file is UTF-16 (little-endian) text, which is not read. (" + utf16Note +
+           "UTF-16LE -t UTF-8 FILE > NEWFILE)"},
       {"utf16_big_endian_without_a_mark", std::string("\0/\0\r\0\n\0" "3", 8), Detect, "", "",
        "the data file is UTF-16 (big-endian) text, which is not read. (" + utf16Note +
            "UTF-16BE -t UTF-8 FILE > NEWFILE)"},
@@ -440,7 +464,7 @@ TEST_P(DataFileEncoding, IsTakenOrRefusedBeforeTheReaderSeesIt) {
     EXPECT_EQ(c.error, "") << "taken";
     EXPECT_EQ(content, c.content);
     EXPECT_EQ(encoding, c.encoding);
-  } catch (const DataFileError& error) {
+  } catch (const toolkit::KitError& error) {
     EXPECT_EQ(error.Text() + " (" + error.Detail() + ")", c.error);
   }
 }
