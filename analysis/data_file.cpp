@@ -236,24 +236,16 @@ void NoteMixedLineEnds(const DataCursor& cursor, std::size_t dataStart, DataFile
   r.warnings.push_back({line, std::move(text)});
 }
 
-// Labels that the plot could not tell apart: each label equal to an earlier
-// one, on the later one's line. Blank labels show nothing to confuse; a file
-// that ends before a label has its own warning.
+// The warnings of labels that the plot could not tell apart, on the later
+// one's line.
 void NoteEqualLabels(const char* plural, const std::vector<int>& lines, const std::vector<std::string>& wholes,
                      const std::vector<ShortLabel>& labels, DataFileReading& r) {
-  for (std::size_t later = 1; later < labels.size(); ++later) {
-    if (IsBlankText(labels[later].Bytes()) || lines[later] == 0) continue;
-    for (std::size_t earlier = 0; earlier < later; ++earlier) {
-      if (labels[earlier].Bytes() != labels[later].Bytes() || lines[earlier] == 0) continue;
-      r.warnings.push_back(
-          {lines[later], std::string(plural) + " " + std::to_string(earlier + 1) + " and " + std::to_string(later + 1) +
-                             " have the same label \"" + LabelForPerson(labels[later]) + "\" (lines " +
-                             std::to_string(lines[earlier]) + " and " + std::to_string(lines[later]) + ": \"" +
-                             Shown(wholes[earlier]) + "\" and \"" + Shown(wholes[later]) +
-                             "\"); a label is the first two bytes of its line, make those differ"});
-      break;
-    }
-  }
+  for (const EqualShortLabels& equal : FindEqualShortLabels(labels, lines))
+    r.warnings.push_back({lines[equal.later],
+                          EqualLabelsText(plural, static_cast<int>(equal.earlier + 1), static_cast<int>(equal.later + 1),
+                                          labels[equal.later], lines[equal.earlier], lines[equal.later],
+                                          Shown(wholes[equal.earlier]), Shown(wholes[equal.later]),
+                                          "a label is the first two bytes of its line, make those differ")});
 }
 
 // The pieces of text whose encoding is looked at: runs of bytes from 0x40
@@ -319,6 +311,30 @@ void NoteValidInBoth(std::string_view bytes, const toolkit::EncodingChoice& choi
 }  // namespace
 
 bool IsSlashLine(std::string_view text) { return !text.empty() && text[0] == '/'; }
+
+std::vector<EqualShortLabels> FindEqualShortLabels(const std::vector<ShortLabel>& labels,
+                                                   const std::vector<int>& lines) {
+  std::vector<EqualShortLabels> equal;
+  auto inFile = [&](std::size_t at) { return at >= lines.size() || lines[at] != 0; };
+  for (std::size_t later = 1; later < labels.size(); ++later) {
+    if (IsBlankText(labels[later].Bytes()) || !inFile(later)) continue;
+    for (std::size_t earlier = 0; earlier < later; ++earlier) {
+      if (labels[earlier].Bytes() != labels[later].Bytes() || !inFile(earlier)) continue;
+      equal.push_back({earlier, later});
+      break;
+    }
+  }
+  return equal;
+}
+
+std::string EqualLabelsText(const char* plural, int earlier, int later, const ShortLabel& label, int earlierLine,
+                            int laterLine, std::string_view earlierWhole, std::string_view laterWhole,
+                            std::string_view rule) {
+  return std::string(plural) + " " + std::to_string(earlier) + " and " + std::to_string(later) +
+         " have the same label \"" + LabelForPerson(label) + "\" (lines " + std::to_string(earlierLine) + " and " +
+         std::to_string(laterLine) + ": \"" + std::string(earlierWhole) + "\" and \"" + std::string(laterWhole) +
+         "\"); " + std::string(rule);
+}
 
 std::string LabelForPerson(const ShortLabel& label) {
   std::string text = toolkit::FromShiftJis(label.Bytes());

@@ -163,6 +163,25 @@ std::string DataContent(const DataFileParts& parts);
 // The same, written to `out`.
 void WriteDataFile(toolkit::TextOutput& out, const DataFileParts& parts);
 
+// Labels that the plot could not tell apart: each label equal to an earlier
+// one and not blank, with the first such earlier one. A label whose line is 0
+// in `lines` (the file ended before it) is none; without `lines`, all are.
+struct EqualShortLabels {
+  std::size_t earlier = 0;
+  std::size_t later = 0;
+};
+std::vector<EqualShortLabels> FindEqualShortLabels(const std::vector<ShortLabel>& labels,
+                                                   const std::vector<int>& lines = {});
+
+// The warning of two such labels, numbered from 1:
+//   stimuli 1 and 2 have the same label "Up" (lines 3 and 5: "Upmix1" and
+//   "Upmix2"); RULE
+// with the whole labels as a message shows them (UTF-8) and `rule` saying how
+// a label is cut.
+std::string EqualLabelsText(const char* plural, int earlier, int later, const ShortLabel& label, int earlierLine,
+                            int laterLine, std::string_view earlierWhole, std::string_view laterWhole,
+                            std::string_view rule);
+
 // "line 9: TEXT".
 std::string DescribeWarning(const DataFileWarning& warning);
 

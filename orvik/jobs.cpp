@@ -136,7 +136,7 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
       analysis::RunAnalysis(
           workspace, FileFor(command.names[0]), FileFor(command.names[1]), analysis::UserReportStyle(),
           [&](toolkit::TextInput& data, analysis::AnalysisWorkspace& w) {
-            analysis::ReadLongFormat(data, w, incomplete, &longReading);
+            analysis::ReadLongFormat(data, w, incomplete, &longReading, command.encoding);
             PrintLongWarnings(longReading);
           },
           &outputs);
@@ -186,8 +186,9 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
 }
 
 // The long format's reading on standard output, with every subject who has
-// pairs missing; an error that stops the reading on standard error.
-int RunLongCheck(const std::string& dataFile, analysis::AnalysisWorkspace& workspace) {
+// pairs missing and the warnings; an error that stops the reading on
+// standard error.
+int RunLongCheck(const std::string& dataFile, analysis::DataEncoding encoding, analysis::AnalysisWorkspace& workspace) {
   analysis::LongFormatReading reading;
   auto printReading = [&] {
     std::printf("%s\n", reading.file.c_str());
@@ -197,7 +198,7 @@ int RunLongCheck(const std::string& dataFile, analysis::AnalysisWorkspace& works
   };
   try {
     toolkit::TextInput data(FileFor(dataFile).As("data file"));
-    analysis::ReadLongFormat(data, workspace, analysis::IncompleteSubjects::LeftOut, &reading);
+    analysis::ReadLongFormat(data, workspace, analysis::IncompleteSubjects::LeftOut, &reading, encoding);
     data.Close();
   } catch (toolkit::KitError& error) {
     if (!reading.file.empty()) printReading();
@@ -206,12 +207,16 @@ int RunLongCheck(const std::string& dataFile, analysis::AnalysisWorkspace& works
     return 1;
   }
   printReading();
+  // The subjects left out are listed above; their warning is for the batch.
   const std::size_t count = reading.incomplete.size();
-  if (count == 0) {
+  const std::size_t warnings = reading.warnings.size() - (count > 0 ? 1 : 0);
+  for (std::size_t w = 0; w < warnings; ++w) std::printf("warning: %s\n", reading.warnings[w].c_str());
+  if (count == 0 && warnings == 0) {
     std::printf("reads cleanly: every subject judged every pair once\n");
     return 0;
   }
-  std::printf("%zu incomplete subject%s\n", count, count == 1 ? "" : "s");
+  if (count > 0) std::printf("%zu incomplete subject%s\n", count, count == 1 ? "" : "s");
+  if (warnings > 0) std::printf("%zu warning%s\n", warnings, warnings == 1 ? "" : "s");
   return 1;
 }
 
@@ -351,7 +356,7 @@ int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& 
         return 1;
       }
     case OrvikJob::Check:
-      if (ReadsLongFormat(command)) return RunLongCheck(command.names[0], workspace);
+      if (ReadsLongFormat(command)) return RunLongCheck(command.names[0], command.encoding, workspace);
       return RunCheck(command.names[0], command.encoding, workspace);
     case OrvikJob::Window:
       break;

@@ -123,49 +123,47 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+constexpr char32_t NoCharacter = 0xFFFFFFFF;
+
+// The character at `at` of `bytes` in `encoding` and how many bytes it takes;
+// NoCharacter and the bytes to pass over where they are not that encoding's.
+std::pair<char32_t, std::size_t> CharacterAt(std::string_view bytes, std::size_t at, Encoding encoding) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  const unsigned char lead = b[at];
+  if (lead < 0x80) return {lead, 1};
+  if (encoding == Encoding::ShiftJis) {
+    const Cp932& table = Cp932::Get();
+    if (!Cp932::IsLead(lead)) {
+      const char32_t c = table.Single(lead);
+      return {c == 0 ? NoCharacter : c, 1};
+    }
+    if (at + 1 == size) return {NoCharacter, 1};
+    const char32_t c = table.Double(lead, b[at + 1]);
+    return {c == 0 ? NoCharacter : c, 2};
+  }
+  const int more = lead >= 0xC2 && lead <= 0xDF ? 1 : (lead & 0xF0) == 0xE0 ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : -1;
+  if (more < 0 || size - at <= static_cast<std::size_t>(more)) return {NoCharacter, 1};
+  char32_t c = lead & (0x3Fu >> more);
+  for (int k = 1; k <= more; ++k) {
+    const unsigned char next = b[at + static_cast<std::size_t>(k)];
+    if ((next & 0xC0) != 0x80) return {NoCharacter, 1};
+    c = (c << 6) | (next & 0x3F);
+  }
+  if ((more == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (more == 3 && (c < 0x10000 || c > 0x10FFFF)))
+    return {NoCharacter, 1};
+  return {c, static_cast<std::size_t>(more) + 1};
+}
+
 // Calls each(character) for the characters of `bytes` in `encoding`; false,
 // having stopped, at bytes that are not that encoding's.
 template <typename Each>
 bool ForEachCharacter(std::string_view bytes, Encoding encoding, Each each) {
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t size = bytes.size();
-  if (encoding == Encoding::ShiftJis) {
-    const Cp932& table = Cp932::Get();
-    for (std::size_t i = 0; i < size;) {
-      if (b[i] < 0x80) {
-        each(static_cast<char32_t>(b[i++]));
-        continue;
-      }
-      char32_t c = 0;
-      if (Cp932::IsLead(b[i])) {
-        if (i + 1 < size) c = table.Double(b[i], b[i + 1]);
-        i += 2;
-      } else {
-        c = table.Single(b[i++]);
-      }
-      if (c == 0) return false;
-      each(c);
-    }
-    return true;
-  }
-  for (std::size_t i = 0; i < size;) {
-    const unsigned char lead = b[i];
-    const int more = lead < 0x80                     ? 0
-                     : lead >= 0xC2 && lead <= 0xDF ? 1
-                     : (lead & 0xF0) == 0xE0        ? 2
-                     : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                                    : -1;
-    if (more < 0 || size - i <= static_cast<std::size_t>(more)) return false;
-    char32_t c = more == 0 ? lead : lead & (0x3Fu >> more);
-    for (int k = 1; k <= more; ++k) {
-      const unsigned char next = b[i + static_cast<std::size_t>(k)];
-      if ((next & 0xC0) != 0x80) return false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if ((more == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (more == 3 && (c < 0x10000 || c > 0x10FFFF)))
-      return false;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto [c, length] = CharacterAt(bytes, at, encoding);
+    if (c == NoCharacter) return false;
     each(c);
-    i += static_cast<std::size_t>(more) + 1;
+    at += length;
   }
   return true;
 }
@@ -232,11 +230,7 @@ std::optional<WideForm> WideFormOf(std::string_view bytes) {
 }
 
 // The text of a piece for a message, read in `encoding`: at most 40 bytes.
-std::string Shown(std::string_view bytes, Encoding encoding) {
-  std::string text;
-  ForEachCharacter(bytes, encoding, [&](char32_t c) { AppendUtf8(text, c < 0x20 ? U' ' : c); });
-  return CellShown(text);
-}
+std::string Shown(std::string_view bytes, Encoding encoding) { return CellShown(Utf8Shown(bytes, encoding)); }
 
 Encoding Other(Encoding encoding) { return encoding == Encoding::Utf8 ? Encoding::ShiftJis : Encoding::Utf8; }
 
@@ -273,6 +267,17 @@ std::optional<std::string> Utf8Of(std::string_view bytes, Encoding encoding) {
   std::string text;
   text.reserve(bytes.size() * 3 / 2);
   if (!ForEachCharacter(bytes, encoding, [&](char32_t c) { AppendUtf8(text, c); })) return std::nullopt;
+  return text;
+}
+
+std::string Utf8Shown(std::string_view bytes, Encoding encoding) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto [c, length] = CharacterAt(bytes, at, encoding);
+    AppendUtf8(text, c == NoCharacter ? U'\uFFFD' : c < 0x20 ? U' ' : c);
+    at += length;
+  }
   return text;
 }
 

@@ -64,6 +64,10 @@ PieceReading ReadPiece(std::string_view bytes);
 // that encoding's.
 std::optional<std::string> Utf8Of(std::string_view bytes, Encoding encoding);
 
+// The same for a message: bytes that are not that encoding's become U+FFFD,
+// control characters spaces.
+std::string Utf8Shown(std::string_view bytes, Encoding encoding);
+
 // A piece of a file with its line, for messages.
 struct TextPiece {
   int line = 0;

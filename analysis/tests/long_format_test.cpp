@@ -399,6 +399,7 @@ TEST(LongFormat, CheckDescribesTheStimuliSubjectsAndIncompleteOnes) {
                   "left,s3,,A,B\nright,s3,,C,A\nleft,s3,,B,C\n",
                   *w, IncompleteSubjects::LeftOut, &reading);
   EXPECT_EQ(DescribeLongReading(reading),
+            "read as UTF-8\n"
             "long format, header on line 1: subject in column 2, left_label in column 4, right_label in column 5, "
             "choice in column 1\n"
             "3 stimuli in order of first appearance: 3 pairs per subject\n"
