@@ -292,13 +292,12 @@ void EncodingEvidence::Add(std::string_view bytes, int line) {
   const Encoding leaning = !reading.utf8                                                ? Encoding::ShiftJis
                            : both && reading.shiftJisScore >= reading.utf8Score + 0.2 ? Encoding::ShiftJis
                                                                                         : Encoding::Utf8;
-  leaning_[Index(leaning)] += std::count_if(bytes.begin(), bytes.end(),
-                                            [](char byte) { return static_cast<unsigned char>(byte) > 0x7F; });
+  ++leaning_[Index(leaning)];
   if (!firstLeaning_[Index(leaning)]) firstLeaning_[Index(leaning)] = TextPiece{line, std::string(bytes)};
   for (Encoding in : {Encoding::Utf8, Encoding::ShiftJis}) {
     const double score = in == Encoding::Utf8 ? reading.utf8Score : reading.shiftJisScore;
     const double other = in == Encoding::Utf8 ? reading.shiftJisScore : reading.utf8Score;
-    const bool odd = !both ? leaning != in : other >= 0.9 && score <= 0.6;
+    const bool odd = !both ? leaning != in : other >= 0.9 && score <= other - 0.25;
     if (odd && !firstOdd_[Index(in)]) firstOdd_[Index(in)] = TextPiece{line, std::string(bytes)};
   }
 }

@@ -91,8 +91,8 @@ struct EncodingChoice {
 // (bytes beyond ASCII that happen to be valid UTF-8 are rare in other text).
 // A piece is odd in an encoding when its bytes are not that encoding's but the
 // other's, or when the other reads it as ordinary text (0.9 or more) and this
-// one poorly (0.6 or less): a label pasted in from a file in the other
-// encoding. Only the first pieces of each kind are kept, so a file of any
+// one clearly worse (by 0.25 or more): a label pasted in from a file in the
+// other encoding. Only the first pieces of each kind are kept, so a file of any
 // length can be looked at as it streams.
 class EncodingEvidence {
  public:
@@ -106,8 +106,8 @@ class EncodingEvidence {
   Encoding Leading(Encoding fallback) const;
 
   // With `given` Detect: UTF-8 for a marked file, else the encoding the
-  // pieces lean to by their bytes beyond ASCII, `fallback` for text of ASCII
-  // alone. A piece odd in the chosen encoding is refused as a mix of the two
+  // most pieces lean to, `fallback` when as many lean to each (text of ASCII
+  // alone). A piece odd in the chosen encoding is refused as a mix of the two
   // (EncodingError: the line of the first, the piece as it reads in the other
   // encoding, where the first piece of the chosen one is). With ShiftJis or
   // Utf8, that encoding "(as given)".
@@ -117,7 +117,7 @@ class EncodingEvidence {
   static std::size_t Index(Encoding encoding) { return encoding == Encoding::Utf8 ? 1 : 0; }
 
   bool marked_ = false;
-  std::array<long long, 2> leaning_{};  // bytes beyond ASCII of the pieces leaning to each
+  std::array<long long, 2> leaning_{};  // the pieces leaning to each
   std::array<bool, 2> allValid_{true, true};
   std::optional<TextPiece> firstBeyondAscii_;
   std::array<std::optional<TextPiece>, 2> firstLeaning_;
