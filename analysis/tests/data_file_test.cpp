@@ -477,12 +477,55 @@ TEST(DataFile, ShippedFilesReadCleanly) {
         test_support::DataDir() / "no_solution_3x3.txt", test_support::SourceDir() / "samples/fruits.txt"}) {
     auto workspace = std::make_unique<AnalysisWorkspace>();
     DataFileReading reading;
-    ReadDataContent(test_support::Read(file), *workspace, &reading);
+    const std::string bytes = test_support::Read(file);
+    std::string encoding;
+    EXPECT_TRUE(DataFileContent(bytes, DataEncoding::Detect, &encoding) == bytes) << file << " is taken as it is";
+    EXPECT_EQ(encoding, "Shift-JIS") << file;
+    ReadDataContent(bytes, *workspace, &reading);
     std::string warnings;
     for (const DataFileWarning& warning : reading.warnings) warnings += DescribeWarning(warning) + "\n";
     EXPECT_EQ(warnings, "") << file;
   }
 }
+
+// A file valid in both encodings warns of the choice on its first label
+// line beyond ASCII, before the warnings of the reading; with none, on the
+// first text beyond ASCII.
+struct BothWays {
+  const char* name;
+  std::vector<std::string> lines;
+  std::string warning;
+};
+
+class DataFileValidInBoth : public test_support::NamedCaseTest<BothWays> {};
+
+TEST_P(DataFileValidInBoth, WarnsOfTheChoiceWithALabelBothWays) {
+  test_support::TempDir dir;
+  std::string content;
+  for (const std::string& line : GetParam().lines) content += line + "\r\n";
+  test_support::Write(dir / "d.txt", content);
+  toolkit::TextInput input(toolkit::FileSpec::Named(dir / "d.txt").As("data file"));
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  DataFileReading reading;
+  ReadDataFile(input, *workspace, &reading);
+  ASSERT_FALSE(reading.warnings.empty());
+  EXPECT_EQ(DescribeWarning(reading.warnings.front()), GetParam().warning);
+  EXPECT_EQ(reading.encoding, "UTF-8 (it is Shift-JIS text too, but reads as UTF-8)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DataFileValidInBoth,
+    test_support::NamedCases<BothWays>({
+        {"OnTheFirstLabelBeyondAscii",
+         {"日本", "/", "2 2", "x", "y", "S1", "1", "もも 2", "2", "A", "もも"},
+         "line 8: the file is valid UTF-8 and valid Shift-JIS, and is read as UTF-8, as its text reads: the label "
+         "line \"もも 2\" would be \"繧ゅｂ 2\" in Shift-JIS (--encoding shift-jis reads it so)"},
+        {"OnTheHeadWhereNoLabelIsBeyondAscii",
+         {"x", "日本", "/", "2 1", "x", "y", "S1", "1", "A", "B"},
+         "line 2: the file is valid UTF-8 and valid Shift-JIS, and is read as UTF-8, as its text reads: the text "
+         "\"日本\" would be \"譌･譛ｬ\" in Shift-JIS (--encoding shift-jis reads it so)"},
+    }),
+    test_support::CaseName);
 
 // What `orvik --check` shows of a file: the lines each part came from.
 TEST(DataFile, ReadingDescribedLineByLine) {
