@@ -251,9 +251,20 @@ void NoteEqualLabels(const char* plural, const std::vector<int>& lines, const st
 // The pieces of text whose encoding is looked at: runs of bytes from 0x40
 // up, which split no character of either encoding (Shift-JIS's second bytes
 // are 0x40 or above, UTF-8's bytes beyond ASCII 0x80 or above), that hold a
-// byte beyond ASCII.
+// byte beyond ASCII. The head lines, free text that the reader passes over,
+// vote but are not refused for the encoding they are in.
 void AddWords(std::string_view content, toolkit::EncodingEvidence& evidence) {
   const toolkit::EditorLines lines(content);
+  // Where the first line that starts with "/" starts, after a byte-order mark.
+  std::size_t headEnd = content.starts_with(toolkit::Utf8Mark) ? toolkit::Utf8Mark.size() : 0;
+  while (headEnd < content.size() && content[headEnd] != '/') {
+    const std::size_t end = content.find_first_of("\r\n", headEnd);
+    if (end == std::string_view::npos) {
+      headEnd = content.size();
+      break;
+    }
+    headEnd = end + (content.substr(end, 2) == "\r\n" ? 2 : 1);
+  }
   for (std::size_t at = 0; at < content.size();) {
     if (static_cast<unsigned char>(content[at]) < 0x40) {
       ++at;
@@ -263,7 +274,7 @@ void AddWords(std::string_view content, toolkit::EncodingEvidence& evidence) {
     bool beyond = false;
     for (; at < content.size() && static_cast<unsigned char>(content[at]) >= 0x40; ++at)
       beyond = beyond || static_cast<unsigned char>(content[at]) > 0x7F;
-    if (beyond) evidence.Add(content.substr(start, at - start), lines.LineAt(start));
+    if (beyond) evidence.Add(content.substr(start, at - start), lines.LineAt(start), start >= headEnd);
   }
 }
 

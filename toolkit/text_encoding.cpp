@@ -281,7 +281,7 @@ std::string Utf8Shown(std::string_view bytes, Encoding encoding) {
   return text;
 }
 
-void EncodingEvidence::Add(std::string_view bytes, int line) {
+void EncodingEvidence::Add(std::string_view bytes, int line, bool read) {
   if (!BeyondAscii(bytes)) return;
   const PieceReading reading = ReadPiece(bytes);
   if (!firstBeyondAscii_) firstBeyondAscii_ = TextPiece{line, std::string(bytes)};
@@ -298,7 +298,7 @@ void EncodingEvidence::Add(std::string_view bytes, int line) {
     const double score = in == Encoding::Utf8 ? reading.utf8Score : reading.shiftJisScore;
     const double other = in == Encoding::Utf8 ? reading.shiftJisScore : reading.utf8Score;
     const bool odd = !both ? leaning != in : other >= 0.9 && score <= other - 0.25;
-    if (odd && !firstOdd_[Index(in)]) firstOdd_[Index(in)] = TextPiece{line, std::string(bytes)};
+    if (odd && read && !firstOdd_[Index(in)]) firstOdd_[Index(in)] = TextPiece{line, std::string(bytes)};
   }
 }
 

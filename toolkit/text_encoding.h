@@ -99,7 +99,9 @@ class EncodingEvidence {
   // A UTF-8 byte-order mark at the start of the file: UTF-8, whatever follows.
   void AddMark() { marked_ = true; }
   // A piece of the file's text on `line`; pieces of ASCII alone say nothing.
-  void Add(std::string_view bytes, int line);
+  // A piece that the reader passes over (`read` false: a free-text head)
+  // leans like any other but is never refused as odd.
+  void Add(std::string_view bytes, int line, bool read = true);
 
   // The encoding the pieces so far lean to, `fallback` when none does: for
   // showing text before the choice.

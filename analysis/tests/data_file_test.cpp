@@ -408,6 +408,10 @@ std::vector<EncodingCase> EncodingCases() {
        "the data file mixes UTF-8 and Shift-JIS text. (line 2, token \"もも\": expected UTF-8 text, as the byte-order "
        "mark at the start of the file says, not Shift-JIS; this text reads as Shift-JIS; save the whole file in one "
        "encoding)"},
+      // The head is free text that the reader passes over: it votes, but a
+      // word in the other encoding there is no reason to refuse the file.
+      {"utf8_in_the_head_of_shift_jis", "もも\r\n/\r\n\x82\xe8\x82\xf1\x82\xb2\r\n\x82\xdd\x82\xa9\x82\xf1\r\n",
+       Detect, "もも\r\n/\r\n\x82\xe8\x82\xf1\x82\xb2\r\n\x82\xdd\x82\xa9\x82\xf1\r\n", "Shift-JIS"},
       {"shift_jis_given_takes_a_mixed_file_as_it_is", "/\r\n\x82\xe0\r\nもも\r\n", ShiftJis,
        "/\r\n\x82\xe0\r\nもも\r\n", "Shift-JIS (as given)"},
       {"utf8_given_takes_a_text_valid_as_both", "/\r\n日\r\n", Utf8, "/\r\n\x93\xfa\r\n", "UTF-8 (as given)"},
