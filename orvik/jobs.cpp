@@ -47,11 +47,11 @@ class ProgressEnd {
 // the file read.
 void ReadLongFormatShown(toolkit::TextInput& data, analysis::AnalysisWorkspace& workspace,
                          analysis::IncompleteSubjects incomplete, analysis::LongFormatReading& reading,
-                         toolkit::Progress* progress) {
+                         analysis::DataEncoding encoding, toolkit::Progress* progress) {
   {
     const ProgressEnd shown(progress);
     data.ReportProgress(progress, "reading " + data.Described());
-    analysis::ReadLongFormat(data, workspace, incomplete, &reading);
+    analysis::ReadLongFormat(data, workspace, incomplete, &reading, encoding);
   }
   data.ReportProgress(nullptr, {});
 }
@@ -166,7 +166,7 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
       analysis::RunAnalysis(
           workspace, FileFor(command.names[0]), FileFor(command.names[1]), analysis::UserReportStyle(),
           [&](toolkit::TextInput& data, analysis::AnalysisWorkspace& w) {
-            ReadLongFormatShown(data, w, incomplete, longReading, progress);
+            ReadLongFormatShown(data, w, incomplete, longReading, command.encoding, progress);
             PrintLongWarnings(longReading);
           },
           &outputs);
@@ -230,8 +230,8 @@ bool IsLeftOutWarning(const std::string& warning, std::size_t count) {
 // them out, with its warning. The warnings of the reading go to standard
 // output, as the data file's do. A study that reads is computed as the batch
 // computes it, its report written nowhere.
-int RunLongCheck(const std::string& dataFile, bool skipIncomplete, analysis::AnalysisWorkspace& workspace,
-                 toolkit::Progress* progress) {
+int RunLongCheck(const std::string& dataFile, analysis::DataEncoding encoding, bool skipIncomplete,
+                 analysis::AnalysisWorkspace& workspace, toolkit::Progress* progress) {
   analysis::LongFormatReading reading;
   std::vector<std::string> warnings;
   auto printReading = [&] {
@@ -245,7 +245,7 @@ int RunLongCheck(const std::string& dataFile, bool skipIncomplete, analysis::Ana
   };
   try {
     toolkit::TextInput data(FileFor(dataFile).As("data file"));
-    ReadLongFormatShown(data, workspace, analysis::IncompleteSubjects::LeftOut, reading, progress);
+    ReadLongFormatShown(data, workspace, analysis::IncompleteSubjects::LeftOut, reading, encoding, progress);
     data.Close();
   } catch (toolkit::KitError& error) {
     if (!reading.file.empty()) printReading();
@@ -265,14 +265,10 @@ int RunLongCheck(const std::string& dataFile, bool skipIncomplete, analysis::Ana
       return 1;
     }
   }
-  if (!skipIncomplete && incomplete > 0) {
-    std::printf("%zu incomplete subject%s\n", incomplete, incomplete == 1 ? "" : "s");
-    return 1;
-  }
-  if (!warnings.empty()) {
-    std::printf("%zu warning%s\n", warnings.size(), warnings.size() == 1 ? "" : "s");
-    return 1;
-  }
+  const bool refused = !skipIncomplete && incomplete > 0;
+  if (refused) std::printf("%zu incomplete subject%s\n", incomplete, incomplete == 1 ? "" : "s");
+  if (!warnings.empty()) std::printf("%zu warning%s\n", warnings.size(), warnings.size() == 1 ? "" : "s");
+  if (refused || !warnings.empty()) return 1;
   std::printf("reads cleanly: every subject judged every pair once\n");
   return 0;
 }
@@ -418,7 +414,7 @@ int RunJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspa
       }
     case OrvikJob::Check:
       if (ReadsLongFormat(command.names[0], command.input))
-        return RunLongCheck(command.names[0], command.skipIncomplete, workspace, progress);
+        return RunLongCheck(command.names[0], command.encoding, command.skipIncomplete, workspace, progress);
       return RunCheck(command.names[0], command.encoding, workspace);
     case OrvikJob::Window:
       break;

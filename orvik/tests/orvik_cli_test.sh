@@ -471,6 +471,7 @@ scenario_long_format_incomplete_subjects_are_refused_skipped_or_listed() {
   check "check exits 1 with an incomplete subject" 1 "$status"
   check "check shows the stimuli, the subjects and the incomplete one" \
 "data file \"$work/panel.csv\"
+  read as UTF-8
   long format, header on line 1: subject in column 1, left_label in column 2, right_label in column 3, choice in column 4
   3 stimuli in order of first appearance: 3 pairs per subject
   stimulus 1 \"A\": first on line 2
@@ -536,6 +537,38 @@ scenario_long_work_on_a_terminal_shows_a_progress_line_that_is_gone_when_done() 
   check "the line is cleared with blanks just before the summary" yes \
     "$(grep -q -P '\r {20,}\rorvik: bootstrap: 4000 replicates' "$work/tty.out" && echo yes)"
   check "the summary is as without a terminal" "$summary" "$(tr -d '\r\n' <<<"orvik: bootstrap: 4000${shown#*orvik: bootstrap: 4000}")"
+}
+
+# A spreadsheet's Shift-JIS CSV is the study saved as UTF-8: the same report
+# after its input line and scores in UTF-8; --check and --encoding say how it
+# is read. UTF-16 is refused naming it; a UTF-8 file that is Shift-JIS too is
+# read as UTF-8 with a warning; a label pasted in from the other encoding is
+# refused at its line.
+scenario_long_format_in_shift_jis_reads_as_in_utf8() {
+  printf 'subject,left_label,right_label,choice\r\n山田,林檎,蜜柑,left\r\n山田,葡萄,林檎,right\r\n山田,蜜柑,葡萄,left\r\n佐藤,蜜柑,林檎,right\r\n佐藤,葡萄,蜜柑,left\r\n佐藤,林檎,葡萄,left\r\n\r\n' >"$work/u.csv"
+  iconv -f UTF-8 -t CP932 "$work/u.csv" >"$work/s.csv"
+  run --batch "$work/u.csv" "$work/u.rep" --scores-csv "$work/u.scores"
+  check "UTF-8 CSV runs" "0 " "$status $err"
+  run --batch "$work/s.csv" "$work/s.rep" --scores-csv "$work/s.scores"
+  check "Shift-JIS CSV runs" "0 " "$status $err"
+  check "same report after the input line" "$(tail -n +2 "$work/u.rep" | od -c)" "$(tail -n +2 "$work/s.rep" | od -c)"
+  check "same scores, in UTF-8" "$(cat "$work/u.scores")" "$(cat "$work/s.scores")"
+  check "the scores name the stimuli" "stimulus,1,林檎," "$(grep -o '^stimulus,1,林檎,' "$work/s.scores")"
+  run --check "$work/s.csv"
+  check "check says Shift-JIS" "0   read as Shift-JIS" "$status $(sed -n 2p <<<"$out")"
+  run --check "$work/s.csv" --encoding utf-8
+  check "--encoding utf-8 refuses the Shift-JIS labels" "1 orvik: the data file holds text that is not UTF-8." "$status ${err%% (*}"
+  iconv -f UTF-8 -t UTF-16 "$work/u.csv" >"$work/w.csv"
+  run --check "$work/w.csv"
+  check "UTF-16 CSV refused naming it" "1 orvik: the data file is UTF-16 (little-endian) text" "$status ${err%%, which*}"
+  printf 'subject,left_label,right_label,choice\ns1,もも,A,left\ns1,A,B,right\ns1,B,もも,left\n' >"$work/m.csv"
+  run --batch "$work/m.csv" "$work/m.rep"
+  check "a file valid both ways is read as UTF-8 with a warning" "0 orvik: warning: data file \"$work/m.csv\": the file is valid UTF-8 and valid Shift-JIS, and is read as UTF-8, as its text reads: the label on line 2 \"もも\" would be \"繧ゅｂ\" in Shift-JIS (--encoding shift-jis reads it so)" "$status $err"
+  run --check "$work/m.csv"
+  check "check warns of it too" "1 1 warning" "$status $(tail -n 1 <<<"$out")"
+  { head -n 7 "$work/s.csv"; printf 'x,もも,林檎,left\r\n'; } >"$work/x.csv"
+  run --check "$work/x.csv"
+  check "a UTF-8 label in a Shift-JIS file is refused at its line" "1 orvik: the data file mixes UTF-8 and Shift-JIS text. (data file \"$work/x.csv\", line 8, token \"もも\"" "$status ${err%%: expected*}"
 }
 
 run_scenario "batch command line" "$@"
