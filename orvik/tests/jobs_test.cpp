@@ -180,7 +180,7 @@ std::string LongStudy(int subjects, const std::string& lastChoice = "left") {
     for (int i = 1; i <= 5; ++i)
       for (int j = i + 1; j <= 5; ++j) {
         const bool last = s == subjects - 1 && i == 4;
-        text += "subject " + std::to_string(s) + ",stimulus " + std::to_string(i) + ",stimulus " + std::to_string(j) +
+        text += "subject " + std::to_string(s) + "," + std::to_string(i) + " stimulus," + std::to_string(j) + " stimulus" +
                 "," + (last ? lastChoice : (s * 7 + i * 3 + j) % 5 < 3 ? "left" : "right") +
                 ",a note to make the row longer\n";
       }
@@ -248,9 +248,10 @@ TEST(RunCommandJob, AReadingThatFailsOrIsOnlyCheckedEndsItsProgressToo) {
     RecordedProgress progress;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(RunCommandJob(command, *workspace, {}, {}, &progress), c.status);
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    const int status = RunCommandJob(command, *workspace, {}, {}, &progress);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status) << "standard output:\n" << out << "standard error:\n" << err;
     ASSERT_EQ(progress.phases.size(), 1u);
     ExpectRisingTo(progress.phases[0], 1);
   }

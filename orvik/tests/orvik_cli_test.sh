@@ -486,6 +486,7 @@ scenario_long_format_incomplete_subjects_are_refused_skipped_or_listed() {
   run --check --skip-incomplete "$work/panel.csv"
   check "check with --skip-incomplete: the reading, the batch's warning, exit 1" \
 "1 data file \"$work/panel.csv\"
+  read as UTF-8
   long format, header on line 1: subject in column 1, left_label in column 2, right_label in column 3, choice in column 4
   3 stimuli in order of first appearance: 3 pairs per subject
   stimulus 1 \"A\": first on line 2
