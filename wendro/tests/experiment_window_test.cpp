@@ -643,7 +643,7 @@ TEST_F(ExperimentWindowTest, TheLogOfAKeyedStudyAgreesWithItsResponseFile) {
   for (std::size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2)
     rows.push_back(log.substr(start, end - start));
   ASSERT_EQ(rows.size(), 11u) << log;
-  EXPECT_EQ(rows[0], "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed");
+  EXPECT_EQ(rows[0], "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed,interrupted");
   for (int t = 1; t <= 10; ++t) {
     const auto [left, right] = file.Order.Entries(t);
     const bool rightChosen = t % 2 == 0;
@@ -653,7 +653,7 @@ TEST_F(ExperimentWindowTest, TheLogOfAKeyedStudyAgreesWithItsResponseFile) {
     const std::string start = "\"山田, 花子\"," + std::to_string(t) + "," + std::to_string(left) + "," + std::to_string(right) + "," +
                               names[left - 1] + "," + names[right - 1] + "," + (rightChosen ? "right" : "left") + ",";
     EXPECT_TRUE(rows[static_cast<std::size_t>(t)].starts_with(start)) << rows[static_cast<std::size_t>(t)] << "\nexpected to start with " << start;
-    EXPECT_TRUE(rows[static_cast<std::size_t>(t)].ends_with(",77")) << rows[static_cast<std::size_t>(t)];
+    EXPECT_TRUE(rows[static_cast<std::size_t>(t)].ends_with(",77,0")) << rows[static_cast<std::size_t>(t)];
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -80,6 +81,7 @@ class SessionWindowTest : public ::testing::Test {
  protected:
   // A session of the designed study in a client area of 800 x 565.
   void Open(const experiment::Session& session) {
+    run_.SetClock([this] { return now_; });
     run_.UseLog(dir_ / "rt.csv", std::nullopt);
     form_ = std::make_unique<TForm1>(run_, [](QWidget& window) {
       window.resize(800, 565);
@@ -108,6 +110,8 @@ class SessionWindowTest : public ::testing::Test {
     EXPECT_EQ(ScreenName(form_->Screen()), std::string(ScreenName(expected)));
   }
 
+  // The run's clock, moved on by the test.
+  std::chrono::nanoseconds now_{std::chrono::seconds(1000)};
   test_support::ScriptedDialogs dialogs_;
   test_support::TempDir dir_;
   experiment::ExperimentRun run_;
@@ -149,15 +153,15 @@ TEST_F(SessionWindowTest, AWholeSessionByKeysGivesTheDesignedResponseFileAndLogs
     ASSERT_NO_FATAL_FAILURE(AwaitPair());
     EXPECT_TRUE(CornerInk()) << "practice is not marked";
     Tap(Qt::Key_Right);
-    if (p == 1) {
-      ASSERT_TRUE(form_->NextButton->isVisible());
-      Tap(Qt::Key_Return);
-    }
+    // The last practice trial, too, ends with Next.
+    ASSERT_TRUE(form_->NextButton->isVisible());
+    Tap(Qt::Key_Return);
   }
 
   ExpectScreen(Screen::RealStart);
   EXPECT_EQ(form_->SessionText->text(), QStringLiteral("本番を始めます"));
   EXPECT_EQ(Lines(Read(dir_ / "rt.csv")).size(), 1u) << "a practice trial was logged";
+  now_ += std::chrono::milliseconds(500);
   Tap(Qt::Key_Enter);
 
   for (int t = 1; t <= experiment::TrialCount; ++t) {
@@ -180,7 +184,7 @@ TEST_F(SessionWindowTest, AWholeSessionByKeysGivesTheDesignedResponseFileAndLogs
   EXPECT_EQ(form_->SessionButton->text(), QStringLiteral("終了"));
   const std::vector<std::string> log = Lines(Read(dir_ / "rt.csv"));
   ASSERT_EQ(log.size(), 29u);
-  EXPECT_EQ(log[0], "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed");
+  EXPECT_EQ(log[0], "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed,interrupted");
   for (int t = 1; t <= 28; ++t)
     EXPECT_TRUE(log[static_cast<std::size_t>(t)].starts_with("?," + std::to_string(t) + ","))
         << log[static_cast<std::size_t>(t)];
@@ -198,7 +202,7 @@ TEST_F(SessionWindowTest, AWholeSessionByKeysGivesTheDesignedResponseFileAndLogs
 // and no progress; 終了 ends the session as Esc does.
 TEST_F(SessionWindowTest, ASessionWithoutInstructionsOrPracticeStartsWithTheTrials) {
   experiment::Session session;
-  session.thanks = "おつかれさまでした";
+  session.texts.thanks = "おつかれさまでした";
   ASSERT_NO_FATAL_FAILURE(Open(session));
   ExpectScreen(Screen::Trials);
   EXPECT_FALSE(form_->InInterval());
@@ -234,6 +238,8 @@ class SessionCloseTest : public SessionWindowTest, public ::testing::WithParamIn
     ASSERT_NO_FATAL_FAILURE(AwaitPair());
     if (at == CloseCase::At::PracticePair) return;
     Tap(Qt::Key_Left);
+    Tap(Qt::Key_Space);  // Next
+    now_ += std::chrono::seconds(1);
     Tap(Qt::Key_Space);  // 本番を始めます
     ASSERT_NO_FATAL_FAILURE(AwaitPair());
     Tap(Qt::Key_Left);
