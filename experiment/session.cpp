@@ -28,24 +28,24 @@ constexpr std::array<std::string_view, 17> KeyNames{
 // A text the subject sees that a key sets, with its two defaults.
 struct TextKey {
   std::string_view key;
-  std::optional<std::string> SessionKeys::*given;
+  std::optional<std::string> GivenTexts::*given;
   std::string SessionTexts::*text;
   std::string_view japanese;
   std::string_view english;
 };
 
 const std::array<TextKey, 9> TextKeys{{
-    {"title", &SessionKeys::title, &SessionTexts::title, "Form1", "Form1"},
-    {"name_prompt", &SessionKeys::namePrompt, &SessionTexts::namePrompt, "あなたの名前を設定して下さい",
+    {"title", &GivenTexts::title, &SessionTexts::title, "Form1", "Form1"},
+    {"name_prompt", &GivenTexts::namePrompt, &SessionTexts::namePrompt, "あなたの名前を設定して下さい",
      "Please enter your name"},
-    {"start", &SessionKeys::start, &SessionTexts::start, "開始", "Start"},
-    {"announce", &SessionKeys::announce, &SessionTexts::announce, "本番を始めます", "The real trials begin now"},
-    {"practice_mark", &SessionKeys::practiceMark, &SessionTexts::practiceMark, "練習", "Practice"},
-    {"left_button", &SessionKeys::leftButton, &SessionTexts::leftButton, "左の方が好き", "I prefer the left one"},
-    {"right_button", &SessionKeys::rightButton, &SessionTexts::rightButton, "右の方が好き",
+    {"start", &GivenTexts::start, &SessionTexts::start, "開始", "Start"},
+    {"announce", &GivenTexts::announce, &SessionTexts::announce, "本番を始めます", "The real trials begin now"},
+    {"practice_mark", &GivenTexts::practiceMark, &SessionTexts::practiceMark, "練習", "Practice"},
+    {"left_button", &GivenTexts::leftButton, &SessionTexts::leftButton, "左の方が好き", "I prefer the left one"},
+    {"right_button", &GivenTexts::rightButton, &SessionTexts::rightButton, "右の方が好き",
      "I prefer the right one"},
-    {"next", &SessionKeys::next, &SessionTexts::next, "Next", "Next"},
-    {"thanks", &SessionKeys::thanks, &SessionTexts::thanks, DefaultThanks, "Thank you very much"},
+    {"next", &GivenTexts::next, &SessionTexts::next, "Next", "Next"},
+    {"thanks", &GivenTexts::thanks, &SessionTexts::thanks, DefaultThanks, "Thank you very much"},
 }};
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -88,7 +88,13 @@ std::optional<bool> YesOrNo(std::string_view text) {
 
 bool SessionKeys::Any() const {
   if (stimuli || instructions || practice || progress || intervalMs || fixation || fullscreen || lang) return true;
-  return std::ranges::any_of(TextKeys, [this](const TextKey& t) { return (this->*t.given).has_value(); });
+  return std::ranges::any_of(TextKeys, [this](const TextKey& t) { return (texts.*t.given).has_value(); });
+}
+
+std::vector<std::pair<std::string_view, const std::optional<std::string>*>> TextKeysOf(const GivenTexts& texts) {
+  std::vector<std::pair<std::string_view, const std::optional<std::string>*>> keys;
+  for (const TextKey& t : TextKeys) keys.emplace_back(t.key, &(texts.*t.given));
+  return keys;
 }
 
 SessionTexts DefaultTexts(Language language) {
@@ -121,7 +127,7 @@ std::string SetSessionKey(SessionKeys& keys, std::string_view key, std::string_v
   };
   for (const TextKey& t : TextKeys)
     if (key == t.key) {
-      keys.*t.given = std::string(value);
+      keys.texts.*t.given = std::string(value);
       return {};
     }
   if (key == "stimuli") keys.stimuli = std::string(value);
@@ -177,7 +183,7 @@ SessionKeys Overlay(const SessionKeys& file, const SessionKeys& options) {
   if (options.fullscreen) keys.fullscreen = options.fullscreen;
   if (options.lang) keys.lang = options.lang;
   for (const TextKey& t : TextKeys)
-    if (options.*t.given) keys.*t.given = options.*t.given;
+    if (options.texts.*t.given) keys.texts.*t.given = options.texts.*t.given;
   return keys;
 }
 
@@ -191,7 +197,7 @@ Session SessionFrom(const SessionKeys& keys, std::string instructionsText, bool 
   session.fullscreen = keys.fullscreen.value_or(studyFile);
   session.texts = DefaultTexts(keys.lang.value_or(Language::Japanese));
   for (const TextKey& t : TextKeys)
-    if (keys.*t.given) session.texts.*t.text = *(keys.*t.given);
+    if (keys.texts.*t.given) session.texts.*t.text = *(keys.texts.*t.given);
   return session;
 }
 

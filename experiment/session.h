@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "experiment/stimulus_file.h"
@@ -67,6 +68,24 @@ struct SessionTexts {
 // window has without a session.
 SessionTexts DefaultTexts(Language language);
 
+// The subject's texts as one source gives them, UTF-8, under the keys title,
+// name_prompt, start, announce, practice_mark, left_button, right_button,
+// next and thanks.
+struct GivenTexts {
+  std::optional<std::string> title;
+  std::optional<std::string> namePrompt;
+  std::optional<std::string> start;
+  std::optional<std::string> announce;
+  std::optional<std::string> practiceMark;
+  std::optional<std::string> leftButton;
+  std::optional<std::string> rightButton;
+  std::optional<std::string> next;
+  std::optional<std::string> thanks;
+};
+
+// Each text key with what `texts` gives it, in the order above.
+std::vector<std::pair<std::string_view, const std::optional<std::string>*>> TextKeysOf(const GivenTexts& texts);
+
 // Each setting of a session as one source gives it, or not at all. File
 // names are as they will be opened: a study file's are taken relative to the
 // study file's folder.
@@ -77,20 +96,9 @@ struct SessionKeys {
   std::optional<bool> progress;
   std::optional<int> intervalMs;
   std::optional<bool> fixation;
-  std::optional<std::string> thanks;  // UTF-8
   std::optional<bool> fullscreen;
   std::optional<Language> lang;
-  // The subject's texts, UTF-8, as the study file spells their keys: title,
-  // name_prompt, start, announce, practice_mark, left_button, right_button,
-  // next.
-  std::optional<std::string> title;
-  std::optional<std::string> namePrompt;
-  std::optional<std::string> start;
-  std::optional<std::string> announce;
-  std::optional<std::string> practiceMark;
-  std::optional<std::string> leftButton;
-  std::optional<std::string> rightButton;
-  std::optional<std::string> next;
+  GivenTexts texts;
 
   // Whether any setting is given.
   bool Any() const;

@@ -64,12 +64,12 @@ bool NamesAPicture(std::string_view name) {
 }
 
 // The picture file beside the stimulus file that a line without a tab ends
-// in: the text after a space (or an ideographic space), or the whole line,
-// longest first, so a picture with spaces in its name is found whole. Empty
-// when there is none.
+// in after a space (or an ideographic space), longest first, so a picture
+// with spaces in its name is found whole. Empty when there is none. A line
+// that is a picture's name and nothing else stays a label.
 std::string TrailingPicture(std::string_view label, const std::string& folder) {
   constexpr std::string_view IdeographicSpace = "\xE3\x80\x80";
-  std::vector<std::size_t> starts{0};
+  std::vector<std::size_t> starts;
   for (std::size_t i = 0; i < label.size(); ++i) {
     if (label[i] == ' ') starts.push_back(i + 1);
     else if (label.substr(i).starts_with(IdeographicSpace)) starts.push_back(i + IdeographicSpace.size());

@@ -38,9 +38,8 @@ using ImageCheck = std::function<std::string(const std::string& path)>;
 // twice (naming the earlier line), more than one tab, a tab with no picture
 // after it, a picture that does not exist or that `check` refuses, and more
 // than 20 stimuli (at the 21st) or fewer than 2 (at the end of the file), and
-// a line without a tab that ends in the name of a picture file (.png, .jpg,
-// .jpeg, .svg, .gif, .bmp, .webp, in any case) that exists, after a space or
-// as the whole line.
+// a line without a tab that ends, after a space, in the name of a picture
+// file (.png, .jpg, .jpeg, .svg, .gif, .bmp, .webp, in any case) that exists.
 // Adds to `warnings`, when given, one KitError at the line of each label that
 // a 1280 x 800 screen draws smaller than the others (EstimatedTextWidth).
 StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, const ImageCheck& check,

@@ -268,6 +268,9 @@ void TForm1::GOButtonClick() {
   Update();
   GOButton->hide();
   ExitButton->hide();
+  // In a session no button of the run can take the focus: the focus that
+  // GO had goes nowhere, not to a hidden button.
+  if (session_ && focusWidget() != nullptr) focusWidget()->clearFocus();
   NextButton->move((width() - NextButton->width()) / 2, height() / 2);
   layout_ = experiment::ComputeTrialLayout(width(), height());
   LeftButton->move(experiment::CentredLeft(layout_.LeftX, LeftButton->width()), layout_.ButtonTop);
@@ -430,6 +433,7 @@ void TForm1::ShowPair() {
       labelHeight = std::min(labelHeight, FittedHeight(name, experiment::PictureLabelHeight(h),
                                                        experiment::PictureBoxWidth(width(), h)));
   }
+  nameHeight_ = nameHeight;
   pictureRects_[0] = DrawStimulus(pair.First, layout_.LeftX, h, nameHeight, labelHeight);
   pictureRects_[1] = DrawStimulus(pair.Second, layout_.RightX, h, nameHeight, labelHeight);
   GetCanvas().SetFontHeight(h);

@@ -80,6 +80,9 @@ class TForm1 : public toolkit::Form {
   // Where the picture of the left (side 0) or right (side 1) stimulus of the
   // trial on screen was drawn; empty when that stimulus is shown by name.
   QRect PictureRect(int side) const { return pictureRects_[side]; }
+  // The cell height the names of the pair on screen were drawn in: a tenth of
+  // the client height, or less when a name is too wide for its side.
+  int NameHeight() const { return nameHeight_; }
 
   // LeftX, RightX, CentreY and ButtonTop of the run; zero before it starts.
   const experiment::TrialLayout& Layout() const { return layout_; }
@@ -147,6 +150,7 @@ class TForm1 : public toolkit::Form {
   MaximiseFunction maximise_;
   experiment::TrialLayout layout_;
   QRect pictureRects_[2];
+  int nameHeight_ = 0;
   // Set on the first activation; the activations after each dialog change nothing.
   bool Activated = false;
 

@@ -29,14 +29,8 @@ std::string TextsShown(const SessionKeys& k) {
     if (v) shown += std::string(shown.empty() ? "; " : ", ") + key + " \"" + *v + "\"";
   };
   if (k.lang) shown += std::string("; lang ") + (*k.lang == Language::English ? "en" : "ja");
-  add("title", k.title);
-  add("name_prompt", k.namePrompt);
-  add("start", k.start);
-  add("announce", k.announce);
-  add("practice_mark", k.practiceMark);
-  add("left_button", k.leftButton);
-  add("right_button", k.rightButton);
-  add("next", k.next);
+  for (const auto& [key, value] : TextKeysOf(k.texts))
+    if (key != "thanks") add(std::string(key).c_str(), *value);
   return shown;
 }
 
@@ -47,7 +41,7 @@ std::string Shown(const SessionKeys& k) {
   auto flag = [](const std::optional<bool>& v) { return v ? std::string(*v ? "yes" : "no") : std::string("-"); };
   return "stimuli " + text(k.stimuli) + ", instructions " + text(k.instructions) + ", practice " +
          number(k.practice) + ", progress " + flag(k.progress) + ", interval_ms " + number(k.intervalMs) +
-         ", fixation " + flag(k.fixation) + ", thanks " + text(k.thanks) + ", fullscreen " + flag(k.fullscreen) +
+         ", fixation " + flag(k.fixation) + ", thanks " + text(k.texts.thanks) + ", fullscreen " + flag(k.fullscreen) +
          TextsShown(k);
 }
 
@@ -384,6 +378,21 @@ TEST_F(PrepareStudyTest, AStudyFileGivesItsFilesBesideItAndTheOptionsOverrideIt)
   EXPECT_EQ(session.practice, 4) << "the option over the file";
   EXPECT_EQ(session.intervalMs, 300);
   EXPECT_TRUE(session.fullscreen) << "a study file covers the screen unless it says no";
+}
+
+// A label that a 1280-pixel screen draws smaller is warned of with its file
+// and line, as a refusal names them; the study is taken.
+TEST_F(PrepareStudyTest, AWideLabelIsWarnedOfWithItsFileAndLine) {
+  StudyOptions options;
+  options.studyFile = File("study.txt", "stimuli = teas.txt\nlang = en\n");
+  File("teas.txt", "緑茶\nほうじ茶ラテ（ホット）\n");
+  const Session session = PrepareStudy(options, run_, PictureCheck);
+  EXPECT_EQ(run_.Stimuli().Count, 2);
+  ASSERT_EQ(session.warnings.size(), 1u);
+  EXPECT_EQ(Shown(session.warnings[0]),
+            "the label \"ほうじ茶ラテ（ホット）\" is too wide for its side of a 1280 x 800 screen; there it is drawn "
+            "smaller, and the other label of its pair too. (stimulus file \"{dir}/teas.txt\", line 2)");
+  EXPECT_EQ(session.texts, DefaultTexts(Language::English));
 }
 
 // The files of the study may not become the response file.

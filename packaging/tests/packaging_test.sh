@@ -52,6 +52,33 @@ scenario_manual_pages_document_every_option_of_help_and_no_other() {
   done
 }
 
+# The options of a manual page's SYNOPSIS, with roff's \- read as -.
+synopsis_options() {  # page source
+  sed -n '/^\.SH SYNOPSIS/,/^\.SH /p' "$1" | sed 's/\\-/-/g' | options_in
+}
+
+# The SYNOPSIS shows every form of the command: each option of the usage
+# lines that --help starts with (up to its first blank line), and no option
+# that --help does not list.
+scenario_manual_page_synopsis_has_every_option_of_the_usage_lines() {
+  local program usage listed synopsis option
+  for program in "${programs[@]}"; do
+    usage=$("${program_file[$program]}" --help | sed '/^$/q' | options_in)
+    listed=$("${program_file[$program]}" --help | options_in)
+    synopsis=$(synopsis_options "$build/packaging/man/$program.1")
+    check "$program --help starts with usage lines that name options" yes "$([[ -n $usage ]] && echo yes || echo no)"
+    for option in $usage; do
+      grep -qxF -- "$option" <<<"$synopsis" ||
+        check "$program's usage lines show $option, which the SYNOPSIS of $program(1) leaves out: add it to the SYNOPSIS in packaging/man/$program.1.in" \
+          shown missing
+    done
+    for option in $synopsis; do
+      grep -qxF -- "$option" <<<"$listed" ||
+        check "the SYNOPSIS of $program(1) shows $option, which $program --help does not list" listed missing
+    done
+  done
+}
+
 scenario_manual_pages_render_without_warnings() {
   if ! command -v man >/dev/null; then
     skip "manual pages" "man is not installed (Debian: man-db)"

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 #include <chrono>
@@ -21,6 +24,7 @@
 #include "testing/qt/scripted_dialogs.h"
 #include "testing/qt/window_activation.h"
 #include "testing/test_files.h"
+#include "toolkit/qt/dialogs.h"
 #include "wendro/experiment_window.h"
 
 namespace kit::wendro {
@@ -314,6 +318,162 @@ TEST_F(SessionWindowTest, AfterNoTheSessionGoesOnToTheDesignedFile) {
   // On the end screen the responses are safe: closing asks nothing.
   EXPECT_TRUE(form_->close());
   EXPECT_EQ(dialogs_.questions.size(), 3u);
+}
+
+// The question answered いいえ in Qt's own box, as a person does: the box
+// gives the focus back when it closes, and no button of the run may take it
+// (a focus frame on one side is a cue toward it), then or later.
+TEST_F(SessionWindowTest, AfterNoInTheRealBoxNothingHoldsTheFocus) {
+  experiment::Session session;
+  session.practice = 1;
+  ASSERT_NO_FATAL_FAILURE(Open(session));
+  auto focusedButton = [&]() -> std::string {
+    QWidget* focused = QApplication::focusWidget();
+    for (QPushButton* b : {form_->GOButton, form_->ExitButton, form_->LeftButton, form_->RightButton,
+                           form_->NextButton, form_->SessionButton})
+      if (focused == b || b->hasFocus()) return b->objectName().toStdString();
+    return "none";
+  };
+  EXPECT_EQ(focusedButton(), "none") << "on the practice pair";
+  Tap(Qt::Key_Left);
+  Tap(Qt::Key_Space);
+  now_ += std::chrono::seconds(1);
+  Tap(Qt::Key_Space);
+  ASSERT_EQ(form_->Screen(), Screen::Trials);
+
+  toolkit::QtDialogs qtDialogs;
+  toolkit::Dialogs* scripted = toolkit::UseDialogs(&qtDialogs);
+  bool answered = false;
+  QTimer::singleShot(50, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    for (QAbstractButton* b : box->buttons())
+      if (b->text().startsWith(QStringLiteral("いいえ"))) {
+        b->click();
+        answered = true;
+      }
+  });
+  const bool closed = form_->close();
+  toolkit::UseDialogs(scripted);
+  ASSERT_TRUE(answered) << "the box did not show";
+  EXPECT_FALSE(closed);
+  // The window is active again, as the window manager makes it once the box
+  // has gone; Qt then gives the focus to the window's focus chain.
+  form_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  QApplication::processEvents();
+  EXPECT_EQ(focusedButton(), "none") << "after いいえ";
+  // The rest of the session by keys, the focus nowhere at each pair.
+  for (int t = 1; t <= experiment::TrialCount; ++t) {
+    ASSERT_TRUE(form_->LeftButton->isVisible()) << "trial " << t;
+    EXPECT_EQ(focusedButton(), "none") << "trial " << t;
+    Tap(Qt::Key_Right);
+    if (t < experiment::TrialCount) Tap(Qt::Key_Space);
+  }
+  ExpectScreen(Screen::End);
+  EXPECT_TRUE(test_support::MatchesGolden(Read(Path()), Golden("all_right_question_mark")));
+}
+
+// The last practice answer is followed by Next like every other; then the
+// announcement, which takes no key for half a second (by the run's clock), so
+// a space pressed by habit does not start the real trials; an auto-repeat
+// never. (Its button works at once: ASessionShowsItsOwnTexts clicks it.)
+TEST_F(SessionWindowTest, TheAnnouncementComesAfterNextAndTakesAKeyOnlyAfterHalfASecond) {
+  experiment::Session session;
+  session.practice = 2;
+  ASSERT_NO_FATAL_FAILURE(Open(session));
+  for (int p = 1; p <= 2; ++p) {
+    ExpectScreen(Screen::Practice);
+    Tap(Qt::Key_Left);
+    EXPECT_TRUE(form_->NextButton->isVisible()) << "practice " << p;
+    EXPECT_FALSE(form_->SessionText->isVisible()) << "practice " << p;
+    Tap(Qt::Key_Space);
+  }
+  ExpectScreen(Screen::RealStart);
+  EXPECT_FALSE(form_->NextButton->isVisible());
+  for (const auto wait : {std::chrono::milliseconds(0), std::chrono::milliseconds(250), std::chrono::milliseconds(249)}) {
+    now_ += wait;
+    for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) Tap(key);
+    ExpectScreen(Screen::RealStart);
+  }
+  now_ += std::chrono::milliseconds(1);
+  Key(QEvent::KeyPress, Qt::Key_Space, true);
+  ExpectScreen(Screen::RealStart);
+  Tap(Qt::Key_Space);
+  ExpectScreen(Screen::Trials);
+  EXPECT_EQ(run_.CurrentTrial(), 1);
+}
+
+// The question answered いいえ while a pair is on the screen marks that trial
+// interrupted in the log and times it from the moment the question closed;
+// a question while the window waits for Next marks nothing.
+TEST_F(SessionWindowTest, AnInterruptedTrialIsMarkedAndTimedFromTheQuestion) {
+  experiment::Session session;
+  ASSERT_NO_FATAL_FAILURE(Open(session));
+  for (int t = 1; t <= experiment::TrialCount; ++t) {
+    ASSERT_TRUE(form_->LeftButton->isVisible());
+    now_ += std::chrono::milliseconds(300);
+    if (t == 4) {
+      now_ += std::chrono::seconds(11);  // the question is open
+      dialogs_.confirmAnswers.push_back(false);
+      ASSERT_FALSE(form_->close());
+      now_ += std::chrono::milliseconds(420);
+    }
+    Tap(Qt::Key_Left);
+    if (t == 7) {
+      dialogs_.confirmAnswers.push_back(false);
+      ASSERT_FALSE(form_->close());
+    }
+    if (t < experiment::TrialCount) Tap(Qt::Key_Space);
+  }
+  const std::vector<std::string> log = Lines(Read(dir_ / "rt.csv"));
+  ASSERT_EQ(log.size(), 29u);
+  for (int t = 1; t <= experiment::TrialCount; ++t) {
+    const std::string& row = log[static_cast<std::size_t>(t)];
+    EXPECT_TRUE(row.ends_with(t == 4 ? ",420.000,,1" : ",300.000,,0")) << row;
+  }
+  EXPECT_TRUE(test_support::MatchesGolden(Read(Path()), Golden("all_left_question_mark")));
+}
+
+// A session's texts, here English by lang = en with one of them given, are
+// what the subject sees: the name prompt, the window's title, the buttons
+// (widened to their captions), the announcement and its button, the end.
+TEST_F(SessionWindowTest, ASessionShowsItsOwnTexts) {
+  experiment::SessionKeys keys;
+  ASSERT_EQ(experiment::SetSessionKey(keys, "lang", "en"), "");
+  ASSERT_EQ(experiment::SetSessionKey(keys, "title", "Tea study"), "");
+  experiment::Session session = experiment::SessionFrom(keys, "Choose the tea you prefer.", false);
+  session.practice = 1;
+  ASSERT_NO_FATAL_FAILURE(Open(session));
+  ASSERT_EQ(dialogs_.prompted.size(), 1u);
+  EXPECT_EQ(dialogs_.prompted[0].caption, QStringLiteral("Please enter your name"));
+  EXPECT_EQ(dialogs_.prompted[0].prompt, QStringLiteral("Name ="));
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Tea study"));
+  EXPECT_EQ(form_->SessionButton->text(), QStringLiteral("Start"));
+  for (QPushButton* b : {form_->LeftButton, form_->RightButton, form_->NextButton})
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+  EXPECT_EQ(form_->LeftButton->text(), QStringLiteral("I prefer the left one"));
+  EXPECT_EQ(form_->RightButton->text(), QStringLiteral("I prefer the right one"));
+  EXPECT_EQ(form_->NextButton->text(), QStringLiteral("Next"));
+  // Each response button still centred on its third.
+  Tap(Qt::Key_Space);
+  ASSERT_TRUE(form_->LeftButton->isVisible());
+  EXPECT_NEAR(form_->LeftButton->geometry().center().x(), form_->Layout().LeftX, 1);
+  EXPECT_NEAR(form_->RightButton->geometry().center().x(), form_->Layout().RightX, 1);
+  Tap(Qt::Key_Left);
+  Tap(Qt::Key_Space);
+  EXPECT_EQ(form_->SessionText->text(), QStringLiteral("The real trials begin now"));
+  EXPECT_EQ(form_->SessionButton->text(), QStringLiteral("Start"));
+  QTest::mouseClick(form_->SessionButton, Qt::LeftButton);  // at once, with no wait
+  ExpectScreen(Screen::Trials);
+  for (int t = 1; t <= experiment::TrialCount; ++t) {
+    Tap(Qt::Key_Left);
+    if (t < experiment::TrialCount) Tap(Qt::Key_Space);
+  }
+  ExpectScreen(Screen::End);
+  EXPECT_EQ(form_->SessionText->text(), QStringLiteral("Thank you very much"));
+  EXPECT_EQ(form_->SessionButton->text(), QStringLiteral("End"));
+  EXPECT_TRUE(test_support::MatchesGolden(Read(Path()), Golden("all_left_question_mark")));
 }
 
 }  // namespace
