@@ -106,18 +106,24 @@ scenario_desktop_entries_validate() {
     skip "desktop entries" "desktop-file-validate is not installed (Debian: desktop-file-utils)"
     return
   fi
-  local program output status
+  local program output status entry
   for program in orvik wendro; do
-    # Hints left out: both main categories are asked for, of which the
-    # validator hints that the menu may list the program twice.
-    output=$(desktop-file-validate --no-hints "$packaging/$program.desktop" 2>&1)
+    # Not a hint either: one main category, and additional ones.
+    output=$(desktop-file-validate "$packaging/$program.desktop" 2>&1)
     status=$?
-    check "$program.desktop validates" "0 " "$status $output"
+    check "$program.desktop validates without a word" "0 " "$status $output"
+    # The main group, up to the first action.
+    entry=$(sed '/^\[Desktop Action /,$d' "$packaging/$program.desktop")
     check "$program.desktop starts $program with its icon" "Exec=$program Icon=$program" \
-      "$(grep -E '^(Exec|Icon)=' "$packaging/$program.desktop" | tr '\n' ' ' | sed 's/ $//')"
+      "$(grep -E '^(Exec|Icon)=' <<<"$entry" | tr '\n' ' ' | sed 's/ $//')"
     check "$program.desktop has English and Japanese names and comments" "Comment= Comment[ja]= Name= Name[ja]=" \
-      "$(grep -oE '^(Name|Comment)(\[ja\])?=' "$packaging/$program.desktop" | sort | tr '\n' ' ' | sed 's/ $//')"
+      "$(grep -oE '^(Name|Comment)(\[ja\])?=' <<<"$entry" | sort | tr '\n' ' ' | sed 's/ $//')"
   done
+  # The launcher that runs a study: an action that asks for the study file.
+  check "wendro.desktop has the study action, in English and Japanese, asking for the study file" \
+    "Actions=study; Exec=wendro --choose-study Name= Name[ja]= [Desktop Action study]" \
+    "$(grep -E '^Actions=' "$packaging/wendro.desktop") $(sed -n '/^\[Desktop Action study\]/,$p' "$packaging/wendro.desktop" |
+      grep -oE '^(\[Desktop Action study\]|Exec=.*|Name(\[ja\])?=)' | sort | tr '\n' ' ' | sed 's/ $//')"
 }
 
 scenario_install_puts_programs_pages_entries_documents_and_sample_in_place() {

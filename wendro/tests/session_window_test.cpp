@@ -25,6 +25,7 @@
 #include "testing/qt/window_activation.h"
 #include "testing/test_files.h"
 #include "toolkit/qt/dialogs.h"
+#include "wendro/choose_study.h"
 #include "wendro/experiment_window.h"
 
 namespace kit::wendro {
@@ -474,6 +475,44 @@ TEST_F(SessionWindowTest, ASessionShowsItsOwnTexts) {
   EXPECT_EQ(form_->SessionText->text(), QStringLiteral("Thank you very much"));
   EXPECT_EQ(form_->SessionButton->text(), QStringLiteral("End"));
   EXPECT_TRUE(test_support::MatchesGolden(Read(Path()), Golden("all_left_question_mark")));
+}
+
+// The launcher's start: the dialog asks for a study file; one that cannot be
+// used is shown with its reason and the dialog asks again; a good one gives
+// the session, its stimuli in a run made afresh; a cancel gives nothing.
+TEST(ChooseStudyDialog, AsksAgainAfterARefusalAndEndsOnACancel) {
+  test_support::TempDir dir;
+  test_support::Write(dir / "bad.txt", "practise = 2\n");
+  test_support::Write(dir / "teas.txt", "緑茶\nほうじ茶\n");
+  test_support::Write(dir / "half.txt", "stimuli = teas.txt\ninstructions = none.txt\n");
+  test_support::Write(dir / "good.txt", "practice = 1\nlang = en\n");
+  test_support::ScriptedDialogs dialogs;
+  for (const char* name : {"bad.txt", "half.txt", "good.txt"})
+    dialogs.answers.push_back(QString::fromStdString(dir / name));
+  experiment::ExperimentRun run;
+  experiment::StudyOptions options;
+  const std::optional<experiment::Session> session = ChooseStudy(options, run);
+  ASSERT_TRUE(session.has_value());
+  EXPECT_EQ(options.studyFile, dir / "good.txt");
+  EXPECT_EQ(session->practice, 1);
+  EXPECT_TRUE(session->fullscreen);
+  EXPECT_EQ(session->texts.start, "Start");
+  // The half-read study's stimuli are not left in the run.
+  EXPECT_EQ(run.Stimuli().Count, 8);
+  ASSERT_EQ(dialogs.asked.size(), 3u);
+  EXPECT_EQ(dialogs.asked[0].title, QStringLiteral("実験の設定ファイルを選んでください"));
+  ASSERT_EQ(dialogs.errors.size(), 2u);
+  EXPECT_EQ(dialogs.errors[0].text.toStdString(),
+            "unknown key \"practise\"; the keys are stimuli, instructions, practice, progress, interval_ms, fixation, "
+            "thanks, fullscreen, lang, title, name_prompt, start, announce, practice_mark, left_button, right_button, "
+            "next.");
+  EXPECT_NE(dialogs.errors[0].detail.toStdString().find("bad.txt\", line 1"), std::string::npos)
+      << dialogs.errors[0].detail.toStdString();
+  EXPECT_NE(dialogs.errors[1].detail.toStdString().find("instructions file"), std::string::npos)
+      << dialogs.errors[1].detail.toStdString();
+
+  dialogs.answers.push_back(std::nullopt);
+  EXPECT_FALSE(ChooseStudy(options, run).has_value());
 }
 
 }  // namespace
