@@ -15,12 +15,14 @@ namespace kit::wendro {
 // no arguments open the experiment of the eight fruits in their fixed order;
 // --stimuli, --seed and --log open it for a study of its own; --study and the
 // session options (--instructions, --practice, --progress, --interval-ms,
-// --fixation, --thanks, --fullscreen) make it a whole session; --help and
+// --fixation, --thanks, --fullscreen, --lang and the subject's texts) make it
+// a whole session; --choose-study asks for the study file first; --help and
 // --version print and end; anything else is a usage error. Window-system
 // options are not taken either: the platform comes from QT_QPA_PLATFORM.
 
 enum class WendroJob {
   Window,
+  ChooseStudy,  // the window, once a study file is chosen in a dialog
   Help,
   Version,
 };

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "toolkit/errors.h"
 #include "toolkit/qt/application.h"
 #include "toolkit/qt/maximise.h"
+#include "wendro/choose_study.h"
 #include "wendro/command_line.h"
 #include "wendro/experiment_window.h"
 
@@ -40,6 +42,19 @@ void ReportNoDisplay(const std::string& reason) {
   std::fprintf(stderr, "wendro: no display can be opened for the experiment window: %s\n", reason.c_str());
 }
 
+void ReportWarnings(const experiment::Session& session) {
+  for (const std::string& warning : session.warnings) std::fprintf(stderr, "wendro: warning: %s\n", warning.c_str());
+}
+
+// The window of a whole session.
+int RunSession(toolkit::Application& application, const experiment::Session& session,
+               const experiment::StudyOptions& options) {
+  TForm1 form(TheRun, session.fullscreen ? TForm1::MaximiseFunction([](QWidget& w) { toolkit::FullScreen(w); })
+                                         : TForm1::MaximiseFunction([](QWidget& w) { toolkit::Maximise(w); }));
+  form.UseSession(session, experiment::PracticePairs(TheRun.Stimuli().Count, session.practice, options.seed));
+  return application.Run(form, Form1);
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -56,7 +71,20 @@ int Main(int argc, char** argv) {
       std::fputs(VersionText().c_str(), stdout);
       return 0;
     case WendroJob::Window:
+    case WendroJob::ChooseStudy:
       break;
+  }
+  if (line.job == WendroJob::ChooseStudy) {
+    if (!toolkit::DisplayNamedInEnvironment()) {
+      ReportNoDisplay(toolkit::DisplaySettings());
+      return 2;
+    }
+    toolkit::Application application(argc, argv, ReportNoDisplay);
+    experiment::StudyOptions options = line.study;
+    const std::optional<experiment::Session> chosen = ChooseStudy(options, TheRun);
+    if (!chosen) return 0;
+    ReportWarnings(*chosen);
+    return RunSession(application, *chosen, options);
   }
   // A study of its own replaces the eight fruits before the window opens; a
   // study file, stimulus file or instructions that cannot be used, or a log
@@ -67,6 +95,7 @@ int Main(int argc, char** argv) {
   } catch (const toolkit::KitError& error) {
     return ReportRefusal(error);
   }
+  ReportWarnings(session);
   if (!toolkit::DisplayNamedInEnvironment()) {
     ReportNoDisplay(toolkit::DisplaySettings());
     return 2;
@@ -79,10 +108,7 @@ int Main(int argc, char** argv) {
     TForm1 form(TheRun);
     return application.Run(form, Form1);
   }
-  TForm1 form(TheRun, session.fullscreen ? TForm1::MaximiseFunction([](QWidget& w) { toolkit::FullScreen(w); })
-                                         : TForm1::MaximiseFunction([](QWidget& w) { toolkit::Maximise(w); }));
-  form.UseSession(session, experiment::PracticePairs(TheRun.Stimuli().Count, session.practice, line.study.seed));
-  return application.Run(form, Form1);
+  return RunSession(application, session, line.study);
 }
 
 }  // namespace kit::wendro
