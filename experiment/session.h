@@ -102,6 +102,8 @@ struct StudyOptions {
   // The session options as given, over those of the study file; their
   // `stimuli` is left out here, it is stimuliFile.
   SessionKeys session;
+  // With a folder, no window: the session is written there as a web experiment.
+  std::string webFolder;
 
   // Whether the window runs a whole session rather than the trials alone: a
   // study file or any session option.

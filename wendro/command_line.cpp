@@ -35,7 +35,7 @@ struct ValueOption {
   std::string (*apply)(experiment::StudyOptions& study, const std::string& value) = nullptr;
 };
 
-constexpr std::array<ValueOption, 11> ValueOptions{{
+constexpr std::array<ValueOption, 12> ValueOptions{{
     {"--stimuli", "",
      [](experiment::StudyOptions& study, const std::string& file) {
        study.stimuliFile = file;
@@ -60,6 +60,11 @@ constexpr std::array<ValueOption, 11> ValueOptions{{
        study.studyFile = file;
        return std::string();
      }},
+    {"--web", "",
+     [](experiment::StudyOptions& study, const std::string& folder) {
+       study.webFolder = folder;
+       return std::string();
+     }},
     {"--instructions", "instructions"},
     {"--practice", "practice"},
     {"--progress", "progress"},
@@ -79,6 +84,7 @@ constexpr std::string_view Usage =
     "              [--instructions FILE] [--practice N] [--progress yes|no]\n"
     "              [--interval-ms MS] [--fixation yes|no] [--thanks TEXT]\n"
     "              [--fullscreen yes|no]\n"
+    "       wendro [--study FILE] [session options] --web FOLDER\n"
     "       wendro --help | --version\n"
     "\n"
     "Takes one subject through a paired-comparison experiment: without options\n"
@@ -112,14 +118,19 @@ constexpr std::string_view Usage =
     "  --fixation yes|no  a \"+\" during that interval\n"
     "  --thanks TEXT   the end screen's text (default ありがとうございました)\n"
     "  --fullscreen yes|no  cover the whole screen; yes by default with --study\n"
+    "  --web FOLDER    open no window: write the session as a web experiment into\n"
+    "                  FOLDER (index.html, the scripts, jsPsych, the pictures), to\n"
+    "                  open from the disk or put on a web server; each subject's\n"
+    "                  name and seed come from the page's address (?subject=,\n"
+    "                  ?seed=) or are asked for and drawn there\n"
     "  -h, --help      show this text\n"
     "  --version       show the version\n"
     "\n"
     "The window system is chosen by QT_QPA_PLATFORM (xcb, wayland, offscreen).\n"
     "\n"
-    "Exit status: 0 when the window has closed, 1 when the study file, the\n"
-    "stimulus file, the instructions or the log cannot be used, 2 for a usage\n"
-    "error.\n";
+    "Exit status: 0 when the window has closed or the web experiment is written,\n"
+    "1 when the study file, the stimulus file, the instructions or the log cannot\n"
+    "be used or the web experiment cannot be written, 2 for a usage error.\n";
 
 const JobOption* JobOptionNamed(std::string_view argument) {
   auto found = std::ranges::find_if(JobOptions, [&](const JobOption& entry) {
@@ -179,6 +190,10 @@ ParsedWendroCommandLine ParseWendroCommandLine(const std::vector<std::string>& a
     }
     if (value.empty()) return UsageProblem{name + " needs a value"};
     if (std::string why = Apply(*entry, line.study, value); !why.empty()) return UsageProblem{why};
+  }
+  if (!line.study.webFolder.empty()) {
+    if (!line.study.logFile.empty()) return UsageProblem{"--web takes no --log: the page saves each subject's rows"};
+    if (line.study.seed) return UsageProblem{"--web takes no --seed: each subject's seed comes with the page's address or is drawn"};
   }
   return line;
 }
