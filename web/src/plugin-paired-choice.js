@@ -109,7 +109,13 @@ export class PairedChoicePlugin {
         else return;
         event.preventDefault();
       });
-      window.requestAnimationFrame(() => window.requestAnimationFrame((time) => (onset = time)));
+      window.requestAnimationFrame(() =>
+        window.requestAnimationFrame((time) => {
+          onset = time;
+          // For a test, or a researcher's check, that the pair now counts.
+          screen.dataset.onset = 'taken';
+        }),
+      );
     };
 
     const afterInterval = () => {
