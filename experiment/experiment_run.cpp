@@ -1,6 +1,7 @@
 #include "experiment/experiment_run.h"
 
 #include <cassert>
+#include <utility>
 
 #include "toolkit/errors.h"
 #include "toolkit/shift_jis.h"
@@ -42,7 +43,15 @@ void ExperimentRun::RefuseKeptFile(const std::string& path) const {
   }
 }
 
-void ExperimentRun::PairShown() { shownAt_ = clock_(); }
+void ExperimentRun::PairShown() {
+  shownAt_ = clock_();
+  interrupted_ = false;
+}
+
+void ExperimentRun::PairInterrupted() {
+  shownAt_ = clock_();
+  interrupted_ = true;
+}
 
 void ExperimentRun::CreateResponseFile(const std::string& path) {
   assert(phase_ == RunPhase::Idle);
@@ -62,6 +71,7 @@ void ExperimentRun::Start(std::string_view subjectNameUtf8) {
 AfterResponse ExperimentRun::Respond(bool rightChosen) {
   assert(phase_ == RunPhase::Trials);
   const std::chrono::nanoseconds responseTime = clock_() - shownAt_;
+  const bool interrupted = std::exchange(interrupted_, false);
   const int trial = currentTrial_;
   const TTrial shown = trials_(trial);
   RecordResponse(trials_, trial, rightChosen);
@@ -77,7 +87,7 @@ AfterResponse ExperimentRun::Respond(bool rightChosen) {
   }
   if (log_)
     log_->WriteTrial(toolkit::FromShiftJis(subjectName_), trial, shown.First, shown.Second, toolkit::FromShiftJis(stimuli_.Names(shown.First)),
-                     toolkit::FromShiftJis(stimuli_.Names(shown.Second)), rightChosen, responseTime);
+                     toolkit::FromShiftJis(stimuli_.Names(shown.Second)), rightChosen, responseTime, interrupted);
   return after;
 }
 

@@ -57,6 +57,12 @@ class ExperimentRun {
 
   // The current pair has reached the screen: its response time starts now.
   void PairShown();
+  // The question to stop the session was asked while the current pair was on
+  // the screen, and the session goes on: its response time starts again now,
+  // and its log row marks it interrupted.
+  void PairInterrupted();
+  // The run's clock, for the window's own waits.
+  std::chrono::nanoseconds Now() const { return clock_(); }
 
   // After the file dialog: creates or empties the response file (see
   // CreateResponseFile), unless it is a file kept intact. Throws InOutError;
@@ -109,6 +115,7 @@ class ExperimentRun {
   std::vector<KeptFile> kept_;
   Clock clock_ = [] { return std::chrono::steady_clock::now().time_since_epoch(); };
   std::chrono::nanoseconds shownAt_{};
+  bool interrupted_ = false;
 };
 
 }  // namespace kit::experiment

@@ -10,16 +10,18 @@ namespace kit::experiment {
 
 namespace {
 
-constexpr std::string_view Header = "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed";
-// The header of the logs written before they had a subject column; a log
-// that holds only this header holds no trial either.
+constexpr std::string_view Header = "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed,interrupted";
+// The headers of the logs written before they had an interrupted column, and
+// before they had a subject column; a log that holds only one of these holds
+// no trial either.
+constexpr std::string_view HeaderWithoutInterrupted = "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed";
 constexpr std::string_view HeaderWithoutSubject = "trial,left,right,left_label,right_label,choice,rt_ms,seed";
 
 // Whether the regular file at `path`, of `size` bytes, holds a header line
 // and its line end and nothing else. A file that cannot be read is taken as
 // holding something.
 bool HoldsOnlyTheHeader(const std::string& path, off_t size) {
-  for (std::string_view header : {Header, HeaderWithoutSubject}) {
+  for (std::string_view header : {Header, HeaderWithoutInterrupted, HeaderWithoutSubject}) {
     if (size != static_cast<off_t>(header.size() + 2)) continue;
     try {
       toolkit::TextInput input(toolkit::FileSpec::Named(path));
@@ -66,10 +68,10 @@ ResponseTimeLog::ResponseTimeLog(const std::string& path, std::optional<std::uin
 
 void ResponseTimeLog::WriteTrial(std::string_view subjectUtf8, int trial, int left, int right,
                                  std::string_view leftLabelUtf8, std::string_view rightLabelUtf8, bool rightChosen,
-                                 std::chrono::nanoseconds responseTime) {
+                                 std::chrono::nanoseconds responseTime, bool interrupted) {
   out_->WriteLine(toolkit::CsvField(subjectUtf8) + "," + toolkit::IntegerText(trial) + "," + toolkit::IntegerText(left) + "," + toolkit::IntegerText(right) +
                   "," + toolkit::CsvField(leftLabelUtf8) + "," + toolkit::CsvField(rightLabelUtf8) + "," +
-                  (rightChosen ? "right" : "left") + "," + Milliseconds(responseTime) + "," + seed_);
+                  (rightChosen ? "right" : "left") + "," + Milliseconds(responseTime) + "," + seed_ + (interrupted ? ",1" : ",0"));
   out_->Flush();
 }
 

@@ -9,6 +9,7 @@
 #include "experiment/balanced_schedule.h"
 #include "experiment/experiment_run.h"
 #include "experiment/response_time_log.h"
+#include "experiment/web_export.h"
 #include "toolkit/errors.h"
 #include "toolkit/integer_text.h"
 #include "toolkit/line_ends.h"
@@ -19,9 +20,34 @@ namespace kit::experiment {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> KeyNames{
-    "stimuli", "instructions", "practice", "progress", "interval_ms", "fixation", "thanks", "fullscreen",
+constexpr std::array<std::string_view, 18> KeyNames{
+    "stimuli", "instructions", "practice",      "progress",  "interval_ms",  "fixation",
+    "thanks",  "fullscreen",   "lang",          "title",     "name_prompt",  "start",
+    "announce", "practice_mark", "left_button", "right_button", "next",       "submit_url",
 };
+
+// A text the subject sees that a key sets, with its two defaults.
+struct TextKey {
+  std::string_view key;
+  std::optional<std::string> GivenTexts::*given;
+  std::string SessionTexts::*text;
+  std::string_view japanese;
+  std::string_view english;
+};
+
+const std::array<TextKey, 9> TextKeys{{
+    {"title", &GivenTexts::title, &SessionTexts::title, "Form1", "Form1"},
+    {"name_prompt", &GivenTexts::namePrompt, &SessionTexts::namePrompt, "あなたの名前を設定して下さい",
+     "Please enter your name"},
+    {"start", &GivenTexts::start, &SessionTexts::start, "開始", "Start"},
+    {"announce", &GivenTexts::announce, &SessionTexts::announce, "本番を始めます", "The real trials begin now"},
+    {"practice_mark", &GivenTexts::practiceMark, &SessionTexts::practiceMark, "練習", "Practice"},
+    {"left_button", &GivenTexts::leftButton, &SessionTexts::leftButton, "左の方が好き", "I prefer the left one"},
+    {"right_button", &GivenTexts::rightButton, &SessionTexts::rightButton, "右の方が好き",
+     "I prefer the right one"},
+    {"next", &GivenTexts::next, &SessionTexts::next, "Next", "Next"},
+    {"thanks", &GivenTexts::thanks, &SessionTexts::thanks, DefaultThanks, "Thank you very much"},
+}};
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -62,7 +88,24 @@ std::optional<bool> YesOrNo(std::string_view text) {
 }  // namespace
 
 bool SessionKeys::Any() const {
-  return stimuli || instructions || practice || progress || intervalMs || fixation || thanks || fullscreen;
+  if (stimuli || instructions || practice || progress || intervalMs || fixation || fullscreen || lang || submitUrl)
+    return true;
+  return std::ranges::any_of(TextKeys, [this](const TextKey& t) { return (texts.*t.given).has_value(); });
+}
+
+std::vector<std::pair<std::string_view, const std::optional<std::string>*>> TextKeysOf(const GivenTexts& texts) {
+  std::vector<std::pair<std::string_view, const std::optional<std::string>*>> keys;
+  for (const TextKey& t : TextKeys) keys.emplace_back(t.key, &(texts.*t.given));
+  return keys;
+}
+
+SessionTexts DefaultTexts(Language language) {
+  SessionTexts texts;
+  for (const TextKey& t : TextKeys)
+    texts.*t.text = std::string(language == Language::English ? t.english : t.japanese);
+  texts.nameLabel = language == Language::English ? "Name =" : "名前 =";
+  texts.end = language == Language::English ? "End" : "終了";
+  return texts;
 }
 
 std::span<const std::string_view> SessionKeyNames() { return KeyNames; }
@@ -84,14 +127,25 @@ std::string SetSessionKey(SessionKeys& keys, std::string_view key, std::string_v
     return into ? std::string()
                 : std::string(key) + " takes a whole number from 0 to " + toolkit::IntegerText(high) + ": " + Quoted(value);
   };
+  for (const TextKey& t : TextKeys)
+    if (key == t.key) {
+      keys.texts.*t.given = std::string(value);
+      return {};
+    }
   if (key == "stimuli") keys.stimuli = std::string(value);
   else if (key == "instructions") keys.instructions = std::string(value);
   else if (key == "practice") return number(keys.practice, MaxPracticeTrials);
   else if (key == "progress") return yesNo(keys.progress);
   else if (key == "interval_ms") return number(keys.intervalMs, MaxIntervalMilliseconds);
   else if (key == "fixation") return yesNo(keys.fixation);
-  else if (key == "thanks") keys.thanks = std::string(value);
-  else return yesNo(keys.fullscreen);
+  else if (key == "fullscreen") return yesNo(keys.fullscreen);
+  else if (key == "submit_url") {
+    if (WebOrigin(value).empty())
+      return "submit_url takes an http:// or https:// address with a host: " + Quoted(value);
+    keys.submitUrl = std::string(value);
+  } else if (value == "ja") keys.lang = Language::Japanese;
+  else if (value == "en") keys.lang = Language::English;
+  else return "lang takes ja or en: " + Quoted(value);
   return {};
 }
 
@@ -132,8 +186,11 @@ SessionKeys Overlay(const SessionKeys& file, const SessionKeys& options) {
   if (options.progress) keys.progress = options.progress;
   if (options.intervalMs) keys.intervalMs = options.intervalMs;
   if (options.fixation) keys.fixation = options.fixation;
-  if (options.thanks) keys.thanks = options.thanks;
   if (options.fullscreen) keys.fullscreen = options.fullscreen;
+  if (options.lang) keys.lang = options.lang;
+  if (options.submitUrl) keys.submitUrl = options.submitUrl;
+  for (const TextKey& t : TextKeys)
+    if (options.texts.*t.given) keys.texts.*t.given = options.texts.*t.given;
   return keys;
 }
 
@@ -144,8 +201,12 @@ Session SessionFrom(const SessionKeys& keys, std::string instructionsText, bool 
   session.progress = keys.progress.value_or(false);
   session.intervalMs = keys.intervalMs.value_or(0);
   session.fixation = keys.fixation.value_or(false);
-  session.thanks = keys.thanks.value_or(std::string(DefaultThanks));
   session.fullscreen = keys.fullscreen.value_or(studyFile);
+  session.lang = keys.lang.value_or(Language::Japanese);
+  session.texts = DefaultTexts(session.lang);
+  session.submitUrl = keys.submitUrl.value_or(std::string());
+  for (const TextKey& t : TextKeys)
+    if (keys.texts.*t.given) session.texts.*t.text = *(keys.texts.*t.given);
   return session;
 }
 
@@ -182,11 +243,12 @@ SessionKeys SessionKeysOf(const StudyOptions& options) {
 Session PrepareStudy(const StudyOptions& options, ExperimentRun& run, const ImageCheck& pictureCheck) {
   const SessionKeys keys = SessionKeysOf(options);
   const std::string stimuliFile = keys.stimuli.value_or(std::string());
+  std::vector<toolkit::KitError> warnings;
   if (!stimuliFile.empty() || options.seed) {
     StimulusSet stimuli = DesignedStimuli();
     if (!stimuliFile.empty())
       stimuli = ReadStudyPart(stimuliFile, "stimulus file", MaxStimulusFileSize, [&](const std::string& bytes) {
-        return ReadStimulusFile(bytes, FolderOf(stimuliFile), pictureCheck);
+        return ReadStimulusFile(bytes, FolderOf(stimuliFile), pictureCheck, &warnings);
       });
     run.UseStudy(stimuli, BalancedSchedule(stimuli.Count, options.seed));
   }
@@ -200,6 +262,10 @@ Session PrepareStudy(const StudyOptions& options, ExperimentRun& run, const Imag
   }
   Session session = SessionFrom(keys, std::move(instructions), !options.studyFile.empty());
   if (!options.logFile.empty()) RefuseFilledLog(options.logFile);
+  for (toolkit::KitError& warning : warnings) {
+    warning.NameFile(toolkit::DescribedFile("stimulus file", stimuliFile));
+    session.warnings.push_back(warning.OneLine());
+  }
   return session;
 }
 

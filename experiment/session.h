@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "experiment/stimulus_file.h"
@@ -27,6 +28,8 @@ namespace kit::experiment {
 //   fixation = yes                  a "+" during the interval
 //   thanks = ありがとうございました
 //   fullscreen = yes
+//   lang = ja                       the defaults of the texts below: ja or en
+//   left_button = 左の方が好き        every text the subject sees, each a key
 //
 // UTF-8, one `key = value` a line; blank lines and lines whose first
 // character other than a space is `#` are passed over. Space around the key
@@ -41,6 +44,48 @@ constexpr std::size_t MaxStudyFileSize = 64 * 1024;
 constexpr std::size_t MaxInstructionsFileSize = 64 * 1024;
 inline constexpr std::string_view DefaultThanks = "ありがとうございました";
 
+// The language of the texts a study file leaves out.
+enum class Language { Japanese, English };
+
+// Every text a subject sees during a session, UTF-8, each one line.
+struct SessionTexts {
+  std::string title;         // the window's title
+  std::string namePrompt;    // the name prompt's question, its title
+  std::string nameLabel;     // beside its field ("名前 ="); follows the language
+  std::string start;         // the button under the instructions and the announcement
+  std::string announce;      // the announcement between the practice and the real trials
+  std::string practiceMark;  // at the top right of a practice trial
+  std::string leftButton;
+  std::string rightButton;
+  std::string next;
+  std::string thanks;        // the end screen's text
+  std::string end;           // the end screen's button; follows the language
+
+  bool operator==(const SessionTexts&) const = default;
+};
+
+// The texts of a session without a study file's: for Japanese those the
+// window has without a session.
+SessionTexts DefaultTexts(Language language);
+
+// The subject's texts as one source gives them, UTF-8, under the keys title,
+// name_prompt, start, announce, practice_mark, left_button, right_button,
+// next and thanks.
+struct GivenTexts {
+  std::optional<std::string> title;
+  std::optional<std::string> namePrompt;
+  std::optional<std::string> start;
+  std::optional<std::string> announce;
+  std::optional<std::string> practiceMark;
+  std::optional<std::string> leftButton;
+  std::optional<std::string> rightButton;
+  std::optional<std::string> next;
+  std::optional<std::string> thanks;
+};
+
+// Each text key with what `texts` gives it, in the order above.
+std::vector<std::pair<std::string_view, const std::optional<std::string>*>> TextKeysOf(const GivenTexts& texts);
+
 // Each setting of a session as one source gives it, or not at all. File
 // names are as they will be opened: a study file's are taken relative to the
 // study file's folder.
@@ -51,15 +96,21 @@ struct SessionKeys {
   std::optional<bool> progress;
   std::optional<int> intervalMs;
   std::optional<bool> fixation;
-  std::optional<std::string> thanks;  // UTF-8
   std::optional<bool> fullscreen;
+  std::optional<Language> lang;
+  GivenTexts texts;
+  // Where a web experiment sends each subject's rows (an http or https
+  // address); the desktop session does not use it.
+  std::optional<std::string> submitUrl;
 
   // Whether any setting is given.
   bool Any() const;
 };
 
 // The keys, as a study file spells them: stimuli, instructions, practice,
-// progress, interval_ms, fixation, thanks, fullscreen.
+// progress, interval_ms, fixation, thanks, fullscreen, lang, title,
+// name_prompt, start, announce, practice_mark, left_button, right_button,
+// next, submit_url.
 std::span<const std::string_view> SessionKeyNames();
 
 // Sets `key` (a study file's spelling) from `value`. Returns why that cannot
@@ -83,8 +134,13 @@ struct Session {
   bool progress = false;
   int intervalMs = 0;
   bool fixation = false;
-  std::string thanks{DefaultThanks};
   bool fullscreen = false;
+  Language lang = Language::Japanese;
+  SessionTexts texts = DefaultTexts(Language::Japanese);
+  std::string submitUrl;  // empty: none; for the web experiment alone
+  // Said before the window opens, one line each (a label that a 1280-pixel
+  // screen draws smaller, with its file and line).
+  std::vector<std::string> warnings;
 };
 
 // The session from its settings, with the text of the instructions already

@@ -4,8 +4,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "experiment/stimulus_set.h"
+#include "toolkit/errors.h"
 
 namespace kit::experiment {
 
@@ -16,7 +18,9 @@ namespace kit::experiment {
 //                      IMAGE is a path, relative to the file's folder unless
 //                      it starts with "/"
 // Lines that are empty, hold only blanks, or start with "#" are skipped; a
-// line may end in CR LF or LF.
+// line may end in CR LF or LF. A line without a tab whose end names a picture
+// beside the file ("紅茶    koucha.jpg") is refused: the picture was meant,
+// parted from the label by spaces.
 
 // The largest stimulus file read: 20 labels and picture paths, and comment
 // lines, are a few kilobytes.
@@ -33,7 +37,16 @@ using ImageCheck = std::function<std::string(const std::string& path)>;
 // text shows it as \xNN), a label with characters Shift-JIS lacks, a label given
 // twice (naming the earlier line), more than one tab, a tab with no picture
 // after it, a picture that does not exist or that `check` refuses, and more
-// than 20 stimuli (at the 21st) or fewer than 2 (at the end of the file).
-StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, const ImageCheck& check);
+// than 20 stimuli (at the 21st) or fewer than 2 (at the end of the file), and
+// a line without a tab that ends, after a space, in the name of a picture
+// file (.png, .jpg, .jpeg, .svg, .gif, .bmp, .webp, in any case) that exists.
+// Adds to `warnings`, when given, one KitError at the line of each label that
+// a 1280 x 800 screen draws smaller than the others (EstimatedTextWidth).
+StimulusSet ReadStimulusFile(std::string_view utf8, const std::string& folder, const ImageCheck& check,
+                             std::vector<toolkit::KitError>* warnings = nullptr);
+
+// The screen on which a label is warned of when it would be drawn smaller.
+constexpr int WarnedScreenWidth = 1280;
+constexpr int WarnedScreenHeight = 800;
 
 }  // namespace kit::experiment

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace kit::experiment {
 
 // Where a trial is drawn in the experiment window, in pixels of its client
@@ -18,6 +20,25 @@ TrialLayout ComputeTrialLayout(int clientWidth, int clientHeight);
 // The cell height of the names: ClientHeight * 0.1 to the nearest (565 gives
 // 56, 605 gives 60, 615 gives 62). Taken afresh each time a pair is shown.
 int NameFontHeight(int clientHeight);
+
+// The widest a name is drawn at its full height: 7/8 of the distance between
+// the two centres (LeftX), so two names keep at least an eighth of it between
+// them and both stay clear of the edges. A wider name is drawn smaller, and
+// the other name of its pair at the same size.
+int NameRoom(const TrialLayout& layout);
+
+// A stimulus with a picture, when the names are `nameHeight` high: the label
+// beneath the picture, the margin around it, and the width of the box the
+// picture is fitted to (a third of the client width less a margin each side),
+// which its label must fit as well.
+int PictureLabelHeight(int nameHeight);
+int PictureMargin(int nameHeight);
+int PictureBoxWidth(int clientWidth, int nameHeight);
+
+// A guess, without any font, at how wide `utf8` is drawn in type of
+// `cellHeight` pixels: a wide (East Asian) character takes the whole height,
+// any other 0.55 of it. Enough to warn of a label that will be drawn smaller.
+int EstimatedTextWidth(std::string_view utf8, int cellHeight);
 
 // The left edge of something `width` wide centred on `centre`: centre - width div 2.
 constexpr int CentredLeft(int centre, int width) { return centre - width / 2; }

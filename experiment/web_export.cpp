@@ -95,9 +95,19 @@ std::string StudyBody(const WebStudy& study, const std::map<std::string, std::st
   json += "  \"intervalMs\": " + toolkit::IntegerText(session.intervalMs) + ",\n";
   json += "  \"fixation\": " + Bool(session.fixation) + ",\n";
   json += "  \"fullscreen\": " + Bool(session.fullscreen) + ",\n";
-  json += "  \"lang\": \"ja\",\n";
-  json += "  \"texts\": {\"thanks\": " + JsonString(session.thanks) + "},\n";
-  json += "  \"submitUrl\": " + (study.submitUrl.empty() ? std::string("null") : JsonString(study.submitUrl)) + ",\n";
+  json += std::string("  \"lang\": ") + (session.lang == Language::English ? "\"en\"" : "\"ja\"") + ",\n";
+  const SessionTexts& t = session.texts;
+  const std::pair<const char*, const std::string*> texts[] = {
+      {"title", &t.title},         {"name_prompt", &t.namePrompt},      {"name_label", &t.nameLabel},
+      {"start", &t.start},         {"announce", &t.announce},           {"practice_mark", &t.practiceMark},
+      {"left_button", &t.leftButton}, {"right_button", &t.rightButton}, {"next", &t.next},
+      {"thanks", &t.thanks},
+  };
+  json += "  \"texts\": {";
+  for (const auto& [key, text] : texts)
+    json += std::string(key == texts[0].first ? "" : ",") + "\n    \"" + key + "\": " + JsonString(*text);
+  json += "\n  },\n";
+  json += "  \"submitUrl\": " + (session.submitUrl.empty() ? std::string("null") : JsonString(session.submitUrl)) + ",\n";
   json += "  \"columns\": [";
   std::string_view header = ResponseTimeLogHeader();
   for (bool first = true; !header.empty(); first = false) {
@@ -204,8 +214,9 @@ WebExportResult ExportWebStudy(const WebStudy& study, const std::string& webFile
                                 if (!line.empty()) files.emplace_back(line);
                               });
   const std::map<std::string, std::string> pictures = PictureNames(*study.stimuli);
-  if (!study.submitUrl.empty() && WebOrigin(study.submitUrl).empty())
-    Refuse("submit_url is not an http or https address: \"" + study.submitUrl + "\"");
+  const std::string& submitUrl = study.session->submitUrl;
+  if (!submitUrl.empty() && WebOrigin(submitUrl).empty())
+    Refuse("submit_url is not an http or https address: \"" + submitUrl + "\"");
   PrepareFolder(folder);
 
   WebExportResult result;
@@ -220,7 +231,7 @@ WebExportResult ExportWebStudy(const WebStudy& study, const std::string& webFile
     if (name == "index.html") {
       const std::size_t mark = bytes.find(SubmitOriginMark);
       if (mark == std::string::npos) Refuse("the browser session's index.html has no place for the submit address");
-      const std::string origin = study.submitUrl.empty() ? std::string() : " " + WebOrigin(study.submitUrl);
+      const std::string origin = submitUrl.empty() ? std::string() : " " + WebOrigin(submitUrl);
       bytes.replace(mark, SubmitOriginMark.size(), origin);
     }
     MakeFolderFor(target);

@@ -30,8 +30,7 @@ namespace kit::experiment {
 
 struct WebStudy {
   const StimulusSet* stimuli = nullptr;
-  const Session* session = nullptr;
-  std::string submitUrl;  // empty: none
+  const Session* session = nullptr;  // its submitUrl: where the rows go
 };
 
 // What the export wrote, for the program's message.

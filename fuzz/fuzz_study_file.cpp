@@ -1,6 +1,8 @@
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "experiment/session.h"
 #include "fuzz/finding.h"
@@ -25,7 +27,7 @@ bool Printable(std::string_view text) {
 
 std::string Plain(const SessionKeys& k) {
   std::string text;
-  auto line = [&](const char* key, const std::string& value) { text += std::string(key) + " = " + value + "\n"; };
+  auto line = [&](std::string_view key, const std::string& value) { text += std::string(key) + " = " + value + "\n"; };
   auto flag = [](bool v) { return std::string(v ? "yes" : "no"); };
   if (k.stimuli) line("stimuli", *k.stimuli);
   if (k.instructions) line("instructions", *k.instructions);
@@ -33,8 +35,10 @@ std::string Plain(const SessionKeys& k) {
   if (k.progress) line("progress", flag(*k.progress));
   if (k.intervalMs) line("interval_ms", std::to_string(*k.intervalMs));
   if (k.fixation) line("fixation", flag(*k.fixation));
-  if (k.thanks) line("thanks", *k.thanks);
   if (k.fullscreen) line("fullscreen", flag(*k.fullscreen));
+  if (k.lang) line("lang", *k.lang == kit::experiment::Language::English ? "en" : "ja");
+  for (const auto& [key, value] : kit::experiment::TextKeysOf(k.texts))
+    if (*value) line(key, **value);
   return text;
 }
 
@@ -49,7 +53,9 @@ void CheckStudyFile(std::string_view input) {
     Finding("practice out of range\n" + Shown(input));
   if (keys.intervalMs && (*keys.intervalMs < 0 || *keys.intervalMs > kit::experiment::MaxIntervalMilliseconds))
     Finding("interval out of range\n" + Shown(input));
-  for (const auto* text : {&keys.stimuli, &keys.instructions, &keys.thanks})
+  std::vector<const std::optional<std::string>*> texts{&keys.stimuli, &keys.instructions};
+  for (const auto& given : kit::experiment::TextKeysOf(keys.texts)) texts.push_back(given.second);
+  for (const auto* text : texts)
     if (*text && ((*text)->empty() || !Printable(**text))) Finding("a value is empty or not printable\n" + Shown(input));
   const std::string plain = Plain(keys);
   SessionKeys again;

@@ -1,14 +1,13 @@
 # The Debian package of the installed tree (scripts/package.sh): one package,
-# paired-comparison-kit_VERSION_ARCH.deb, installing under /usr. Its
+# paired-comparison-kit_VERSION-REVISION_ARCH.deb, installing under /usr. Its
 # dependencies on shared libraries are read from the binaries by
 # dpkg-shlibdeps; what the programs load by name rather than link is added.
-
-set(KIT_PACKAGE_CONTACT "Paired-comparison kit maintainers <paired-comparison-kit@localhost>"
-    CACHE STRING "The Maintainer of the Debian package")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME paired-comparison-kit)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# KIT_PACKAGE_CONTACT and KIT_DEBIAN_REVISION: packaging/CMakeLists.txt.
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${KIT_DEBIAN_REVISION})
 set(CPACK_PACKAGE_CONTACT "${KIT_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "paired-comparison preference studies: experiment and dual-scaling analysis")
 set(CPACK_PACKAGE_DESCRIPTION [=[

@@ -25,8 +25,9 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
 fi
 case ${1:-} in
   fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
-  # dpkg-shlibdeps, and file, with which CPack finds the binaries to give it.
-  package) packages+=(dpkg-dev file) ;;
+  # dpkg-shlibdeps, and file, with which CPack finds the binaries to give it;
+  # lintian, which checks the package.
+  package) packages+=(dpkg-dev file lintian) ;;
 esac
 
 missing=()

@@ -20,9 +20,10 @@ struct JobOption {
   WendroJob job;
 };
 
-constexpr std::array<JobOption, 2> JobOptions{{
+constexpr std::array<JobOption, 3> JobOptions{{
     {"--help", "-h", WendroJob::Help},
     {"--version", "", WendroJob::Version},
+    {"--choose-study", "", WendroJob::ChooseStudy},
 }};
 
 // What an option's value sets: the study's own files and seed, or a setting
@@ -35,7 +36,7 @@ struct ValueOption {
   std::string (*apply)(experiment::StudyOptions& study, const std::string& value) = nullptr;
 };
 
-constexpr std::array<ValueOption, 12> ValueOptions{{
+constexpr std::array<ValueOption, 22> ValueOptions{{
     {"--stimuli", "",
      [](experiment::StudyOptions& study, const std::string& file) {
        study.stimuliFile = file;
@@ -66,25 +67,43 @@ constexpr std::array<ValueOption, 12> ValueOptions{{
        return std::string();
      }},
     {"--instructions", "instructions"},
+    {"--submit-url", "submit_url"},
     {"--practice", "practice"},
     {"--progress", "progress"},
     {"--interval-ms", "interval_ms"},
     {"--fixation", "fixation"},
     {"--thanks", "thanks"},
     {"--fullscreen", "fullscreen"},
+    {"--lang", "lang"},
+    {"--title", "title"},
+    {"--name-prompt", "name_prompt"},
+    {"--start", "start"},
+    {"--announce", "announce"},
+    {"--practice-mark", "practice_mark"},
+    {"--left-button", "left_button"},
+    {"--right-button", "right_button"},
+    {"--next", "next"},
 }};
 
 // An option spelled as the study file spells its key, which is taken too.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 1> KeySpellings{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> KeySpellings{{
     {"--interval_ms", "--interval-ms"},
+    {"--name_prompt", "--name-prompt"},
+    {"--practice_mark", "--practice-mark"},
+    {"--left_button", "--left-button"},
+    {"--right_button", "--right-button"},
 }};
 
 constexpr std::string_view Usage =
     "Usage: wendro [--study FILE] [--stimuli FILE] [--seed S] [--log FILE.csv]\n"
     "              [--instructions FILE] [--practice N] [--progress yes|no]\n"
     "              [--interval-ms MS] [--fixation yes|no] [--thanks TEXT]\n"
-    "              [--fullscreen yes|no]\n"
-    "       wendro [--study FILE] [session options] --web FOLDER\n"
+    "              [--fullscreen yes|no] [--lang ja|en] [--title TEXT]\n"
+    "              [--name-prompt TEXT] [--start TEXT] [--announce TEXT]\n"
+    "              [--practice-mark TEXT] [--left-button TEXT]\n"
+    "              [--right-button TEXT] [--next TEXT]\n"
+    "       wendro --choose-study\n"
+    "       wendro [--study FILE] [session options] [--submit-url URL] --web FOLDER\n"
     "       wendro --help | --version\n"
     "\n"
     "Takes one subject through a paired-comparison experiment: without options\n"
@@ -100,7 +119,8 @@ constexpr std::string_view Usage =
     "                  whole number; the same S gives the same order\n"
     "  --log FILE      write each trial's response time to FILE (UTF-8 CSV:\n"
     "                  subject,trial,left,right,left_label,right_label,choice,\n"
-    "                  rt_ms,seed); a FILE that already holds something is refused\n"
+    "                  rt_ms,seed,interrupted); a FILE that already holds\n"
+    "                  something is refused\n"
     "\n"
     "A whole session: instructions, practice, progress, a pause between pairs and\n"
     "an end screen that stays until the experimenter presses Esc or 終了. During\n"
@@ -108,9 +128,12 @@ constexpr std::string_view Usage =
     "\n"
     "  --study FILE    the session's settings (UTF-8, one KEY = VALUE a line, #\n"
     "                  comments): the keys stimuli, instructions, practice,\n"
-    "                  progress, interval_ms, fixation, thanks and fullscreen,\n"
-    "                  each also the option below, which overrides the file;\n"
-    "                  file names in it are relative to the study file\n"
+    "                  progress, interval_ms, fixation, thanks, fullscreen, lang\n"
+    "                  and the texts below, each also the option below, which\n"
+    "                  overrides the file; file names in it are relative to the\n"
+    "                  study file\n"
+    "  --choose-study  ask for the study file in a file dialog (the menu's\n"
+    "                  launcher); a refused one is shown and asked for again\n"
     "  --instructions FILE  a UTF-8 text shown before the first trial, with 開始\n"
     "  --practice N    0 to 10 practice trials first, marked 練習, written nowhere\n"
     "  --progress yes|no  show \"3 / 28\" at the top right during the trials\n"
@@ -123,14 +146,30 @@ constexpr std::string_view Usage =
     "                  open from the disk or put on a web server; each subject's\n"
     "                  name and seed come from the page's address (?subject=,\n"
     "                  ?seed=) or are asked for and drawn there\n"
+    "  --submit-url URL  with --web: the page POSTs each subject's rows (CSV) to\n"
+    "                  this http or https address at the end, else it downloads them\n"
+    "\n"
+    "Every text the subject sees in a session, each a key too (default Japanese):\n"
+    "\n"
+    "  --lang ja|en    the language of the texts not given (en: English)\n"
+    "  --title TEXT    the window's title (Form1)\n"
+    "  --name-prompt TEXT  the name prompt's question (あなたの名前を設定して下さい)\n"
+    "  --start TEXT    the button that starts the practice and the trials (開始)\n"
+    "  --announce TEXT  the text before the real trials (本番を始めます)\n"
+    "  --practice-mark TEXT  the mark of a practice trial (練習)\n"
+    "  --left-button TEXT  the left response button (左の方が好き)\n"
+    "  --right-button TEXT  the right response button (右の方が好き)\n"
+    "  --next TEXT     the button between the trials (Next)\n"
+    "\n"
     "  -h, --help      show this text\n"
     "  --version       show the version\n"
     "\n"
     "The window system is chosen by QT_QPA_PLATFORM (xcb, wayland, offscreen).\n"
     "\n"
-    "Exit status: 0 when the window has closed or the web experiment is written,\n"
-    "1 when the study file, the stimulus file, the instructions or the log cannot\n"
-    "be used or the web experiment cannot be written, 2 for a usage error.\n";
+    "Exit status: 0 when the window has closed (or the study file dialog was\n"
+    "cancelled) or the web experiment is written, 1 when the study file, the\n"
+    "stimulus file, the instructions or the log cannot be used or the web\n"
+    "experiment cannot be written, 2 for a usage error.\n";
 
 const JobOption* JobOptionNamed(std::string_view argument) {
   auto found = std::ranges::find_if(JobOptions, [&](const JobOption& entry) {

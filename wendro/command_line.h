@@ -14,13 +14,15 @@ namespace kit::wendro {
 // The command line of `wendro`, decided before any window system is touched:
 // no arguments open the designed experiment; --stimuli, --seed and --log open
 // it for a study of its own; --study and the session options (--instructions,
-// --practice, --progress, --interval-ms, --fixation, --thanks, --fullscreen)
-// make it a whole session; --help and --version print and end; anything else
+// --practice, --progress, --interval-ms, --fixation, --thanks, --fullscreen,
+// --lang and the subject's texts) make it a whole session; --choose-study
+// asks for the study file first; --help and --version print and end; anything else
 // is a usage error. Window-system options are not taken either: the
 // platform comes from QT_QPA_PLATFORM.
 
 enum class WendroJob {
   Window,
+  ChooseStudy,  // the window, once a study file is chosen in a dialog
   Help,
   Version,
 };

@@ -1,5 +1,6 @@
 #include "wendro/experiment_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <initializer_list>
 
@@ -50,6 +52,18 @@ constexpr int DesignedClientHeight = 238;
 constexpr int SmallestTextHeight = 12;
 // The gap between the end screen's button and the corner of the screen.
 constexpr int CornerGap = 16;
+
+// The announcement before the real trials takes no key for this long, so a
+// space pressed by habit after the last practice trial does not start them.
+constexpr std::chrono::milliseconds AnnouncementKeyLock{500};
+
+// A caption of a session's own widens its button to fit; the designed
+// captions keep the designed widths.
+void Caption(QPushButton* button, const QString& text) {
+  if (button->text() == text) return;
+  button->setText(text);
+  button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
+}
 
 // The keys that answer or go on while trials run.
 bool IsRunKey(int key) {
@@ -173,6 +187,14 @@ TForm1::TForm1(experiment::ExperimentRun& run, MaximiseFunction maximise, QWidge
 void TForm1::UseSession(const experiment::Session& session, std::vector<experiment::TTrial> practice) {
   session_ = session;
   practice_ = std::move(practice);
+  const experiment::SessionTexts& texts = session_->texts;
+  setWindowTitle(QString::fromStdString(texts.title));
+  Caption(LeftButton, QString::fromStdString(texts.leftButton));
+  Caption(RightButton, QString::fromStdString(texts.rightButton));
+  Caption(NextButton, QString::fromStdString(texts.next));
+  // No button of the run takes the focus: a focus frame on one side is a cue
+  // toward it, and a dialog that closes gives the focus back to nothing.
+  for (QPushButton* button : {LeftButton, RightButton, NextButton}) button->setFocusPolicy(Qt::NoFocus);
 }
 
 // While trials run, the run keys go to the run wherever the focus is: a
@@ -210,6 +232,7 @@ void TForm1::TextScreenKeyPressed(int key) {
     if (key == Qt::Key_Escape) close();
     return;
   }
+  if (screen_ == SessionScreen::RealStart && run_.Now() - announcedAt_ < AnnouncementKeyLock) return;
   if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) SessionButtonClick();
 }
 
@@ -234,13 +257,20 @@ void TForm1::GOButtonClick() {
       !toolkit::CurrentDialogs().Confirm(this, toolkit::ProgramName(), OverwriteQuestion.arg(OpenDialog1.FileName)))
     return;
   run_.CreateResponseFile(path);
-  const QString name = toolkit::CurrentDialogs().InputBox(this, NamePromptCaption, NamePromptLabel, NamePromptDefault);
+  const QString name =
+      session_ ? toolkit::CurrentDialogs().InputBox(this, QString::fromStdString(session_->texts.namePrompt),
+                                                    QString::fromStdString(session_->texts.nameLabel),
+                                                    NamePromptDefault)
+               : toolkit::CurrentDialogs().InputBox(this, NamePromptCaption, NamePromptLabel, NamePromptDefault);
   run_.Start(name.toStdString());
 
   maximise_(*this);
   Update();
   GOButton->hide();
   ExitButton->hide();
+  // In a session no button of the run can take the focus: the focus that
+  // GO had goes nowhere, not to a hidden button.
+  if (session_ && focusWidget() != nullptr) focusWidget()->clearFocus();
   NextButton->move((width() - NextButton->width()) / 2, height() / 2);
   layout_ = experiment::ComputeTrialLayout(width(), height());
   LeftButton->move(experiment::CentredLeft(layout_.LeftX, LeftButton->width()), layout_.ButtonTop);
@@ -256,7 +286,7 @@ void TForm1::GOButtonClick() {
     return;
   }
   ShowTextScreen(SessionScreen::Instructions, QString::fromStdString(session_->instructions),
-                 experiment::NameFontHeight(height()) / 2, StartCaption);
+                 experiment::NameFontHeight(height()) / 2, QString::fromStdString(session_->texts.start));
 }
 
 void TForm1::AfterInstructions() {
@@ -353,8 +383,8 @@ void TForm1::DrawCornerText(const QString& text, int h) {
 }
 
 void TForm1::ShowEnd() {
-  ShowTextScreen(SessionScreen::End, QString::fromStdString(session_->thanks), experiment::NameFontHeight(height()),
-                 EndCaption);
+  ShowTextScreen(SessionScreen::End, QString::fromStdString(session_->texts.thanks),
+                 experiment::NameFontHeight(height()), QString::fromStdString(session_->texts.end));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -365,9 +395,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
       event->ignore();
       // The run goes on where it was: the interval starts again, and a pair
       // on the screen takes its response time from now, not counting the
-      // question.
+      // question, and is marked interrupted. The box gave the focus back;
+      // nothing may keep it.
       if (waiting) interval_.start();
-      else if (screen_ == SessionScreen::Trials && LeftButton->isVisible()) run_.PairShown();
+      else if (screen_ == SessionScreen::Trials && LeftButton->isVisible()) run_.PairInterrupted();
+      if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused))
+        focused->clearFocus();
       return;
     }
     interval_.stop();
@@ -387,10 +420,25 @@ void TForm1::ShowPair() {
   const int h = experiment::NameFontHeight(height());
   const bool practice = screen_ == SessionScreen::Practice;
   const experiment::TTrial& pair = practice ? practice_[practiceDone_] : run_.CurrentPair();
-  pictureRects_[0] = DrawStimulus(pair.First, layout_.LeftX, h);
-  pictureRects_[1] = DrawStimulus(pair.Second, layout_.RightX, h);
+  // A name too wide for its side is drawn smaller, and the other name of the
+  // pair at the same size, so that neither side looks the larger; the same
+  // for the labels beneath two pictures.
+  int nameHeight = h;
+  int labelHeight = experiment::PictureLabelHeight(h);
+  for (int number : {pair.First, pair.Second}) {
+    const QString name = StimulusName(number);
+    if (run_.Stimuli().Images(number).empty())
+      nameHeight = std::min(nameHeight, FittedHeight(name, h, experiment::NameRoom(layout_)));
+    else
+      labelHeight = std::min(labelHeight, FittedHeight(name, experiment::PictureLabelHeight(h),
+                                                       experiment::PictureBoxWidth(width(), h)));
+  }
+  nameHeight_ = nameHeight;
+  pictureRects_[0] = DrawStimulus(pair.First, layout_.LeftX, h, nameHeight, labelHeight);
+  pictureRects_[1] = DrawStimulus(pair.Second, layout_.RightX, h, nameHeight, labelHeight);
+  GetCanvas().SetFontHeight(h);
   if (practice)
-    DrawCornerText(PracticeMark, h);
+    DrawCornerText(session_ ? QString::fromStdString(session_->texts.practiceMark) : PracticeMark, h);
   else if (session_ && session_->progress)
     DrawCornerText(QString::fromStdString(experiment::ProgressText(run_.CurrentTrial(), run_.TrialTotal())), h);
   LeftButton->show();
@@ -400,21 +448,40 @@ void TForm1::ShowPair() {
   if (!practice) run_.PairShown();
 }
 
-QRect TForm1::DrawStimulus(int number, int centreX, int h) {
+QString TForm1::StimulusName(int number) const {
+  return QString::fromStdString(toolkit::FromShiftJis(run_.Stimuli().Names(number)));
+}
+
+int TForm1::FittedHeight(const QString& text, int h, int room) {
   toolkit::Canvas& canvas = GetCanvas();
-  const QString name = QString::fromStdString(toolkit::FromShiftJis(run_.Stimuli().Names(number)));
+  canvas.SetFontHeight(h);
+  const int width = canvas.TextWidth(text);
+  if (width <= room || h <= SmallestTextHeight) return h;
+  // Type scales with its height, nearly: start from the proportional height
+  // and step down until the text fits.
+  int fitted = std::clamp(static_cast<int>(static_cast<long long>(h) * std::max(room, 0) / width), SmallestTextHeight, h);
+  for (; fitted > SmallestTextHeight; --fitted) {
+    canvas.SetFontHeight(fitted);
+    if (canvas.TextWidth(text) <= room) break;
+  }
+  return fitted;
+}
+
+QRect TForm1::DrawStimulus(int number, int centreX, int h, int nameHeight, int fittedLabelHeight) {
+  toolkit::Canvas& canvas = GetCanvas();
+  const QString name = StimulusName(number);
   const std::string& image = run_.Stimuli().Images(number);
   if (image.empty()) {
-    canvas.SetFontHeight(h);
-    canvas.TextOut(experiment::CentredLeft(centreX, canvas.TextWidth(name)), layout_.CentreY - h / 2, name);
+    canvas.SetFontHeight(nameHeight);
+    canvas.TextOut(experiment::CentredLeft(centreX, canvas.TextWidth(name)), layout_.CentreY - nameHeight / 2, name);
     return {};
   }
 
   // The picture fits a box of a third of the width, less a margin each side,
   // centred on CentreY and clear of the label above the buttons.
-  const int labelHeight = std::max(h / 3, 12);
-  const int margin = std::max(h / 4, 4);
-  const int boxWidth = std::max(width() / 3 - 2 * margin, 1);
+  const int labelHeight = experiment::PictureLabelHeight(h);
+  const int margin = experiment::PictureMargin(h);
+  const int boxWidth = experiment::PictureBoxWidth(width(), h);
   const int halfHeight = std::min(layout_.CentreY - margin, layout_.ButtonTop - margin - labelHeight - margin - layout_.CentreY);
   const QSize box(boxWidth, std::max(2 * halfHeight, 1));
   QImageReader reader(QFile::decodeName(QByteArray::fromStdString(image)));
@@ -426,7 +493,7 @@ QRect TForm1::DrawStimulus(int number, int centreX, int h) {
   const QRect place(centreX - size.width() / 2, layout_.CentreY - size.height() / 2, size.width(), size.height());
   if (!picture.isNull()) canvas.StretchDraw(place.x(), place.y(), place.width(), place.height(), picture);
 
-  canvas.SetFontHeight(labelHeight);
+  canvas.SetFontHeight(fittedLabelHeight);
   canvas.TextOut(experiment::CentredLeft(centreX, canvas.TextWidth(name)), place.bottom() + 1 + margin, name);
   canvas.SetFontHeight(h);
   return place;
@@ -440,13 +507,10 @@ void TForm1::EndTrial(bool rightChosen) {
   LeftButton->hide();
   RightButton->hide();
   if (screen_ == SessionScreen::Practice) {
-    // A practice answer goes nowhere.
+    // A practice answer goes nowhere; the last one too ends with Next.
     ++practiceDone_;
     ClearCanvas();
-    if (practiceDone_ < practice_.size())
-      NextButton->show();
-    else
-      ShowTextScreen(SessionScreen::RealStart, RealStartText, experiment::NameFontHeight(height()), StartCaption);
+    NextButton->show();
     return;
   }
   experiment::AfterResponse after;
@@ -477,6 +541,12 @@ void TForm1::EndTrial(bool rightChosen) {
 
 void TForm1::NextButtonClick() {
   NextButton->hide();
+  if (screen_ == SessionScreen::Practice && practiceDone_ == practice_.size()) {
+    ShowTextScreen(SessionScreen::RealStart, QString::fromStdString(session_->texts.announce),
+                   experiment::NameFontHeight(height()), QString::fromStdString(session_->texts.start));
+    announcedAt_ = run_.Now();
+    return;
+  }
   PairAfterInterval();
 }
 

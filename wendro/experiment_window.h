@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -79,6 +80,9 @@ class TForm1 : public toolkit::Form {
   // Where the picture of the left (side 0) or right (side 1) stimulus of the
   // trial on screen was drawn; empty when that stimulus is shown by name.
   QRect PictureRect(int side) const { return pictureRects_[side]; }
+  // The cell height the names of the pair on screen were drawn in: a tenth of
+  // the client height, or less when a name is too wide for its side.
+  int NameHeight() const { return nameHeight_; }
 
   // LeftX, RightX, CentreY and ButtonTop of the run; zero before it starts.
   const experiment::TrialLayout& Layout() const { return layout_; }
@@ -110,10 +114,17 @@ class TForm1 : public toolkit::Form {
   // Both response buttons are hidden before the response goes to the run, so a
   // trial takes one response and a failed results block leaves none showing.
   void EndTrial(bool rightChosen);
-  // One stimulus of the pair centred on (centreX, CentreY) in a cell height
-  // of h: its name, or its picture scaled to fit its third with the name
-  // small beneath. Returns where a picture went.
-  QRect DrawStimulus(int number, int centreX, int h);
+  // One stimulus of the pair centred on (centreX, CentreY), for names of a
+  // cell height of h: its name in `nameHeight`, or its picture scaled to fit
+  // its third with the name beneath in `labelHeight`. Returns where a picture
+  // went.
+  QRect DrawStimulus(int number, int centreX, int h, int nameHeight, int labelHeight);
+  // The stimulus's name, as drawn.
+  QString StimulusName(int number) const;
+  // The largest cell height, at most h and no less than the smallest type, in
+  // which `text` is at most `room` pixels wide. Leaves the canvas's font
+  // height changed.
+  int FittedHeight(const QString& text, int h, int room);
 
   bool eventFilter(QObject* watched, QEvent* event) override;
   // A fresh press of a run key: the button it stands for, when that shows.
@@ -139,6 +150,7 @@ class TForm1 : public toolkit::Form {
   MaximiseFunction maximise_;
   experiment::TrialLayout layout_;
   QRect pictureRects_[2];
+  int nameHeight_ = 0;
   // Set on the first activation; the activations after each dialog change nothing.
   bool Activated = false;
 
@@ -147,6 +159,8 @@ class TForm1 : public toolkit::Form {
   std::size_t practiceDone_ = 0;
   SessionScreen screen_ = SessionScreen::None;
   QTimer interval_;
+  // When the announcement before the real trials showed, by the run's clock.
+  std::chrono::nanoseconds announcedAt_{};
 };
 
 // Whether the picture at `path` (file-system bytes) can be shown: empty when

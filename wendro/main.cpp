@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "toolkit/errors.h"
 #include "toolkit/qt/application.h"
 #include "toolkit/qt/maximise.h"
+#include "wendro/choose_study.h"
 #include "wendro/command_line.h"
 #include "wendro/experiment_window.h"
 
@@ -52,7 +54,7 @@ std::string WebFilesFolder(const char* argv0) {
 int ExportWeb(const experiment::StudyOptions& options, const experiment::Session& session, const char* argv0) {
   try {
     const experiment::WebExportResult result =
-        experiment::ExportWebStudy({&TheRun.Stimuli(), &session, {}}, WebFilesFolder(argv0), options.webFolder);
+        experiment::ExportWebStudy({&TheRun.Stimuli(), &session}, WebFilesFolder(argv0), options.webFolder);
     std::printf("wendro: the web experiment is in %s: open index.html there in a browser, or put the folder on a web "
                 "server\n",
                 options.webFolder.c_str());
@@ -65,6 +67,19 @@ int ExportWeb(const experiment::StudyOptions& options, const experiment::Session
 
 void ReportNoDisplay(const std::string& reason) {
   std::fprintf(stderr, "wendro: no display can be opened for the experiment window: %s\n", reason.c_str());
+}
+
+void ReportWarnings(const experiment::Session& session) {
+  for (const std::string& warning : session.warnings) std::fprintf(stderr, "wendro: warning: %s\n", warning.c_str());
+}
+
+// The window of a whole session.
+int RunSession(toolkit::Application& application, const experiment::Session& session,
+               const experiment::StudyOptions& options) {
+  TForm1 form(TheRun, session.fullscreen ? TForm1::MaximiseFunction([](QWidget& w) { toolkit::FullScreen(w); })
+                                         : TForm1::MaximiseFunction([](QWidget& w) { toolkit::Maximise(w); }));
+  form.UseSession(session, experiment::PracticePairs(TheRun.Stimuli().Count, session.practice, options.seed));
+  return application.Run(form, Form1);
 }
 
 }  // namespace
@@ -83,7 +98,20 @@ int Main(int argc, char** argv) {
       std::fputs(VersionText().c_str(), stdout);
       return 0;
     case WendroJob::Window:
+    case WendroJob::ChooseStudy:
       break;
+  }
+  if (line.job == WendroJob::ChooseStudy) {
+    if (!toolkit::DisplayNamedInEnvironment()) {
+      ReportNoDisplay(toolkit::DisplaySettings());
+      return 2;
+    }
+    toolkit::Application application(argc, argv, ReportNoDisplay);
+    experiment::StudyOptions options = line.study;
+    const std::optional<experiment::Session> chosen = ChooseStudy(options, TheRun);
+    if (!chosen) return 0;
+    ReportWarnings(*chosen);
+    return RunSession(application, *chosen, options);
   }
   // A study of its own replaces the eight fruits before the window opens; a
   // study file, stimulus file or instructions that cannot be used, or a log
@@ -94,6 +122,7 @@ int Main(int argc, char** argv) {
   } catch (const toolkit::KitError& error) {
     return ReportRefusal(error);
   }
+  ReportWarnings(session);
   if (!line.study.webFolder.empty()) return ExportWeb(line.study, session, argv[0]);
   if (!toolkit::DisplayNamedInEnvironment()) {
     ReportNoDisplay(toolkit::DisplaySettings());
@@ -107,10 +136,7 @@ int Main(int argc, char** argv) {
     TForm1 form(TheRun);
     return application.Run(form, Form1);
   }
-  TForm1 form(TheRun, session.fullscreen ? TForm1::MaximiseFunction([](QWidget& w) { toolkit::FullScreen(w); })
-                                         : TForm1::MaximiseFunction([](QWidget& w) { toolkit::Maximise(w); }));
-  form.UseSession(session, experiment::PracticePairs(TheRun.Stimuli().Count, session.practice, line.study.seed));
-  return application.Run(form, Form1);
+  return RunSession(application, session, line.study);
 }
 
 }  // namespace kit::wendro

@@ -78,11 +78,12 @@ TEST_F(ResponseTimeLogRun, EveryRowAgreesWithTheResponseFileTrialByTrial) {
   const toolkit::CsvTable log = ReadLog(Read(dir_ / "rt.csv"));
   ASSERT_EQ(log.rows.size(), 10u);
   EXPECT_EQ(log.header.fields, (std::vector<std::string>{"subject", "trial", "left", "right", "left_label",
-                                                         "right_label", "choice", "rt_ms", "seed"}));
+                                                         "right_label", "choice", "rt_ms", "seed",
+                                                         "interrupted"}));
   for (int t = 1; t <= 10; ++t) {
     SCOPED_TRACE("trial " + std::to_string(t));
     const std::vector<std::string>& row = log.rows[static_cast<std::size_t>(t - 1)].fields;
-    ASSERT_EQ(row.size(), 9u);
+    ASSERT_EQ(row.size(), 10u);
     // The name as the response file holds it, in UTF-8.
     EXPECT_EQ(row[0], "被験者");
     EXPECT_EQ(row[0], toolkit::FromShiftJis(file.SubjectName));
@@ -101,7 +102,36 @@ TEST_F(ResponseTimeLogRun, EveryRowAgreesWithTheResponseFileTrialByTrial) {
     EXPECT_EQ(row[6], t % 3 != 0 ? "right" : "left");
     EXPECT_EQ(row[7], std::to_string(100 + t) + ".250");
     EXPECT_EQ(row[8], "2024");
+    EXPECT_EQ(row[9], "0");
   }
+}
+
+// The question to stop the session, answered no while a pair is on the
+// screen: that trial's time runs from the moment the question closed, and
+// its row says 1; the trials around it are timed and marked as usual.
+TEST_F(ResponseTimeLogRun, AnInterruptedTrialIsTimedFromTheQuestionAndMarked) {
+  StartRun(Labels({"a", "b", "c", "d"}), 5);
+  Answer(false);
+  run_.PairShown();
+  now_ += 11s;  // the question is open
+  run_.PairInterrupted();
+  now_ += 420ms;
+  run_.Respond(true);
+  // Asked twice in one trial: the time from the second.
+  run_.PairShown();
+  run_.PairInterrupted();
+  now_ += 2s;
+  run_.PairInterrupted();
+  now_ += 300ms;
+  run_.Respond(false);
+  Answer(true);
+  run_.CloseResponseFile();
+
+  const toolkit::CsvTable log = ReadLog(Read(dir_ / "rt.csv"));
+  ASSERT_EQ(log.rows.size(), 4u);
+  std::vector<std::string> timed;
+  for (const auto& row : log.rows) timed.push_back(row.fields[7] + " " + row.fields[9]);
+  EXPECT_EQ(timed, (std::vector<std::string>{"101.250 0", "420.000 1", "300.000 1", "104.250 0"}));
 }
 
 TEST_F(ResponseTimeLogRun, ARunClosedEarlyKeepsEveryFinishedTrialAndNoSeedIsEmpty) {
@@ -144,15 +174,18 @@ TEST(ResponseTimeLog, AFileThatHoldsSomethingIsRefusedAndKeptAnEmptyOneIsTaken) 
   Write(dir / "empty.csv", "");
   ResponseTimeLog log(dir / "empty.csv", std::nullopt);
   log.Close();
-  EXPECT_EQ(Read(dir / "empty.csv"), "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed\r\n");
+  EXPECT_EQ(Read(dir / "empty.csv"),
+            "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed,interrupted\r\n");
 }
 
 // What a log left by an earlier start holds decides whether the next start
 // with the same name takes it: a start that ended before its first trial
 // (Exit on the GO screen, a refused response file name) leaves the header
 // alone, which is not "something". Anything else is kept, byte for byte.
-const std::string HeaderLine = "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed";
-// The header of the logs from before the subject column.
+const std::string HeaderLine = "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed,interrupted";
+// The headers of the logs from before the interrupted column and from before
+// the subject column.
+const std::string HeaderWithoutInterruptedLine = "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed";
 const std::string OldHeaderLine = "trial,left,right,left_label,right_label,choice,rt_ms,seed";
 
 struct EarlierLog {
@@ -171,9 +204,10 @@ TEST_P(ResponseTimeLogOverAnEarlierFile, IsTakenOnlyWhenItHoldsNoRowAndNothingEl
   if (c.taken) {
     EXPECT_NO_THROW(RefuseFilledLog(path));
     ResponseTimeLog log(path, 17);
-    log.WriteTrial("S 1", 1, 2, 1, "b", "a", true, 250ms);
+    log.WriteTrial("S 1", 1, 2, 1, "b", "a", true, 250ms, false);
+    log.WriteTrial("S 1", 2, 3, 1, "c", "a", false, 1500ms, true);
     log.Close();
-    EXPECT_EQ(Read(path), HeaderLine + "\r\nS 1,1,2,1,b,a,right,250.000,17\r\n");
+    EXPECT_EQ(Read(path), HeaderLine + "\r\nS 1,1,2,1,b,a,right,250.000,17,0\r\nS 1,2,3,1,c,a,left,1500.000,17,1\r\n");
     return;
   }
   EXPECT_THROW(RefuseFilledLog(path), toolkit::KitError);
@@ -188,6 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
         EarlierLog{"Empty", "", true},
         EarlierLog{"TheHeaderAlone", HeaderLine + "\r\n", true},
         EarlierLog{"TheHeaderWithoutTheSubjectColumnAlone", OldHeaderLine + "\r\n", true},
+        EarlierLog{"TheHeaderWithoutTheInterruptedColumnAlone", HeaderWithoutInterruptedLine + "\r\n", true},
+        EarlierLog{"TheHeaderWithoutTheInterruptedColumnAndARow",
+                   HeaderWithoutInterruptedLine + "\r\nS,1,1,2,a,b,left,500.000,\r\n", false},
         EarlierLog{"TheHeaderWithoutTheSubjectColumnAndARow", OldHeaderLine + "\r\n1,1,2,a,b,left,500.000,\r\n", false},
         EarlierLog{"TheHeaderAndARow", HeaderLine + "\r\n1,1,2,a,b,left,500.000,\r\n", false},
         EarlierLog{"TheHeaderWithoutItsLineEnd", HeaderLine, false},

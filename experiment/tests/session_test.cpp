@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,6 +21,19 @@ namespace kit::experiment {
 
 namespace {
 
+// The language and the subject's texts that are given, as "; lang en,
+// left_button "…"" (nothing when none is).
+std::string TextsShown(const SessionKeys& k) {
+  std::string shown;
+  auto add = [&](const char* key, const std::optional<std::string>& v) {
+    if (v) shown += std::string(shown.empty() ? "; " : ", ") + key + " \"" + *v + "\"";
+  };
+  if (k.lang) shown += std::string("; lang ") + (*k.lang == Language::English ? "en" : "ja");
+  for (const auto& [key, value] : TextKeysOf(k.texts))
+    if (key != "thanks") add(std::string(key).c_str(), *value);
+  return shown;
+}
+
 // The settings as one line, for comparing and for a readable failure.
 std::string Shown(const SessionKeys& k) {
   auto text = [](const std::optional<std::string>& v) { return v ? "\"" + *v + "\"" : std::string("-"); };
@@ -27,8 +41,16 @@ std::string Shown(const SessionKeys& k) {
   auto flag = [](const std::optional<bool>& v) { return v ? std::string(*v ? "yes" : "no") : std::string("-"); };
   return "stimuli " + text(k.stimuli) + ", instructions " + text(k.instructions) + ", practice " +
          number(k.practice) + ", progress " + flag(k.progress) + ", interval_ms " + number(k.intervalMs) +
-         ", fixation " + flag(k.fixation) + ", thanks " + text(k.thanks) + ", fullscreen " + flag(k.fullscreen);
+         ", fixation " + flag(k.fixation) + ", thanks " + text(k.texts.thanks) + ", fullscreen " + flag(k.fullscreen) +
+         TextsShown(k);
 }
+
+}  // namespace
+
+// A row of a table that holds settings prints them so.
+std::ostream& operator<<(std::ostream& out, const SessionKeys& keys) { return out << Shown(keys); }
+
+namespace {
 
 struct GoodStudy {
   const char* name;
@@ -64,10 +86,23 @@ INSTANTIATE_TEST_SUITE_P(
         {"AnEqualsSignOrAHashInTheValueIsPartOfIt", "thanks = 1 + 1 = 2 # 終\n",
          "stimuli -, instructions -, practice -, progress -, interval_ms -, fixation -, thanks \"1 + 1 = 2 # 終\", "
          "fullscreen -"},
+        {"TheSubjectsTexts",
+         "lang = en\ntitle = Tea study\nname_prompt = Your name, please\nstart = Go\nannounce = Now for real\n"
+         "practice_mark = Try\nleft_button = Left tea\nright_button = Right tea\nnext = On\n",
+         "stimuli -, instructions -, practice -, progress -, interval_ms -, fixation -, thanks -, fullscreen -; lang "
+         "en, title \"Tea study\", name_prompt \"Your name, please\", start \"Go\", announce \"Now for real\", "
+         "practice_mark \"Try\", left_button \"Left tea\", right_button \"Right tea\", next \"On\""},
+        {"JapaneseByName", "lang = ja\n",
+         "stimuli -, instructions -, practice -, progress -, interval_ms -, fixation -, thanks -, fullscreen -; lang "
+         "ja"},
         {"ZeroPractice", "practice = 0\nprogress = no\n",
          "stimuli -, instructions -, practice 0, progress no, interval_ms -, fixation -, thanks -, fullscreen -"},
     }),
     test_support::CaseName);
+
+const std::string AllKeys =
+    "stimuli, instructions, practice, progress, interval_ms, fixation, thanks, fullscreen, lang, title, "
+    "name_prompt, start, announce, practice_mark, left_button, right_button, next, submit_url";
 
 struct BadStudy {
   const char* name;
@@ -94,14 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, StudyFileRefuses,
     test_support::NamedCases<BadStudy>({
         {"UnknownKey", "# misspelt\npractise = 2\n", 2,
-         "unknown key \"practise\"; the keys are stimuli, instructions, practice, progress, interval_ms, fixation, "
-         "thanks, fullscreen."},
+         "unknown key \"practise\"; the keys are " + AllKeys + "."},
         {"KeyInAnotherCase", "Practice = 2\n", 1,
-         "unknown key \"Practice\"; the keys are stimuli, instructions, practice, progress, interval_ms, fixation, "
-         "thanks, fullscreen."},
+         "unknown key \"Practice\"; the keys are " + AllKeys + "."},
         {"OptionSpellingOfAKey", "interval-ms = 2\n", 1,
-         "unknown key \"interval-ms\"; the keys are stimuli, instructions, practice, progress, interval_ms, "
-         "fixation, thanks, fullscreen."},
+         "unknown key \"interval-ms\"; the keys are " + AllKeys + "."},
         {"NoEqualsSign", "practice 2\n", 1, "no \"=\" in \"practice 2\"; a line is KEY = VALUE, or a # comment."},
         {"NoKey", "\n = 2\n", 2, "no key before \"=\"; a line is KEY = VALUE."},
         {"NoValue", "thanks =   \n", 1, "thanks has no value."},
@@ -119,11 +151,33 @@ INSTANTIATE_TEST_SUITE_P(
         {"ProgressTrue", "progress = true\n", 1, "progress takes yes or no: \"true\""},
         {"FixationInCapitals", "fixation = YES\n", 1, "fixation takes yes or no: \"YES\""},
         {"FullscreenNumber", "fullscreen = 1\n", 1, "fullscreen takes yes or no: \"1\""},
+        {"LangNotKnown", "lang = fr\n", 1, "lang takes ja or en: \"fr\""},
+        {"LangInCapitals", "lang = EN\n", 1, "lang takes ja or en: \"EN\""},
+        {"TextKeyTwice", "next = 次へ\nnext = 次\n", 2, "next is given twice; it was set on line 1."},
+        {"TextKeyWithoutValue", "left_button =\n", 1, "left_button has no value."},
+        {"TextKeyWithAControlCharacter", "announce = a\x1B[1mb\n", 1,
+         "the value of announce has a control character; a value is one line of printable text."},
         {"NotUtf8", "thanks = \x82\xA0\x82\xE8\n", 1, "the line is not UTF-8 text; save the study file as UTF-8."},
         {"ControlCharacterInAValue", "thanks = a\x01z\n", 1,
          "the value of thanks has a control character; a value is one line of printable text."},
+        {"SubmitAddressNotHttp", "submit_url = ftp://lab.example.org/in\n", 1,
+         "submit_url takes an http:// or https:// address with a host: \"ftp://lab.example.org/in\""},
+        {"SubmitAddressWithoutHost", "submit_url = https:///in\n", 1,
+         "submit_url takes an http:// or https:// address with a host: \"https:///in\""},
+        {"SubmitAddressThatCouldWidenThePolicy", "submit_url = https://a.org;script-src *\n", 1,
+         "submit_url takes an http:// or https:// address with a host: \"https://a.org;script-src *\""},
     }),
     test_support::CaseName);
+
+TEST(SessionSettings, ASubmitAddressReachesTheSessionAndAnOptionOverridesIt) {
+  const SessionKeys file = ReadStudyFile("submit_url = https://lab.example.org/rows?study=3\n", "s");
+  EXPECT_TRUE(file.Any());
+  EXPECT_EQ(SessionFrom(file, "", true).submitUrl, "https://lab.example.org/rows?study=3");
+  EXPECT_EQ(SessionFrom(SessionKeys{}, "", true).submitUrl, "");
+  SessionKeys options;
+  ASSERT_EQ(SetSessionKey(options, "submit_url", "http://127.0.0.1:8080/in"), "");
+  EXPECT_EQ(SessionFrom(Overlay(file, options), "", true).submitUrl, "http://127.0.0.1:8080/in");
+}
 
 TEST(SessionSettings, AnOptionOverridesTheStudyFileAndTheRestStays) {
   const SessionKeys file = ReadStudyFile("practice = 2\nprogress = yes\nthanks = 終わり\n", "s");
@@ -135,13 +189,44 @@ TEST(SessionSettings, AnOptionOverridesTheStudyFileAndTheRestStays) {
             "fullscreen no");
 }
 
+// The texts of a session: the Japanese ones of the window without a study
+// file, the English ones with lang = en, and each given text over either.
+TEST(SessionSettings, TextsFollowTheLanguageAndEachGivenTextWins) {
+  const SessionTexts japanese = SessionFrom({}, "", true).texts;
+  EXPECT_EQ(japanese, DefaultTexts(Language::Japanese));
+  const std::vector<std::string> shownJapanese{
+      japanese.title,      japanese.namePrompt,  japanese.nameLabel, japanese.start, japanese.announce,
+      japanese.practiceMark, japanese.leftButton, japanese.rightButton, japanese.next, japanese.thanks, japanese.end};
+  EXPECT_EQ(shownJapanese, (std::vector<std::string>{"Form1", "あなたの名前を設定して下さい", "名前 =", "開始",
+                                                     "本番を始めます", "練習", "左の方が好き", "右の方が好き", "Next",
+                                                     "ありがとうございました", "終了"}));
+
+  const SessionKeys file = ReadStudyFile("lang = en\nleft_button = Left tea\nthanks = Bye\n", "");
+  SessionKeys options;
+  ASSERT_EQ(SetSessionKey(options, "left_button", "The left tea"), "");
+  const SessionTexts english = SessionFrom(Overlay(file, options), "", true).texts;
+  const std::vector<std::string> shownEnglish{
+      english.title,      english.namePrompt,  english.nameLabel, english.start, english.announce,
+      english.practiceMark, english.leftButton, english.rightButton, english.next, english.thanks, english.end};
+  EXPECT_EQ(shownEnglish, (std::vector<std::string>{"Form1", "Please enter your name", "Name =", "Start",
+                                                    "The real trials begin now", "Practice", "The left tea",
+                                                    "I prefer the right one", "Next", "Bye", "End"}));
+  // A text alone makes a session, as any other setting does.
+  SessionKeys alone;
+  ASSERT_EQ(SetSessionKey(alone, "next", "次へ"), "");
+  EXPECT_TRUE(alone.Any());
+  SessionKeys language;
+  ASSERT_EQ(SetSessionKey(language, "lang", "en"), "");
+  EXPECT_TRUE(language.Any());
+}
+
 TEST(SessionSettings, TheDefaultsAndFullscreenOnlyWithAStudyFile) {
   const Session fromAStudy = SessionFrom({}, "", true);
   EXPECT_EQ(fromAStudy.practice, 0);
   EXPECT_FALSE(fromAStudy.progress);
   EXPECT_EQ(fromAStudy.intervalMs, 0);
   EXPECT_FALSE(fromAStudy.fixation);
-  EXPECT_EQ(fromAStudy.thanks, "ありがとうございました");
+  EXPECT_EQ(fromAStudy.texts.thanks, "ありがとうございました");
   EXPECT_TRUE(fromAStudy.fullscreen);
   EXPECT_FALSE(SessionFrom({}, "", false).fullscreen);
   SessionKeys no;
@@ -280,7 +365,7 @@ TEST_F(PrepareStudyTest, NoOptionsLeaveTheEightFruitsInTheirOrder) {
   EXPECT_EQ(session.instructions, "");
   EXPECT_EQ(session.practice, 0);
   EXPECT_FALSE(session.fullscreen);
-  EXPECT_EQ(session.thanks, DefaultThanks);
+  EXPECT_EQ(session.texts, DefaultTexts(Language::Japanese));
 }
 
 TEST_F(PrepareStudyTest, ASeedAloneShufflesTheEightFruits) {
@@ -309,6 +394,21 @@ TEST_F(PrepareStudyTest, AStudyFileGivesItsFilesBesideItAndTheOptionsOverrideIt)
   EXPECT_EQ(session.practice, 4) << "the option over the file";
   EXPECT_EQ(session.intervalMs, 300);
   EXPECT_TRUE(session.fullscreen) << "a study file covers the screen unless it says no";
+}
+
+// A label that a 1280-pixel screen draws smaller is warned of with its file
+// and line, as a refusal names them; the study is taken.
+TEST_F(PrepareStudyTest, AWideLabelIsWarnedOfWithItsFileAndLine) {
+  StudyOptions options;
+  options.studyFile = File("study.txt", "stimuli = teas.txt\nlang = en\n");
+  File("teas.txt", "緑茶\nほうじ茶ラテ（ホット）\n");
+  const Session session = PrepareStudy(options, run_, PictureCheck);
+  EXPECT_EQ(run_.Stimuli().Count, 2);
+  ASSERT_EQ(session.warnings.size(), 1u);
+  EXPECT_EQ(Shown(session.warnings[0]),
+            "the label \"ほうじ茶ラテ（ホット）\" is too wide for its side of a 1280 x 800 screen; there it is drawn "
+            "smaller, and the other label of its pair too. (stimulus file \"{dir}/teas.txt\", line 2)");
+  EXPECT_EQ(session.texts, DefaultTexts(Language::English));
 }
 
 // The files of the study may not become the response file.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "testing/named_cases.h"
 #include "testing/test_files.h"
@@ -27,6 +28,7 @@ class StimulusFileTest : public ::testing::Test {
     Write(dir_ / "bad.png", "not a picture");
     std::filesystem::create_directory(dir_.path() / "pictures");
     Write(dir_ / "pictures/pear.svg", "svg");
+    Write(dir_ / "tea cup.JPG", "jpeg");
   }
   StimulusSet ReadText(const std::string& text) { return ReadStimulusFile(text, dir_.path().string(), Check); }
   test_support::TempDir dir_;
@@ -59,6 +61,37 @@ TEST_F(StimulusFileTest, TakesTwentyStimuliAndAnAbsolutePicturePath) {
   const StimulusSet set = ReadStimulusFile(text, "/elsewhere", Check);
   EXPECT_EQ(set.Count, 20);
   EXPECT_EQ(set.Images(1), dir_ / "apple.png");
+}
+
+// A label that only looks like a line with a picture is a label: the file is
+// not there, the ending is not a picture's, or nothing stands before it.
+TEST_F(StimulusFileTest, ALabelThatOnlyLooksLikeAPictureStaysALabel) {
+  const StimulusSet set = ReadText("Photo pear.png\nりんご apple.pngs\napple.png\nCup tea cup\nSee pictures\n");
+  ASSERT_EQ(set.Count, 5);
+  EXPECT_EQ(set.Names(1), "Photo pear.png");
+  EXPECT_EQ(set.Names(3), "apple.png");
+  for (int s = 1; s <= 5; ++s) EXPECT_EQ(set.Images(s), "") << s;
+}
+
+// A label too wide for its side of a 1280 x 800 screen is warned of at its
+// line: a name in the large type, or a label beneath a picture in the small.
+TEST_F(StimulusFileTest, WarnsOfEachLabelThatA1280PixelScreenDrawsSmaller) {
+  std::vector<toolkit::KitError> warnings;
+  const StimulusSet set = ReadStimulusFile(
+      "ほうじ茶\nほうじ茶ラテ（ホット）\n# a comment\n抹茶フラペチーノ（期間限定）\nKiwi\n"
+      "抹茶フラペチーノ（限定）\tapple.png\n"
+      "グレープフルーツジュース（期間限定）のもの\tapple.png\n",
+      dir_.path().string(), Check, &warnings);
+  ASSERT_EQ(set.Count, 6);
+  std::vector<int> lines;
+  for (const toolkit::KitError& w : warnings) lines.push_back(w.Where() ? w.Where()->line : 0);
+  EXPECT_EQ(lines, (std::vector<int>{2, 4, 7}));
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings[0].Text(),
+            "the label \"ほうじ茶ラテ（ホット）\" is too wide for its side of a 1280 x 800 screen; there it is drawn "
+            "smaller, and the other label of its pair too.");
+  // Without a place for them, nothing is said.
+  EXPECT_EQ(ReadStimulusFile("ほうじ茶ラテ（ホット）\nなし\n", "", Check).Count, 2);
 }
 
 struct Rejected {
@@ -119,6 +152,15 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"Escape", "\x1B[31mりんご\nなし\n", 1, "has a control character (\\x1B)"},
         Rejected{"UnitSeparator", "りんご\x1F\nなし\n", 1, "has a control character (\\x1F)"},
         Rejected{"Delete", "りんご\nなし\x7F\n", 2, "the label \"なし\\x7F\" has a control character (\\x7F)"},
+        // A picture parted from its name by spaces instead of a tab would be
+        // shown as the text "紅茶    apple.png".
+        Rejected{"PictureAfterSpacesInsteadOfATab", "紅茶    apple.png\nなし\n", 1,
+                 "the line ends in the picture \"apple.png\" without a tab; separate the picture from the name with "
+                 "a TAB"},
+        Rejected{"PictureWithASpaceInItsNameAndAnUpperCaseEnding", "りんご\n緑茶 tea cup.JPG\n", 2,
+                 "the line ends in the picture \"tea cup.JPG\" without a tab"},
+        Rejected{"PictureInASubfolderAfterAnIdeographicSpace", "りんご\nなし\u3000pictures/pear.svg\n", 2,
+                 "the picture \"pictures/pear.svg\" without a tab"},
         Rejected{"ControlInALabelWithAPicture", "りんご\x01\tapple.png\nなし\n", 1,
                  "has a control character (\\x01)"}}),
     test_support::CaseName);

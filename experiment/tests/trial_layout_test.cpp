@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "testing/named_cases.h"
 
 namespace kit::experiment {
@@ -60,6 +62,47 @@ TEST(TrialLayoutCentring, TakesHalfTheWidthTruncatedFromTheCentre) {
   EXPECT_EQ(CentredLeft(282, 56), 254);
   EXPECT_EQ(CentredLeft(10, 1), 10);
 }
+
+// Two names at their full height keep an eighth of the distance between
+// their centres between them: the room of each is 7/8 of LeftX, and a name
+// of that width stays clear of the middle and the edges.
+TEST(NameRoomOf, SevenEighthsOfTheDistanceBetweenTheCentres) {
+  for (const auto& [width, room] : {std::pair{800, 233}, std::pair{1280, 373}, std::pair{1920, 560}}) {
+    const TrialLayout layout = ComputeTrialLayout(width, 600);
+    EXPECT_EQ(NameRoom(layout), room) << width;
+    EXPECT_LT(CentredLeft(layout.LeftX, room) + room, width / 2) << width;
+    EXPECT_GT(CentredLeft(layout.RightX, room), width / 2) << width;
+    EXPECT_GT(CentredLeft(layout.LeftX, room), 0) << width;
+    EXPECT_LT(CentredLeft(layout.RightX, room) + room, width) << width;
+  }
+}
+
+struct WidthCase {
+  const char* name;
+  const char* utf8;
+  int cellHeight;
+  int width;
+};
+
+class EstimatedWidth : public test_support::NamedCaseTest<WidthCase> {};
+
+TEST_P(EstimatedWidth, AWideCharacterTheCellAnyOtherAlmostHalf) {
+  EXPECT_EQ(EstimatedTextWidth(GetParam().utf8, GetParam().cellHeight), GetParam().width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, EstimatedWidth,
+    test_support::NamedCases({
+        WidthCase{"Empty", "", 80, 0},
+        WidthCase{"Hiragana", "りんご", 80, 240},
+        WidthCase{"KanjiKatakanaAndFullwidthBrackets", "抹茶フラペチーノ（期間限定）", 80, 1120},
+        WidthCase{"Ascii", "Kiwi fruit", 100, 550},
+        WidthCase{"HalfwidthKatakanaAreNarrow", "ｷｳｲ", 100, 165},
+        WidthCase{"IdeographicSpaceIsWide", "紅\u3000茶", 10, 30},
+        WidthCase{"MixedRoundsUp", "Tea 茶", 7, 23},  // 3.2 x 7 = 22.4
+        WidthCase{"Hangul", "사과", 50, 100},
+    }),
+    test_support::CaseName);
 
 }  // namespace
 

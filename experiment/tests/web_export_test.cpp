@@ -100,8 +100,7 @@ class WebExport : public ::testing::Test {
     session.practice = 2;
   }
 
-  WebStudy Study() const { return {&stimuli, &session, submitUrl}; }
-  WebStudy Study(std::string url) const { return {&stimuli, &session, std::move(url)}; }
+  WebStudy Study() const { return {&stimuli, &session}; }
 
   // The names of every file under `folder`, sorted, one a line.
   static std::string Listing(const fs::path& folder) {
@@ -117,7 +116,6 @@ class WebExport : public ::testing::Test {
   TempDir files, disk, out;
   StimulusSet stimuli;
   Session session;
-  std::string submitUrl;
 };
 
 TEST_F(WebExport, WritesTheListedFilesThePicturesAndTheStudyAndNothingElse) {
@@ -137,17 +135,31 @@ TEST_F(WebExport, WritesTheListedFilesThePicturesAndTheStudyAndNothingElse) {
   EXPECT_NE(study.find("{\"label\": \"もも\", \"picture\": null}"), std::string::npos) << study;
   EXPECT_NE(study.find("\"instructions\": \"左右を比べて\\n好きな方を選んでください\""), std::string::npos) << study;
   EXPECT_NE(study.find("\"columns\": [\"subject\", \"trial\", \"left\", \"right\", \"left_label\", \"right_label\", "
-                       "\"choice\", \"rt_ms\", \"seed\""),
+                       "\"choice\", \"rt_ms\", \"seed\", \"interrupted\"]"),
             std::string::npos)
       << study;
+  EXPECT_NE(study.find("\"lang\": \"ja\""), std::string::npos) << study;
+  EXPECT_NE(study.find("\"left_button\": \"左の方が好き\""), std::string::npos) << study;
+  EXPECT_NE(study.find("\"thanks\": \"ありがとうございました\""), std::string::npos) << study;
 }
 
 TEST_F(WebExport, TheSubmitOriginIsTheOnlyConnectionTheSiteAllows) {
   const std::string folder = out / "web";
-  ExportWebStudy(Study("https://lab.example.org/save?s=1"), files.path().string(), folder);
+  session.submitUrl = "https://lab.example.org/save?s=1";
+  ExportWebStudy(Study(), files.path().string(), folder);
   EXPECT_EQ(Read(fs::path(folder) / "index.html"), "<meta content=\"connect-src 'self' https://lab.example.org;\">\n");
   EXPECT_NE(Read(fs::path(folder) / "study.js").find("\"submitUrl\": \"https://lab.example.org/save?s=1\""),
             std::string::npos);
+}
+
+TEST_F(WebExport, TheStudysTextsAndLanguageGoWithIt) {
+  session.lang = Language::English;
+  session.texts = DefaultTexts(Language::English);
+  session.texts.announce = "Now the \"real\" ones";
+  const std::string study = WebStudyJson(Study());
+  EXPECT_NE(study.find("\"lang\": \"en\""), std::string::npos) << study;
+  EXPECT_NE(study.find("\"announce\": \"Now the \\\"real\\\" ones\""), std::string::npos) << study;
+  EXPECT_NE(study.find("\"name_prompt\": \"Please enter your name\""), std::string::npos) << study;
 }
 
 TEST_F(WebExport, TheStudyIdChangesWithTheStudy) {
@@ -208,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"NoBrowserFiles", [](WebExport& test, const fs::path&) { fs::remove(test.files.path() / "files.txt"); },
          "the browser session's files are not installed"},
         {"ASubmitAddressThatIsNotHttp",
-         [](WebExport& test, const fs::path&) { test.submitUrl = "javascript:alert(1)"; },
+         [](WebExport& test, const fs::path&) { test.session.submitUrl = "javascript:alert(1)"; },
          "submit_url is not an http or https address"},
     }),
     test_support::CaseName);

@@ -18,8 +18,10 @@ fault() {
   faults=$((faults + 1))
 }
 
+doc=share/doc/paired-comparison-kit
 expected=(bin/orvik share/man/man1/orvik.1.gz
-  share/doc/paired-comparison-kit/README.md share/doc/paired-comparison-kit/docs/researcher-guide.md
+  $doc/README.md $doc/docs/researcher-guide.md $doc/docs/architecture.md $doc/docs/figure-fruits.png
+  $doc/copyright $doc/changelog.Debian.gz
   share/paired-comparison-kit/samples/fruits.txt)
 if [[ $windows == windows ]]; then
   expected+=(bin/wendro libexec/orvik-window share/man/man1/wendro.1.gz
@@ -39,6 +41,23 @@ for file in "${expected[@]}"; do
     fault "not gzip: $file"
   fi
 done
+
+# Every link of the shipped documents to a file of their own (not a web
+# address, not an anchor) finds that file in the installed tree.
+for document in $doc/README.md $doc/docs/researcher-guide.md; do
+  [[ -s $prefix/$document ]] || continue
+  while IFS= read -r target; do
+    target=${target%%#*}
+    [[ -z $target || $target == *://* || $target == mailto:* ]] && continue
+    [[ -e $(dirname "$prefix/$document")/$target ]] || fault "$document links to $target, which is not installed"
+  done < <(grep -oE '\]\([^) ]+\)' "$prefix/$document" | sed -E 's/^\]\((.*)\)$/\1/')
+done
+# The copyright file in Debian's machine-readable form, with the licence.
+if [[ -s $prefix/$doc/copyright ]]; then
+  head -n 1 "$prefix/$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+    fault "$doc/copyright is not in the machine-readable format"
+  grep -q '^License: Expat$' "$prefix/$doc/copyright" || fault "$doc/copyright names no Expat (MIT) licence"
+fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

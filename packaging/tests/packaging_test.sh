@@ -52,6 +52,33 @@ scenario_manual_pages_document_every_option_of_help_and_no_other() {
   done
 }
 
+# The options of a manual page's SYNOPSIS, with roff's \- read as -.
+synopsis_options() {  # page source
+  sed -n '/^\.SH SYNOPSIS/,/^\.SH /p' "$1" | sed 's/\\-/-/g' | options_in
+}
+
+# The SYNOPSIS shows every form of the command: each option of the usage
+# lines that --help starts with (up to its first blank line), and no option
+# that --help does not list.
+scenario_manual_page_synopsis_has_every_option_of_the_usage_lines() {
+  local program usage listed synopsis option
+  for program in "${programs[@]}"; do
+    usage=$("${program_file[$program]}" --help | sed '/^$/q' | options_in)
+    listed=$("${program_file[$program]}" --help | options_in)
+    synopsis=$(synopsis_options "$build/packaging/man/$program.1")
+    check "$program --help starts with usage lines that name options" yes "$([[ -n $usage ]] && echo yes || echo no)"
+    for option in $usage; do
+      grep -qxF -- "$option" <<<"$synopsis" ||
+        check "$program's usage lines show $option, which the SYNOPSIS of $program(1) leaves out: add it to the SYNOPSIS in packaging/man/$program.1.in" \
+          shown missing
+    done
+    for option in $synopsis; do
+      grep -qxF -- "$option" <<<"$listed" ||
+        check "the SYNOPSIS of $program(1) shows $option, which $program --help does not list" listed missing
+    done
+  done
+}
+
 scenario_manual_pages_render_without_warnings() {
   if ! command -v man >/dev/null; then
     skip "manual pages" "man is not installed (Debian: man-db)"
@@ -79,18 +106,24 @@ scenario_desktop_entries_validate() {
     skip "desktop entries" "desktop-file-validate is not installed (Debian: desktop-file-utils)"
     return
   fi
-  local program output status
+  local program output status entry
   for program in orvik wendro; do
-    # Hints left out: both main categories are asked for, of which the
-    # validator hints that the menu may list the program twice.
-    output=$(desktop-file-validate --no-hints "$packaging/$program.desktop" 2>&1)
+    # Not a hint either: one main category, and additional ones.
+    output=$(desktop-file-validate "$packaging/$program.desktop" 2>&1)
     status=$?
-    check "$program.desktop validates" "0 " "$status $output"
+    check "$program.desktop validates without a word" "0 " "$status $output"
+    # The main group, up to the first action.
+    entry=$(sed '/^\[Desktop Action /,$d' "$packaging/$program.desktop")
     check "$program.desktop starts $program with its icon" "Exec=$program Icon=$program" \
-      "$(grep -E '^(Exec|Icon)=' "$packaging/$program.desktop" | tr '\n' ' ' | sed 's/ $//')"
+      "$(grep -E '^(Exec|Icon)=' <<<"$entry" | tr '\n' ' ' | sed 's/ $//')"
     check "$program.desktop has English and Japanese names and comments" "Comment= Comment[ja]= Name= Name[ja]=" \
-      "$(grep -oE '^(Name|Comment)(\[ja\])?=' "$packaging/$program.desktop" | sort | tr '\n' ' ' | sed 's/ $//')"
+      "$(grep -oE '^(Name|Comment)(\[ja\])?=' <<<"$entry" | sort | tr '\n' ' ' | sed 's/ $//')"
   done
+  # The launcher that runs a study: an action that asks for the study file.
+  check "wendro.desktop has the study action, in English and Japanese, asking for the study file" \
+    "Actions=study; Exec=wendro --choose-study Name= Name[ja]= [Desktop Action study]" \
+    "$(grep -E '^Actions=' "$packaging/wendro.desktop") $(sed -n '/^\[Desktop Action study\]/,$p' "$packaging/wendro.desktop" |
+      grep -oE '^(\[Desktop Action study\]|Exec=.*|Name(\[ja\])?=)' | sort | tr '\n' ' ' | sed 's/ $//')"
 }
 
 scenario_install_puts_programs_pages_entries_documents_and_sample_in_place() {

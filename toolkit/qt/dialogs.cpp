@@ -41,6 +41,19 @@ std::optional<QString> QtDialogs::OpenFile(QWidget* parent, const QString& title
   return chosen.isEmpty() ? QString() : chosen.first();
 }
 
+std::optional<QString> QtDialogs::ChooseExistingFile(QWidget* parent, const QString& title, const QString& filter) {
+  QFileDialog dialog(parent, title);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(filter.split(QStringLiteral(";;")));
+  // Qt's own dialog, as for OpenFile: it speaks Japanese with Qt's catalogue.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen.first();
+}
+
 bool QtDialogs::Print(QWidget* parent, QPrinter& printer, const QString& defaultFileName) {
   QPrintDialog dialog(&printer, parent);
   // Qt offers a file in the home folder while the printer has none.

@@ -21,6 +21,15 @@ class Dialogs {
   virtual std::optional<QString> OpenFile(QWidget* parent, const QString& title,
                                           const QString& fileName) = 0;
 
+  // The open-file dialog for a file that exists, with `title` and the file
+  // types of `filter` ("設定ファイル (*.txt);;すべてのファイル (*)"). Returns
+  // the chosen name, or nothing when cancelled. Unless a class says
+  // otherwise, OpenFile with no starting name.
+  virtual std::optional<QString> ChooseExistingFile(QWidget* parent, const QString& title, const QString& filter) {
+    static_cast<void>(filter);
+    return OpenFile(parent, title, QString());
+  }
+
   // The print dialog, which sets up `printer`. While the printer has no output
   // file of its own (none was chosen in an earlier dialog), the dialog offers
   // `defaultFileName`, when not empty, for printing to a file; the printer
@@ -49,6 +58,7 @@ class QtDialogs : public Dialogs {
  public:
   std::optional<QString> OpenFile(QWidget* parent, const QString& title,
                                   const QString& fileName) override;
+  std::optional<QString> ChooseExistingFile(QWidget* parent, const QString& title, const QString& filter) override;
   bool Print(QWidget* parent, QPrinter& printer, const QString& defaultFileName) override;
   QString InputBox(QWidget* parent, const QString& caption, const QString& prompt,
                    const QString& defaultText) override;

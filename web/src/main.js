@@ -22,6 +22,10 @@ import { PairedChoicePlugin } from './plugin-paired-choice.js';
 import { TextScreenPlugin } from './plugin-text-screen.js';
 import { EndScreenPlugin } from './plugin-end-screen.js';
 
+// The announcement before the real trials takes no key for this long, as
+// the desktop's.
+const AnnouncementKeyDelayMs = 500;
+
 // Loads every picture of `stimuli` (those with one); resolves with the loaded
 // images by index, or rejects with the path of the first that failed.
 export function preloadPictures(window, stimuli) {
@@ -129,6 +133,7 @@ export async function runStudy({ window, study, before = [], after = [] }) {
     when(() => session === null, {
       type: TextScreenPlugin,
       text: texts.name_prompt,
+      label: texts.name_label,
       input: '?',
       button: texts.ok,
       on_go: fullScreen,
@@ -147,7 +152,7 @@ export async function runStudy({ window, study, before = [], after = [] }) {
 
   // A pair's node: the pair and its marks are set when it starts, from the
   // session as it is then.
-  const pairTrial = (which, condition, on_finish) => when(condition, {
+  const pairTrial = (which, condition, on_finish = () => {}) => when(condition, {
     type: PairedChoicePlugin,
     left_button: texts.left_button,
     right_button: texts.right_button,
@@ -155,14 +160,13 @@ export async function runStudy({ window, study, before = [], after = [] }) {
     interval_ms: study.intervalMs,
     fixation: study.fixation,
     on_start: (trial) => {
-      const { pair, wait_for_next, corner } = which();
+      const { pair, ...marks } = which();
       Object.assign(trial, {
         left: stimuli[pair.left - 1],
         right: stimuli[pair.right - 1],
         left_number: pair.left,
         right_number: pair.right,
-        wait_for_next,
-        corner,
+        ...marks,
       });
     },
     on_finish,
@@ -172,15 +176,30 @@ export async function runStudy({ window, study, before = [], after = [] }) {
       pairTrial(() => ({ pair: session.practice[p - 1], wait_for_next: p > 1, corner: texts.practice_mark }), fresh),
     );
   if (study.practice > 0)
-    timeline.push(when(fresh, { type: TextScreenPlugin, text: texts.announce, button: texts.start, on_go: fullScreen }));
+    timeline.push(
+      when(fresh, {
+        type: TextScreenPlugin,
+        next: texts.next,
+        text: texts.announce,
+        button: texts.start,
+        key_delay_ms: AnnouncementKeyDelayMs,
+        on_go: fullScreen,
+      }),
+    );
 
   const trialCount = (study.stimuli.length * (study.stimuli.length - 1)) / 2;
   for (let t = 1; t <= trialCount; ++t)
     timeline.push(
       pairTrial(
-        () => ({ pair: session.order[t - 1], wait_for_next: t > 1, corner: study.progress ? `${t} / ${trialCount}` : '' }),
+        () => ({
+          pair: session.order[t - 1],
+          wait_for_next: t > 1,
+          corner: study.progress ? `${t} / ${trialCount}` : '',
+          interrupted: session.wasInterrupted(t),
+          on_shown: () => session.pairShown(t),
+        }),
         () => !session.finished && t >= session.nextTrial,
-        (data) => session.answer(t, data.choice, data.rt_ms),
+        (data) => session.answer(t, data.choice, data.rt_ms, data.interrupted),
       ),
     );
 

@@ -1,8 +1,9 @@
 // A screen of text as a jsPsych plugin: the instructions with 開始, "本番を
-// 始めます" with 開始, the name prompt (a text field with OK), or a stop
-// with a reason and no button. Space or Enter is the button (in the name
-// field Enter alone, as space is typed). The text goes in as text, its line
-// breaks kept.
+// 始めます" with 開始 (after Next, as the last practice trial ends, and
+// taking no key for its first 0.5 s, so a space pressed by habit does not
+// start the trials), the name prompt (a text field, its label, and OK).
+// Space or Enter is the button (in the name field Enter alone, as space is
+// typed). The text goes in as text, its line breaks kept.
 //
 // data: response (the name field's text, or null).
 
@@ -17,6 +18,10 @@ function info() {
       text: { type: ParameterType.STRING, default: '' },
       button: { type: ParameterType.STRING, default: null },
       input: { type: ParameterType.STRING, default: null },
+      label: { type: ParameterType.STRING, default: '' },
+      // A Next button (this text) shown first, alone.
+      next: { type: ParameterType.STRING, default: null },
+      key_delay_ms: { type: ParameterType.INT, default: 0 },
       // Called with the trial's event on the button, before the screen ends
       // (a user's gesture, which the full screen needs).
       on_go: { type: ParameterType.FUNCTION, default: () => {} },
@@ -35,11 +40,39 @@ export class TextScreenPlugin {
   }
 
   trial(displayElement, trial) {
+    if (trial.next === null) {
+      this.show(displayElement, trial);
+      return;
+    }
     const document = displayElement.ownerDocument;
+    const screen = element(document, 'div', 'wendro-screen');
+    const next = element(document, 'button', 'wendro-next', trial.next);
+    next.type = 'button';
+    screen.append(next);
+    displayElement.replaceChildren(screen);
+    let gone = false;
+    const go = (event) => {
+      if (gone) return;
+      if (event.type === 'keydown') {
+        if (!freshPress(event, GoKeys)) return;
+        event.preventDefault();
+      }
+      gone = true;
+      document.removeEventListener('keydown', go);
+      this.show(displayElement, trial);
+    };
+    next.addEventListener('click', go);
+    document.addEventListener('keydown', go);
+  }
+
+  show(displayElement, trial) {
+    const document = displayElement.ownerDocument;
+    const window = document.defaultView;
     const screen = element(document, 'div', 'wendro-screen');
     screen.append(element(document, 'div', trial.input === null ? 'wendro-text' : 'wendro-text wendro-prompt', trial.text));
     let field = null;
     if (trial.input !== null) {
+      if (trial.label) screen.append(element(document, 'div', 'wendro-name-label', trial.label));
       field = element(document, 'input', 'wendro-name');
       field.type = 'text';
       field.value = trial.input;
@@ -57,6 +90,7 @@ export class TextScreenPlugin {
     button.type = 'button';
     screen.append(button);
     let done = false;
+    const keysFrom = window.performance.now() + trial.key_delay_ms;
     const go = (event) => {
       if (done) return;
       done = true;
@@ -68,6 +102,7 @@ export class TextScreenPlugin {
     const onKey = (event) => {
       if (!freshPress(event, field ? ['Enter'] : GoKeys)) return;
       event.preventDefault();
+      if (event.timeStamp < keysFrom) return;
       go(event);
     };
     button.addEventListener('click', go);

@@ -19,7 +19,7 @@ export function millisecondsText(ms) {
 }
 
 // The value of each desktop column for one answered trial.
-//   answer: { trial, left, right, choice: 'left' | 'right', rtMs }
+//   answer: { trial, left, right, choice: 'left' | 'right', rtMs, interrupted }
 //   session: { subject, seed (decimal text), labels (1-based by stimulus number) }
 function desktopValue(column, answer, session) {
   switch (column) {
@@ -42,7 +42,7 @@ function desktopValue(column, answer, session) {
     case 'seed':
       return session.seed;
     case 'interrupted':
-      return answer.interrupted ? 'yes' : 'no';
+      return answer.interrupted ? '1' : '0';
     default:
       return undefined;
   }

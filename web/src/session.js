@@ -15,10 +15,12 @@ export class SubjectSession {
     this.store = store;
     this.subject = subject;
     const kept = store.session(subject);
+    this.shown = 0;
     if (kept && (kept.answers.length > 0 || kept.finished || seedText === null)) {
       this.seed = parseSeed(kept.seed) ?? newSeed();
       this.answers = kept.answers;
       this.finished = kept.finished;
+      this.shown = kept.shown;
     } else {
       this.seed = seedText === null ? newSeed() : parseSeed(seedText);
       this.answers = [];
@@ -45,12 +47,25 @@ export class SubjectSession {
     return this.order.length;
   }
 
-  // The answer to trial `trial` (which must be the next): the side chosen
-  // and the response time in ms.
-  answer(trial, choice, rtMs) {
+  // Whether trial `trial` was on the screen, unanswered, when the page was
+  // left: its answer is then marked interrupted.
+  wasInterrupted(trial) {
+    return this.shown === trial;
+  }
+
+  // The pair of trial `trial` has reached the screen.
+  pairShown(trial) {
+    if (trial !== this.nextTrial || this.shown === trial) return;
+    this.shown = trial;
+    this.keep();
+  }
+
+  // The answer to trial `trial` (which must be the next): the side chosen,
+  // the response time in ms, and whether it was interrupted.
+  answer(trial, choice, rtMs, interrupted = false) {
     if (trial !== this.nextTrial) return false;
     const { left, right } = this.order[trial - 1];
-    this.answers.push({ trial, left, right, choice, rtMs });
+    this.answers.push({ trial, left, right, choice, rtMs, interrupted: interrupted === true });
     this.keep();
     return true;
   }
@@ -61,7 +76,7 @@ export class SubjectSession {
   }
 
   keep() {
-    this.store.keep(this.subject, { seed: this.seedText, answers: this.answers, finished: this.finished });
+    this.store.keep(this.subject, { seed: this.seedText, answers: this.answers, finished: this.finished, shown: this.shown });
   }
 
   // What the rows need besides the answers: labels 1-based by stimulus number.

@@ -42,16 +42,17 @@ export class SessionStore {
   }
 
   // The kept state of `subject`'s session: { seed: decimal text, answers:
-  // [...], finished: bool }, or null when there is none.
+  // [...], finished: bool, shown: the trial whose pair was on the screen
+  // unanswered, or 0 }, or null when there is none.
   session(subject) {
     const kept = this.read(`subject/${subject}`);
     if (!kept || typeof kept.seed !== 'string' || !Array.isArray(kept.answers)) return null;
-    return { seed: kept.seed, answers: kept.answers, finished: kept.finished === true };
+    return { seed: kept.seed, answers: kept.answers, finished: kept.finished === true, shown: Number.isInteger(kept.shown) ? kept.shown : 0 };
   }
 
-  // Keeps `subject`'s session after a change: an answer, or its end.
+  // Keeps `subject`'s session after a change: a pair shown, an answer, or its end.
   keep(subject, state) {
-    this.write(`subject/${subject}`, { seed: state.seed, answers: state.answers, finished: state.finished });
+    this.write(`subject/${subject}`, { seed: state.seed, answers: state.answers, finished: state.finished, shown: state.shown });
     if (state.finished) {
       if (this.unfinishedSubject() === subject) this.write('unfinished', null);
     } else {

@@ -71,8 +71,10 @@ std::string KeysOf(const experiment::SessionKeys& k) {
   if (k.progress) add("progress", *k.progress ? "yes" : "no");
   if (k.intervalMs) add("interval_ms", std::to_string(*k.intervalMs));
   if (k.fixation) add("fixation", *k.fixation ? "yes" : "no");
-  if (k.thanks) add("thanks", *k.thanks);
   if (k.fullscreen) add("fullscreen", *k.fullscreen ? "yes" : "no");
+  if (k.lang) add("lang", *k.lang == experiment::Language::English ? "en" : "ja");
+  for (const auto& [key, value] : experiment::TextKeysOf(k.texts))
+    if (*value) add(std::string(key).c_str(), **value);
   return text;
 }
 
@@ -99,7 +101,19 @@ INSTANTIATE_TEST_SUITE_P(
           "--thanks", "またね", "--fullscreen", "no"},
          "",
          true,
-         "instructions=i.txt practice=2 progress=yes interval_ms=300 fixation=no thanks=またね fullscreen=no"},
+         "instructions=i.txt practice=2 progress=yes interval_ms=300 fixation=no fullscreen=no thanks=またね"},
+        {"EveryText",
+         {"--lang", "en", "--title", "Tea", "--name-prompt", "Name?", "--start", "Go", "--announce", "Now",
+          "--practice-mark=Try", "--left-button", "L", "--right-button", "R", "--next", "On"},
+         "",
+         true,
+         "lang=en title=Tea name_prompt=Name? start=Go announce=Now practice_mark=Try left_button=L right_button=R "
+         "next=On"},
+        {"TheKeysSpellingsOfTheTexts",
+         {"--name_prompt", "a", "--practice_mark", "b", "--left_button", "c", "--right_button", "d"},
+         "",
+         true,
+         "name_prompt=a practice_mark=b left_button=c right_button=d"},
         {"TheKeysSpellingOfTheInterval", {"--interval_ms=0"}, "", true, "interval_ms=0"},
         {"OneOptionAloneMakesASession", {"--practice", "0"}, "", true, "practice=0"},
     }),
@@ -154,7 +168,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "--web takes no --log: the page saves each subject's rows"},
         Rejected{"WebWithASeed", {"--seed", "3", "--web", "web"},
                  "--web takes no --seed: each subject's seed comes with the page's address or is drawn"},
-        Rejected{"WebWithoutFolder", {"--study", "s.txt", "--web"}, "--web needs a value"}}),
+        Rejected{"WebWithoutFolder", {"--study", "s.txt", "--web"}, "--web needs a value"},
+        Rejected{"LangNotKnown", {"--lang", "de"}, "--lang takes ja or en: \"de\""},
+        Rejected{"ATextInBothSpellings", {"--left-button", "a", "--left_button", "b"}, "--left-button is given twice"},
+        Rejected{"ATextWithALineBreak", {"--announce", "a\nb"},
+                 "the value of announce has a control character; a value is one line of printable text"},
+        Rejected{"ChooseStudyWithMore", {"--choose-study", "--seed", "1"}, "--choose-study takes no other arguments"},
+        Rejected{"ChooseStudyAfterAnOption", {"--practice", "1", "--choose-study"},
+                 "--choose-study takes no other arguments"}}),
     test_support::CaseName);
 
 // A key added to the study file is an option too: the table of options must

@@ -643,7 +643,7 @@ TEST_F(ExperimentWindowTest, TheLogOfAKeyedStudyAgreesWithItsResponseFile) {
   for (std::size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2)
     rows.push_back(log.substr(start, end - start));
   ASSERT_EQ(rows.size(), 11u) << log;
-  EXPECT_EQ(rows[0], "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed");
+  EXPECT_EQ(rows[0], "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed,interrupted");
   for (int t = 1; t <= 10; ++t) {
     const auto [left, right] = file.Order.Entries(t);
     const bool rightChosen = t % 2 == 0;
@@ -653,8 +653,74 @@ TEST_F(ExperimentWindowTest, TheLogOfAKeyedStudyAgreesWithItsResponseFile) {
     const std::string start = "\"山田, 花子\"," + std::to_string(t) + "," + std::to_string(left) + "," + std::to_string(right) + "," +
                               names[left - 1] + "," + names[right - 1] + "," + (rightChosen ? "right" : "left") + ",";
     EXPECT_TRUE(rows[static_cast<std::size_t>(t)].starts_with(start)) << rows[static_cast<std::size_t>(t)] << "\nexpected to start with " << start;
-    EXPECT_TRUE(rows[static_cast<std::size_t>(t)].ends_with(",77")) << rows[static_cast<std::size_t>(t)];
+    EXPECT_TRUE(rows[static_cast<std::size_t>(t)].ends_with(",77,0")) << rows[static_cast<std::size_t>(t)];
   }
+}
+
+// Without a session the window's texts are the Japanese texts a session has
+// without a study file, so a study file that gives none changes none.
+TEST_F(ExperimentWindowTest, TheDesignedTextsAreTheSessionsJapaneseDefaults) {
+  form_ = std::make_unique<TForm1>(run_);
+  const experiment::SessionTexts texts = experiment::DefaultTexts(experiment::Language::Japanese);
+  EXPECT_EQ(form_->windowTitle().toStdString(), texts.title);
+  EXPECT_EQ(form_->LeftButton->text().toStdString(), texts.leftButton);
+  EXPECT_EQ(form_->RightButton->text().toStdString(), texts.rightButton);
+  EXPECT_EQ(form_->NextButton->text().toStdString(), texts.next);
+  EXPECT_EQ(NamePromptCaption.toStdString(), texts.namePrompt);
+  EXPECT_EQ(NamePromptLabel.toStdString(), texts.nameLabel);
+  EXPECT_EQ(StartCaption.toStdString(), texts.start);
+  EXPECT_EQ(EndCaption.toStdString(), texts.end);
+  EXPECT_EQ(PracticeMark.toStdString(), texts.practiceMark);
+  EXPECT_EQ(RealStartText.toStdString(), texts.announce);
+}
+
+// Names too wide for their side of a 1280 x 800 screen: both are drawn in one
+// smaller size, each inside its own half with a gap at the middle, still
+// centred on its third; a pair of a long name and a short one shrinks both;
+// a pair of names that fit is drawn at the full tenth of the height.
+TEST_F(ExperimentWindowTest, NamesTooWideForTheirSideAreDrawnSmallerBothAlike) {
+  experiment::StimulusSet stimuli;
+  const char* names[] = {"ほうじ茶ラテ（ホット）", "抹茶フラペチーノ（期間限定）", "緑茶", "紅茶"};
+  stimuli.Count = 4;
+  for (int s = 1; s <= 4; ++s) stimuli.Names(s) = toolkit::ToShiftJis(names[s - 1]);
+  run_.UseStudy(stimuli, experiment::BalancedSchedule(4, 3));
+  Make(ClientSizeOf({1280, 800}));
+  Show();
+  Go(PathText());
+  const int full = experiment::NameFontHeight(800);
+  const int middle = form_->width() / 2;
+  for (int t = 1; t <= run_.TrialTotal(); ++t) {
+    const experiment::TTrial pair = run_.CurrentPair();
+    const bool long1 = pair.First <= 2, long2 = pair.Second <= 2;
+    SCOPED_TRACE(std::string("trial ") + std::to_string(t) + ": " + names[pair.First - 1] + " | " +
+                 names[pair.Second - 1]);
+    if (!long1 && !long2) {
+      EXPECT_EQ(form_->NameHeight(), full);
+    } else {
+      EXPECT_LT(form_->NameHeight(), full);
+      const QImage picture = Picture();
+      const int top = form_->Layout().ButtonTop;
+      const QRect left = InkBox(picture, QRect(0, 0, middle, top));
+      const QRect right = InkBox(picture, QRect(middle, 0, form_->width() - middle, top));
+      ASSERT_FALSE(left.isEmpty() || right.isEmpty()) << Describe(left) << " " << Describe(right);
+      // Each clear of the middle and of its edge, not cut at the half.
+      EXPECT_LT(left.right(), middle - 8) << Describe(left);
+      EXPECT_GT(right.left(), middle + 8) << Describe(right);
+      EXPECT_GT(left.left(), 0) << Describe(left);
+      EXPECT_LT(right.right(), form_->width() - 1) << Describe(right);
+      EXPECT_NEAR((left.left() + left.right()) / 2.0, form_->Layout().LeftX, 4.0) << Describe(left);
+      EXPECT_NEAR((right.left() + right.right()) / 2.0, form_->Layout().RightX, 4.0) << Describe(right);
+      // One size for both: the glyphs stand in the same cell.
+      const int cellTop = form_->Layout().CentreY - form_->NameHeight() / 2;
+      for (const QRect& ink : {left, right}) {
+        EXPECT_GE(ink.top(), cellTop) << Describe(ink);
+        EXPECT_LT(ink.bottom(), cellTop + form_->NameHeight()) << Describe(ink);
+      }
+    }
+    Tap(Qt::Key_Left);
+    if (t < run_.TrialTotal()) Tap(Qt::Key_Space);
+  }
+  EXPECT_FALSE(form_->isVisible());
 }
 
 // Before the run the keys are the window's own: space clicks the focused GO.

@@ -7,8 +7,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +24,8 @@
 #include "testing/qt/scripted_dialogs.h"
 #include "testing/qt/window_activation.h"
 #include "testing/test_files.h"
+#include "toolkit/qt/dialogs.h"
+#include "wendro/choose_study.h"
 #include "wendro/experiment_window.h"
 
 namespace kit::wendro {
@@ -80,6 +86,7 @@ class SessionWindowTest : public ::testing::Test {
  protected:
   // A session of the designed study in a client area of 800 x 565.
   void Open(const experiment::Session& session) {
+    run_.SetClock([this] { return now_; });
     run_.UseLog(dir_ / "rt.csv", std::nullopt);
     form_ = std::make_unique<TForm1>(run_, [](QWidget& window) {
       window.resize(800, 565);
@@ -108,6 +115,8 @@ class SessionWindowTest : public ::testing::Test {
     EXPECT_EQ(ScreenName(form_->Screen()), std::string(ScreenName(expected)));
   }
 
+  // The run's clock, moved on by the test.
+  std::chrono::nanoseconds now_{std::chrono::seconds(1000)};
   test_support::ScriptedDialogs dialogs_;
   test_support::TempDir dir_;
   experiment::ExperimentRun run_;
@@ -149,15 +158,15 @@ TEST_F(SessionWindowTest, AWholeSessionByKeysGivesTheDesignedResponseFileAndLogs
     ASSERT_NO_FATAL_FAILURE(AwaitPair());
     EXPECT_TRUE(CornerInk()) << "practice is not marked";
     Tap(Qt::Key_Right);
-    if (p == 1) {
-      ASSERT_TRUE(form_->NextButton->isVisible());
-      Tap(Qt::Key_Return);
-    }
+    // The last practice trial, too, ends with Next.
+    ASSERT_TRUE(form_->NextButton->isVisible());
+    Tap(Qt::Key_Return);
   }
 
   ExpectScreen(Screen::RealStart);
   EXPECT_EQ(form_->SessionText->text(), QStringLiteral("本番を始めます"));
   EXPECT_EQ(Lines(Read(dir_ / "rt.csv")).size(), 1u) << "a practice trial was logged";
+  now_ += std::chrono::milliseconds(500);
   Tap(Qt::Key_Enter);
 
   for (int t = 1; t <= experiment::TrialCount; ++t) {
@@ -180,7 +189,7 @@ TEST_F(SessionWindowTest, AWholeSessionByKeysGivesTheDesignedResponseFileAndLogs
   EXPECT_EQ(form_->SessionButton->text(), QStringLiteral("終了"));
   const std::vector<std::string> log = Lines(Read(dir_ / "rt.csv"));
   ASSERT_EQ(log.size(), 29u);
-  EXPECT_EQ(log[0], "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed");
+  EXPECT_EQ(log[0], "subject,trial,left,right,left_label,right_label,choice,rt_ms,seed,interrupted");
   for (int t = 1; t <= 28; ++t)
     EXPECT_TRUE(log[static_cast<std::size_t>(t)].starts_with("?," + std::to_string(t) + ","))
         << log[static_cast<std::size_t>(t)];
@@ -198,7 +207,7 @@ TEST_F(SessionWindowTest, AWholeSessionByKeysGivesTheDesignedResponseFileAndLogs
 // and no progress; 終了 ends the session as Esc does.
 TEST_F(SessionWindowTest, ASessionWithoutInstructionsOrPracticeStartsWithTheTrials) {
   experiment::Session session;
-  session.thanks = "おつかれさまでした";
+  session.texts.thanks = "おつかれさまでした";
   ASSERT_NO_FATAL_FAILURE(Open(session));
   ExpectScreen(Screen::Trials);
   EXPECT_FALSE(form_->InInterval());
@@ -234,6 +243,8 @@ class SessionCloseTest : public SessionWindowTest, public ::testing::WithParamIn
     ASSERT_NO_FATAL_FAILURE(AwaitPair());
     if (at == CloseCase::At::PracticePair) return;
     Tap(Qt::Key_Left);
+    Tap(Qt::Key_Space);  // Next
+    now_ += std::chrono::seconds(1);
     Tap(Qt::Key_Space);  // 本番を始めます
     ASSERT_NO_FATAL_FAILURE(AwaitPair());
     Tap(Qt::Key_Left);
@@ -308,6 +319,200 @@ TEST_F(SessionWindowTest, AfterNoTheSessionGoesOnToTheDesignedFile) {
   // On the end screen the responses are safe: closing asks nothing.
   EXPECT_TRUE(form_->close());
   EXPECT_EQ(dialogs_.questions.size(), 3u);
+}
+
+// The question answered いいえ in Qt's own box, as a person does: the box
+// gives the focus back when it closes, and no button of the run may take it
+// (a focus frame on one side is a cue toward it), then or later.
+TEST_F(SessionWindowTest, AfterNoInTheRealBoxNothingHoldsTheFocus) {
+  experiment::Session session;
+  session.practice = 1;
+  ASSERT_NO_FATAL_FAILURE(Open(session));
+  auto focusedButton = [&]() -> std::string {
+    QWidget* focused = QApplication::focusWidget();
+    for (QPushButton* b : {form_->GOButton, form_->ExitButton, form_->LeftButton, form_->RightButton,
+                           form_->NextButton, form_->SessionButton})
+      if (focused == b || b->hasFocus()) return b->objectName().toStdString();
+    return "none";
+  };
+  EXPECT_EQ(focusedButton(), "none") << "on the practice pair";
+  Tap(Qt::Key_Left);
+  Tap(Qt::Key_Space);
+  now_ += std::chrono::seconds(1);
+  Tap(Qt::Key_Space);
+  ASSERT_EQ(form_->Screen(), Screen::Trials);
+
+  toolkit::QtDialogs qtDialogs;
+  toolkit::Dialogs* scripted = toolkit::UseDialogs(&qtDialogs);
+  bool answered = false;
+  QTimer::singleShot(50, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    for (QAbstractButton* b : box->buttons())
+      if (b->text().startsWith(QStringLiteral("いいえ"))) {
+        b->click();
+        answered = true;
+      }
+  });
+  const bool closed = form_->close();
+  toolkit::UseDialogs(scripted);
+  ASSERT_TRUE(answered) << "the box did not show";
+  EXPECT_FALSE(closed);
+  // The window is active again, as the window manager makes it once the box
+  // has gone; Qt then gives the focus to the window's focus chain.
+  form_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  QApplication::processEvents();
+  EXPECT_EQ(focusedButton(), "none") << "after いいえ";
+  // The rest of the session by keys, the focus nowhere at each pair.
+  for (int t = 1; t <= experiment::TrialCount; ++t) {
+    ASSERT_TRUE(form_->LeftButton->isVisible()) << "trial " << t;
+    EXPECT_EQ(focusedButton(), "none") << "trial " << t;
+    Tap(Qt::Key_Right);
+    if (t < experiment::TrialCount) Tap(Qt::Key_Space);
+  }
+  ExpectScreen(Screen::End);
+  EXPECT_TRUE(test_support::MatchesGolden(Read(Path()), Golden("all_right_question_mark")));
+}
+
+// The last practice answer is followed by Next like every other; then the
+// announcement, which takes no key for half a second (by the run's clock), so
+// a space pressed by habit does not start the real trials; an auto-repeat
+// never. (Its button works at once: ASessionShowsItsOwnTexts clicks it.)
+TEST_F(SessionWindowTest, TheAnnouncementComesAfterNextAndTakesAKeyOnlyAfterHalfASecond) {
+  experiment::Session session;
+  session.practice = 2;
+  ASSERT_NO_FATAL_FAILURE(Open(session));
+  for (int p = 1; p <= 2; ++p) {
+    ExpectScreen(Screen::Practice);
+    Tap(Qt::Key_Left);
+    EXPECT_TRUE(form_->NextButton->isVisible()) << "practice " << p;
+    EXPECT_FALSE(form_->SessionText->isVisible()) << "practice " << p;
+    Tap(Qt::Key_Space);
+  }
+  ExpectScreen(Screen::RealStart);
+  EXPECT_FALSE(form_->NextButton->isVisible());
+  for (const auto wait : {std::chrono::milliseconds(0), std::chrono::milliseconds(250), std::chrono::milliseconds(249)}) {
+    now_ += wait;
+    for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) Tap(key);
+    ExpectScreen(Screen::RealStart);
+  }
+  now_ += std::chrono::milliseconds(1);
+  Key(QEvent::KeyPress, Qt::Key_Space, true);
+  ExpectScreen(Screen::RealStart);
+  Tap(Qt::Key_Space);
+  ExpectScreen(Screen::Trials);
+  EXPECT_EQ(run_.CurrentTrial(), 1);
+}
+
+// The question answered いいえ while a pair is on the screen marks that trial
+// interrupted in the log and times it from the moment the question closed;
+// a question while the window waits for Next marks nothing.
+TEST_F(SessionWindowTest, AnInterruptedTrialIsMarkedAndTimedFromTheQuestion) {
+  experiment::Session session;
+  ASSERT_NO_FATAL_FAILURE(Open(session));
+  for (int t = 1; t <= experiment::TrialCount; ++t) {
+    ASSERT_TRUE(form_->LeftButton->isVisible());
+    now_ += std::chrono::milliseconds(300);
+    if (t == 4) {
+      now_ += std::chrono::seconds(11);  // the question is open
+      dialogs_.confirmAnswers.push_back(false);
+      ASSERT_FALSE(form_->close());
+      now_ += std::chrono::milliseconds(420);
+    }
+    Tap(Qt::Key_Left);
+    if (t == 7) {
+      dialogs_.confirmAnswers.push_back(false);
+      ASSERT_FALSE(form_->close());
+    }
+    if (t < experiment::TrialCount) Tap(Qt::Key_Space);
+  }
+  const std::vector<std::string> log = Lines(Read(dir_ / "rt.csv"));
+  ASSERT_EQ(log.size(), 29u);
+  for (int t = 1; t <= experiment::TrialCount; ++t) {
+    const std::string& row = log[static_cast<std::size_t>(t)];
+    EXPECT_TRUE(row.ends_with(t == 4 ? ",420.000,,1" : ",300.000,,0")) << row;
+  }
+  EXPECT_TRUE(test_support::MatchesGolden(Read(Path()), Golden("all_left_question_mark")));
+}
+
+// A session's texts, here English by lang = en with one of them given, are
+// what the subject sees: the name prompt, the window's title, the buttons
+// (widened to their captions), the announcement and its button, the end.
+TEST_F(SessionWindowTest, ASessionShowsItsOwnTexts) {
+  experiment::SessionKeys keys;
+  ASSERT_EQ(experiment::SetSessionKey(keys, "lang", "en"), "");
+  ASSERT_EQ(experiment::SetSessionKey(keys, "title", "Tea study"), "");
+  experiment::Session session = experiment::SessionFrom(keys, "Choose the tea you prefer.", false);
+  session.practice = 1;
+  ASSERT_NO_FATAL_FAILURE(Open(session));
+  ASSERT_EQ(dialogs_.prompted.size(), 1u);
+  EXPECT_EQ(dialogs_.prompted[0].caption, QStringLiteral("Please enter your name"));
+  EXPECT_EQ(dialogs_.prompted[0].prompt, QStringLiteral("Name ="));
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Tea study"));
+  EXPECT_EQ(form_->SessionButton->text(), QStringLiteral("Start"));
+  for (QPushButton* b : {form_->LeftButton, form_->RightButton, form_->NextButton})
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+  EXPECT_EQ(form_->LeftButton->text(), QStringLiteral("I prefer the left one"));
+  EXPECT_EQ(form_->RightButton->text(), QStringLiteral("I prefer the right one"));
+  EXPECT_EQ(form_->NextButton->text(), QStringLiteral("Next"));
+  // Each response button still centred on its third.
+  Tap(Qt::Key_Space);
+  ASSERT_TRUE(form_->LeftButton->isVisible());
+  EXPECT_NEAR(form_->LeftButton->geometry().center().x(), form_->Layout().LeftX, 1);
+  EXPECT_NEAR(form_->RightButton->geometry().center().x(), form_->Layout().RightX, 1);
+  Tap(Qt::Key_Left);
+  Tap(Qt::Key_Space);
+  EXPECT_EQ(form_->SessionText->text(), QStringLiteral("The real trials begin now"));
+  EXPECT_EQ(form_->SessionButton->text(), QStringLiteral("Start"));
+  QTest::mouseClick(form_->SessionButton, Qt::LeftButton);  // at once, with no wait
+  ExpectScreen(Screen::Trials);
+  for (int t = 1; t <= experiment::TrialCount; ++t) {
+    Tap(Qt::Key_Left);
+    if (t < experiment::TrialCount) Tap(Qt::Key_Space);
+  }
+  ExpectScreen(Screen::End);
+  EXPECT_EQ(form_->SessionText->text(), QStringLiteral("Thank you very much"));
+  EXPECT_EQ(form_->SessionButton->text(), QStringLiteral("End"));
+  EXPECT_TRUE(test_support::MatchesGolden(Read(Path()), Golden("all_left_question_mark")));
+}
+
+// The launcher's start: the dialog asks for a study file; one that cannot be
+// used is shown with its reason and the dialog asks again; a good one gives
+// the session, its stimuli in a run made afresh; a cancel gives nothing.
+TEST(ChooseStudyDialog, AsksAgainAfterARefusalAndEndsOnACancel) {
+  test_support::TempDir dir;
+  test_support::Write(dir / "bad.txt", "practise = 2\n");
+  test_support::Write(dir / "teas.txt", "緑茶\nほうじ茶\n");
+  test_support::Write(dir / "half.txt", "stimuli = teas.txt\ninstructions = none.txt\n");
+  test_support::Write(dir / "good.txt", "practice = 1\nlang = en\n");
+  test_support::ScriptedDialogs dialogs;
+  for (const char* name : {"bad.txt", "half.txt", "good.txt"})
+    dialogs.answers.push_back(QString::fromStdString(dir / name));
+  experiment::ExperimentRun run;
+  experiment::StudyOptions options;
+  const std::optional<experiment::Session> session = ChooseStudy(options, run);
+  ASSERT_TRUE(session.has_value());
+  EXPECT_EQ(options.studyFile, dir / "good.txt");
+  EXPECT_EQ(session->practice, 1);
+  EXPECT_TRUE(session->fullscreen);
+  EXPECT_EQ(session->texts.start, "Start");
+  // The half-read study's stimuli are not left in the run.
+  EXPECT_EQ(run.Stimuli().Count, 8);
+  ASSERT_EQ(dialogs.asked.size(), 3u);
+  EXPECT_EQ(dialogs.asked[0].title, QStringLiteral("実験の設定ファイルを選んでください"));
+  ASSERT_EQ(dialogs.errors.size(), 2u);
+  EXPECT_EQ(dialogs.errors[0].text.toStdString(),
+            "unknown key \"practise\"; the keys are stimuli, instructions, practice, progress, interval_ms, fixation, "
+            "thanks, fullscreen, lang, title, name_prompt, start, announce, practice_mark, left_button, right_button, "
+            "next, submit_url.");
+  EXPECT_NE(dialogs.errors[0].detail.toStdString().find("bad.txt\", line 1"), std::string::npos)
+      << dialogs.errors[0].detail.toStdString();
+  EXPECT_NE(dialogs.errors[1].detail.toStdString().find("instructions file"), std::string::npos)
+      << dialogs.errors[1].detail.toStdString();
+
+  dialogs.answers.push_back(std::nullopt);
+  EXPECT_FALSE(ChooseStudy(options, run).has_value());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The exported study in a real headless Chromium, from file://, driven by
 // keys as a subject drives it:
 //
-//   node session_test.mjs SCENARIO --wendro W --reference R --orvik O --work DIR [--shots DIR]
-//   node session_test.mjs --list
+//   node run_session.mjs SCENARIO --wendro W --reference R --orvik O --work DIR [--shots DIR]
+//   node run_session.mjs --list
 //
 // Each scenario exports web/tests/study/ with `wendro --web` into DIR, runs
 // the page, and compares what it saves with what the desktop program
@@ -179,17 +179,20 @@ function desktopLog(o, seed, subject) {
 }
 
 // The page's rows against the desktop's: equal in every column but rt_ms,
-// which has one decimal.
-function compareWithDesktop(web, desktop) {
+// which has one decimal, and interrupted, which is 1 for the trials of
+// `interrupted` and 0 for the others.
+function compareWithDesktop(web, desktop, interrupted = new Set()) {
   expect(web.endsWith('\r\n') && !web.replace(/\r\n/g, '').includes('\n'), 'the rows end in CR LF');
   const ours = csvRecords(web);
   const theirs = csvRecords(desktop);
   expectEqual(ours[0].join(','), theirs[0].join(','), 'the header is the desktop log\'s');
   expectEqual(ours.length, theirs.length, 'the number of rows');
   const rt = theirs[0].indexOf('rt_ms');
+  const marked = theirs[0].indexOf('interrupted');
   for (let r = 1; r < ours.length; ++r) {
     expect(/^[0-9]+\.[0-9]$/.test(ours[r][rt]), `row ${r}: rt_ms "${ours[r][rt]}" has one decimal`);
-    const without = (row) => row.filter((_, c) => c !== rt).join('|');
+    expectEqual(ours[r][marked], interrupted.has(r) ? '1' : '0', `row ${r}: interrupted`);
+    const without = (row) => row.filter((_, c) => c !== rt && c !== marked).join('|');
     expectEqual(without(ours[r]), without(theirs[r]), `row ${r} but its rt_ms`);
   }
 }
@@ -222,12 +225,18 @@ const Scenarios = {
     expectEqual(page.dialogs.length, 0, 'no dialog opened');
   },
 
-  async a_reload_at_trial_10_resumes_at_trial_11(o, browser) {
+  async a_reload_resumes_at_the_next_unanswered_trial(o, browser) {
     const web = exportStudy(o);
     const downloads = join(o.work, 'downloads');
     const page = await browser.newPage(downloads);
     await page.go(`${pathToFileURL(join(web, 'index.html'))}?subject=S2&seed=77`);
     const session = new Session(page, null);
+    // Left with the pair of trial 5 on the screen: it comes back, marked.
+    await session.drive((s) => s.screen === 'pair' && s.corner === `5 / ${TrialCount}`);
+    await page.reload();
+    const back = await session.drive((s) => s.screen === 'pair' && s.corner !== '練習' || s.screen === 'text');
+    expectEqual(back.screen === 'pair' ? back.corner : back.text, `5 / ${TrialCount}`, 'the pair on the screen at the reload');
+    // Left after the answer to trial 10.
     await session.drive((s) => s.screen === 'next' && session.trialsShown.length === 10);
     await page.reload();
     const resumed = await session.drive((s) => s.screen === 'pair' && s.corner !== '練習' || s.screen === 'text');
@@ -236,7 +245,7 @@ const Scenarios = {
     expectEqual(session.trialsShown.join(','), Array.from({ length: TrialCount }, (_, k) => k + 1).join(','), 'each trial once');
     const rows = await waitForFile(join(downloads, 'S2.csv'), 'download');
     expectEqual(csvRecords(rows).length, TrialCount + 1, 'the header and a row per trial');
-    compareWithDesktop(rows, desktopLog(o, '77', 'S2'));
+    compareWithDesktop(rows, desktopLog(o, '77', 'S2'), new Set([5]));
   },
 
   async the_name_is_asked_and_a_reload_keeps_it(o, browser) {
@@ -295,6 +304,8 @@ async function main() {
     console.log('SKIP: no Chromium at /usr/bin/chromium (Debian: apt-get install chromium; scripts/setup.sh installs it)');
     return 77;
   }
+  // A fresh folder: a file left by an earlier run must not pass for this one's.
+  rmSync(o.work, { recursive: true, force: true });
   mkdirSync(o.work, { recursive: true });
   if (o.shots) {
     o.shots = join(o.shots, o.scenario);
