@@ -10,7 +10,8 @@
 // same study, seed and answers. Exit 0 passed, 1 failed, 77 skipped (no
 // Chromium). --shots keeps a screenshot of each kind of screen.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, rmSync, unlinkSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
@@ -197,11 +198,42 @@ function compareWithDesktop(web, desktop, interrupted = new Set()) {
   }
 }
 
-function exportStudy(o) {
+function exportStudy(o, ...options) {
   const web = join(o.work, 'web');
   rmSync(web, { recursive: true, force: true });
-  execFileSync(o.wendro, ['--study', join(studyFolder, 'study.txt'), '--web', web], { stdio: ['ignore', 'ignore', 'inherit'] });
+  execFileSync(o.wendro, ['--study', join(studyFolder, 'study.txt'), ...options, '--web', web], { stdio: ['ignore', 'ignore', 'inherit'] });
   return web;
+}
+
+// A server on the loopback that answers the page's POSTs with `statuses` in
+// turn (the last one again after that), allowing any origin as a submit
+// address's server must; it keeps each body.
+async function rowServer(statuses) {
+  const bodies = [];
+  const server = createServer((request, response) => {
+    response.setHeader('Access-Control-Allow-Origin', '*');
+    response.setHeader('Access-Control-Allow-Methods', 'POST');
+    response.setHeader('Access-Control-Allow-Headers', 'Content-Type');
+    if (request.method === 'OPTIONS') {
+      response.writeHead(204).end();
+      return;
+    }
+    const chunks = [];
+    request.on('data', (chunk) => chunks.push(chunk));
+    request.on('end', () => {
+      bodies.push({ type: request.headers['content-type'], body: Buffer.concat(chunks).toString('utf8') });
+      response.writeHead(statuses[Math.min(bodies.length - 1, statuses.length - 1)]).end();
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/rows`, bodies, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+// The session to its end screen by keys; returns the end state.
+async function wholeSession(page, url) {
+  await page.go(url);
+  const session = new Session(page, null);
+  return session.drive((s) => s.screen === 'end');
 }
 
 const Scenarios = {
@@ -274,6 +306,71 @@ const Scenarios = {
     await session.shoot('html-label');
     expectEqual(shown.strayImages, 0, 'the label made no element');
     expectEqual(page.dialogs.length, 0, 'no script of the label ran');
+  },
+
+  async the_rows_go_to_the_submit_address_tried_again(o, browser) {
+    const server = await rowServer([503, 200]);
+    try {
+      const web = exportStudy(o, '--submit-url', server.url);
+      const downloads = join(o.work, 'downloads');
+      const page = await browser.newPage(downloads);
+      const end = await wholeSession(page, `${pathToFileURL(join(web, 'index.html'))}?subject=S5&seed=5`);
+      if (o.shots) await page.screenshot(join(o.shots, 'saved.png'));
+      expectEqual(end.saved, 'server', 'the rows went to the server');
+      expectEqual(end.state, '保存しました', 'the end screen says so');
+      expectEqual(server.bodies.length, 2, 'one refused POST, then one taken');
+      expectEqual(server.bodies[1].type, 'text/csv; charset=utf-8', 'the POST\'s type');
+      compareWithDesktop(server.bodies[1].body, desktopLog(o, '5', 'S5'));
+      expect(!existsSync(join(downloads, 'S5.csv')), 'nothing is downloaded when the server took the rows');
+      // The page's policy lets it reach the submit address and nothing else.
+      const other = await rowServer([200]);
+      try {
+        const reached = await page.evaluate(`fetch(${JSON.stringify(other.url)}, { method: 'POST', body: 'x' }).then(() => 'reached', () => 'blocked')`);
+        expectEqual(reached, 'blocked', 'a POST to another address');
+        expectEqual(other.bodies.length, 0, 'the other server heard nothing');
+      } finally {
+        await other.close();
+      }
+    } finally {
+      await server.close();
+    }
+  },
+
+  async a_server_that_never_takes_the_rows_leaves_them_to_download(o, browser) {
+    const server = await rowServer([500]);
+    try {
+      const web = exportStudy(o, '--submit-url', server.url);
+      const downloads = join(o.work, 'downloads');
+      const page = await browser.newPage(downloads);
+      const end = await wholeSession(page, `${pathToFileURL(join(web, 'index.html'))}?subject=S6&seed=6`);
+      if (o.shots) await page.screenshot(join(o.shots, 'not-saved.png'));
+      expectEqual(end.saved, 'failed', 'the rows were not saved');
+      expectEqual(end.state, '保存できませんでした', 'the end screen says so');
+      expectEqual(server.bodies.length, 4, 'the first try and three more');
+      await page.evaluate(`document.querySelector('.wendro-download').click()`);
+      compareWithDesktop(await waitForFile(join(downloads, 'S6.csv'), 'download'), desktopLog(o, '6', 'S6'));
+    } finally {
+      await server.close();
+    }
+  },
+
+  async under_jatos_the_rows_are_its_result_data(o, browser) {
+    const web = exportStudy(o);
+    // What JATOS serves beside the page, reduced to what the page uses.
+    writeFileSync(
+      join(web, 'jatos.js'),
+      `window.jatos = { urlQueryParameters: { PROLIFIC_PID: 'P7' }, submitted: [],
+         onLoad(start) { setTimeout(start, 0); },
+         submitResultData(text) { this.submitted.push(text); return Promise.resolve(); } };\n`,
+    );
+    const downloads = join(o.work, 'downloads');
+    const page = await browser.newPage(downloads);
+    const end = await wholeSession(page, `${pathToFileURL(join(web, 'index.html'))}?seed=7`);
+    expectEqual(end.saved, 'jatos', 'the rows went to JATOS');
+    expectEqual(end.state, '保存しました', 'the end screen says so');
+    const submitted = await page.evaluate('window.jatos.submitted');
+    expectEqual(submitted.length, 1, 'one result');
+    compareWithDesktop(submitted[0], desktopLog(o, '7', 'P7'));
   },
 
   async a_missing_picture_stops_the_start_with_its_name(o, browser) {
