@@ -21,7 +21,7 @@ fault() {
 doc=share/doc/paired-comparison-kit
 expected=(bin/orvik share/man/man1/orvik.1.gz
   $doc/README.md $doc/docs/researcher-guide.md $doc/docs/architecture.md $doc/docs/figure-fruits.png
-  $doc/copyright $doc/changelog.Debian.gz
+  $doc/copyright $doc/changelog.Debian.gz share/lintian/overrides/paired-comparison-kit
   share/paired-comparison-kit/samples/fruits.txt)
 if [[ $windows == windows ]]; then
   expected+=(bin/wendro libexec/orvik-window share/man/man1/wendro.1.gz
