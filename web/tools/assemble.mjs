@@ -27,7 +27,7 @@ const modules = join(webFolder, 'node_modules');
 export function bundle(entry, readModule) {
   const order = [];
   const seen = new Set();
-  const visit = (name, from) => {
+  const visit = (name) => {
     if (seen.has(name)) return;
     seen.add(name);
     const text = readModule(name);
@@ -49,11 +49,10 @@ export function bundle(entry, readModule) {
       }
       return line;
     });
-    for (const imported of imports) visit(imported, name);
+    for (const imported of imports) visit(imported);
     order.push({ name, body, exported });
-    void from;
   };
-  visit(entry, null);
+  visit(entry);
   const parts = order.map(
     ({ name, body, exported }) =>
       `// ${name}\nconst ${variableOf(name)} = (function () {\n${body.join('\n')}\nreturn { ${exported.join(', ')} };\n})();\n`,
