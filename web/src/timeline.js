@@ -1,8 +1,9 @@
 // The researcher's part of the experiment: jsPsych timeline nodes shown
 // before the session (a consent form) and after its last trial, before the
 // rows are saved (a questionnaire; its answers become columns after the
-// desktop's, the same on every row). The plugins are in jspsych/; name the
-// ones used in index.html. For example:
+// desktop's, the same on every row). index.html loads the plugins in
+// jspsych/ (jsPsychHtmlButtonResponse, jsPsychSurveyText,
+// jsPsychSurveyMultiChoice). For example:
 //
 //   const consent = {
 //     type: jsPsychHtmlButtonResponse,

@@ -76,6 +76,8 @@ function csvRecords(text) {
 const ScreenState = `(() => {
   const q = (s) => document.querySelector(s);
   if (q('.wendro-stopped')) return { screen: 'stopped', text: q('.wendro-stopped').innerText };
+  if (q('#jspsych-html-button-response-stimulus')) return { screen: 'consent', text: q('#jspsych-html-button-response-stimulus').textContent };
+  if (q('#jspsych-survey-text-next')) return { screen: 'questionnaire' };
   if (q('.wendro-download')) return { screen: 'end', text: q('.wendro-text').textContent, saved: q('.wendro-save-state').dataset.saved, state: q('.wendro-save-state').textContent };
   if (q('.wendro-name')) return { screen: 'prompt', text: q('.wendro-text').textContent };
   if (q('.wendro-go')) return { screen: 'text', text: q('.wendro-text').textContent, button: q('.wendro-go').textContent };
@@ -151,6 +153,8 @@ class Session {
           }
           break;
         }
+        case 'consent':
+        case 'questionnaire':
         case 'end':
         case 'stopped':
           throw new Failure(`the page reached its ${state.screen} screen early: ${state.text}`);
@@ -371,6 +375,41 @@ const Scenarios = {
     const submitted = await page.evaluate('window.jatos.submitted');
     expectEqual(submitted.length, 1, 'one result');
     compareWithDesktop(submitted[0], desktopLog(o, '7', 'P7'));
+  },
+
+  async a_consent_form_and_a_questionnaire_around_the_session(o, browser) {
+    const web = exportStudy(o);
+    // The guide's example, as a researcher writes it into timeline.js.
+    writeFileSync(
+      join(web, 'timeline.js'),
+      `const consent = {
+         type: jsPsychHtmlButtonResponse,
+         stimulus: '<p>I have read the information sheet and agree to take part.</p>',
+         choices: ['I agree'],
+       };
+       const questionnaire = { type: jsPsychSurveyText, questions: [{ prompt: 'Your age', name: 'age' }] };
+       Wendro.run({ before: [consent], after: [questionnaire] });\n`,
+    );
+    const downloads = join(o.work, 'downloads');
+    const page = await browser.newPage(downloads);
+    await page.go(`${pathToFileURL(join(web, 'index.html'))}?subject=S8&seed=8`);
+    const session = new Session(page, o.shots);
+    const consent = await session.state('the consent form');
+    expectEqual(consent.screen, 'consent', 'the first screen');
+    await session.shoot('consent');
+    await page.evaluate(`document.querySelector('#jspsych-html-button-response-btngroup button').click()`);
+    await session.drive((s) => s.screen === 'questionnaire');
+    await session.shoot('questionnaire');
+    await page.evaluate(`document.querySelector('#input-0').value = '31'; document.querySelector('#jspsych-survey-text-next').click()`);
+    const end = await session.drive((s) => s.screen === 'end');
+    expectEqual(end.saved, 'downloaded', 'the rows are downloaded');
+    const rows = csvRecords(await waitForFile(join(downloads, 'S8.csv'), 'download'));
+    const desktop = csvRecords(desktopLog(o, '8', 'S8'));
+    expectEqual(rows[0].join(','), `${desktop[0].join(',')},age`, 'the answer\'s column after the desktop\'s');
+    expectEqual(rows.length, TrialCount + 1, 'a row per trial');
+    for (let r = 1; r < rows.length; ++r) expectEqual(rows[r][rows[r].length - 1], '31', `row ${r}: the answer`);
+    const withoutAnswer = rows.map((row) => row.slice(0, -1).map((f) => (/[",\r\n]/.test(f) ? `"${f.replace(/"/g, '""')}"` : f)).join(',') + '\r\n').join('');
+    compareWithDesktop(withoutAnswer, desktopLog(o, '8', 'S8'));
   },
 
   async a_missing_picture_stops_the_start_with_its_name(o, browser) {
