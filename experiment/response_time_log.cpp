@@ -40,6 +40,8 @@ const std::string& UnfilledLog(const std::string& path) {
 
 }  // namespace
 
+std::string_view ResponseTimeLogHeader() { return Header; }
+
 void RefuseFilledLog(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0 ||

@@ -44,6 +44,10 @@ class ResponseTimeLog {
   std::string seed_;
 };
 
+// The header line of the log, without its line end: the columns every row
+// has, in their order.
+std::string_view ResponseTimeLogHeader();
+
 // A log is made for one session: throws the KitError that refuses a regular
 // file at `path` holding rows (an earlier subject's, when the same command
 // line is run again) or anything but a header line, which would be emptied.

@@ -9,6 +9,7 @@
 #include "experiment/balanced_schedule.h"
 #include "experiment/experiment_run.h"
 #include "experiment/response_time_log.h"
+#include "experiment/web_export.h"
 #include "toolkit/errors.h"
 #include "toolkit/integer_text.h"
 #include "toolkit/line_ends.h"
@@ -19,10 +20,10 @@ namespace kit::experiment {
 
 namespace {
 
-constexpr std::array<std::string_view, 17> KeyNames{
+constexpr std::array<std::string_view, 18> KeyNames{
     "stimuli", "instructions", "practice",      "progress",  "interval_ms",  "fixation",
     "thanks",  "fullscreen",   "lang",          "title",     "name_prompt",  "start",
-    "announce", "practice_mark", "left_button", "right_button", "next",
+    "announce", "practice_mark", "left_button", "right_button", "next",       "submit_url",
 };
 
 // A text the subject sees that a key sets, with its two defaults.
@@ -87,7 +88,8 @@ std::optional<bool> YesOrNo(std::string_view text) {
 }  // namespace
 
 bool SessionKeys::Any() const {
-  if (stimuli || instructions || practice || progress || intervalMs || fixation || fullscreen || lang) return true;
+  if (stimuli || instructions || practice || progress || intervalMs || fixation || fullscreen || lang || submitUrl)
+    return true;
   return std::ranges::any_of(TextKeys, [this](const TextKey& t) { return (texts.*t.given).has_value(); });
 }
 
@@ -137,7 +139,11 @@ std::string SetSessionKey(SessionKeys& keys, std::string_view key, std::string_v
   else if (key == "interval_ms") return number(keys.intervalMs, MaxIntervalMilliseconds);
   else if (key == "fixation") return yesNo(keys.fixation);
   else if (key == "fullscreen") return yesNo(keys.fullscreen);
-  else if (value == "ja") keys.lang = Language::Japanese;
+  else if (key == "submit_url") {
+    if (WebOrigin(value).empty())
+      return "submit_url takes an http:// or https:// address with a host: " + Quoted(value);
+    keys.submitUrl = std::string(value);
+  } else if (value == "ja") keys.lang = Language::Japanese;
   else if (value == "en") keys.lang = Language::English;
   else return "lang takes ja or en: " + Quoted(value);
   return {};
@@ -182,6 +188,7 @@ SessionKeys Overlay(const SessionKeys& file, const SessionKeys& options) {
   if (options.fixation) keys.fixation = options.fixation;
   if (options.fullscreen) keys.fullscreen = options.fullscreen;
   if (options.lang) keys.lang = options.lang;
+  if (options.submitUrl) keys.submitUrl = options.submitUrl;
   for (const TextKey& t : TextKeys)
     if (options.texts.*t.given) keys.texts.*t.given = options.texts.*t.given;
   return keys;
@@ -195,7 +202,9 @@ Session SessionFrom(const SessionKeys& keys, std::string instructionsText, bool 
   session.intervalMs = keys.intervalMs.value_or(0);
   session.fixation = keys.fixation.value_or(false);
   session.fullscreen = keys.fullscreen.value_or(studyFile);
-  session.texts = DefaultTexts(keys.lang.value_or(Language::Japanese));
+  session.lang = keys.lang.value_or(Language::Japanese);
+  session.texts = DefaultTexts(session.lang);
+  session.submitUrl = keys.submitUrl.value_or(std::string());
   for (const TextKey& t : TextKeys)
     if (keys.texts.*t.given) session.texts.*t.text = *(keys.texts.*t.given);
   return session;

@@ -99,6 +99,9 @@ struct SessionKeys {
   std::optional<bool> fullscreen;
   std::optional<Language> lang;
   GivenTexts texts;
+  // Where a web experiment sends each subject's rows (an http or https
+  // address); the desktop session does not use it.
+  std::optional<std::string> submitUrl;
 
   // Whether any setting is given.
   bool Any() const;
@@ -107,7 +110,7 @@ struct SessionKeys {
 // The keys, as a study file spells them: stimuli, instructions, practice,
 // progress, interval_ms, fixation, thanks, fullscreen, lang, title,
 // name_prompt, start, announce, practice_mark, left_button, right_button,
-// next.
+// next, submit_url.
 std::span<const std::string_view> SessionKeyNames();
 
 // Sets `key` (a study file's spelling) from `value`. Returns why that cannot
@@ -132,7 +135,9 @@ struct Session {
   int intervalMs = 0;
   bool fixation = false;
   bool fullscreen = false;
+  Language lang = Language::Japanese;
   SessionTexts texts = DefaultTexts(Language::Japanese);
+  std::string submitUrl;  // empty: none; for the web experiment alone
   // Said before the window opens, one line each (a label that a 1280-pixel
   // screen draws smaller, with its file and line).
   std::vector<std::string> warnings;
@@ -153,6 +158,8 @@ struct StudyOptions {
   // The session options as given, over those of the study file; their
   // `stimuli` is left out here, it is stimuliFile.
   SessionKeys session;
+  // With a folder, no window: the session is written there as a web experiment.
+  std::string webFolder;
 
   // Whether the window runs a whole session rather than the trials alone: a
   // study file or any session option.

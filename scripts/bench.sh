@@ -146,6 +146,45 @@ if command -v Rscript >/dev/null; then
 else
   echo "R: Rscript is not installed; its comparisons are left out"
 fi
+# The browser session: the export of a study of 20 pictures (each decoded
+# whole by the check, then copied) against an empty process; and how soon the
+# exported page shows its first pair, opened from file:// in a headless
+# Chromium already running (the goals: both within a second).
+wendro=$build/bin/wendro
+if [[ -x $wendro && -f $build/share/paired-comparison-kit/web/files.txt ]]; then
+  mkdir -p "$work/pictures"
+  # A photograph's size: 1024 x 768, noise that does not compress (2.3 MB).
+  node -e '
+    const zlib = require("zlib"), fs = require("fs");
+    const table = Array.from({ length: 256 }, (_, n) => { for (let k = 0; k < 8; ++k) n = n & 1 ? 0xedb88320 ^ (n >>> 1) : n >>> 1; return n >>> 0; });
+    const crc32 = (b) => { let c = 0xffffffff; for (const v of b) c = table[(c ^ v) & 255] ^ (c >>> 8); return (c ^ 0xffffffff) >>> 0; };
+    const w = 1024, h = 768, raw = Buffer.alloc((w * 3 + 1) * h);
+    let x = 12345;
+    for (let i = 0; i < raw.length; ++i) raw[i] = i % (w * 3 + 1) === 0 ? 0 : (x = (x * 1103515245 + 12345) >>> 0) >>> 24;
+    const chunk = (type, data) => {
+      const head = Buffer.alloc(8); head.writeUInt32BE(data.length); head.write(type, 4);
+      const crc = Buffer.alloc(4); crc.writeUInt32BE(crc32(Buffer.concat([Buffer.from(type), data])));
+      return Buffer.concat([head, data, crc]);
+    };
+    const ihdr = Buffer.alloc(13); ihdr.writeUInt32BE(w); ihdr.writeUInt32BE(h, 4); ihdr.set([8, 2, 0, 0, 0], 8);
+    fs.writeFileSync(process.argv[1], Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+      chunk("IHDR", ihdr), chunk("IDAT", zlib.deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]));
+  ' "$work/photo.png"
+  for ((s = 1; s <= 20; ++s)); do
+    cp "$work/photo.png" "$work/pictures/picture$s.png"
+    printf 'stimulus %d\tpictures/picture%d.png\n' "$s" "$s" >>"$work/stimuli20.txt"
+  done
+  printf 'stimuli = stimuli20.txt\n' >"$work/study20.txt"
+  compare "wendro --web, 20 pictures vs empty" "$wendro" --study "$work/study20.txt" --web "$work/web20" -- /bin/true
+  if command -v node >/dev/null && [[ -x /usr/bin/chromium ]]; then
+    printf '%-34s %s\n' "page ready for the first pair (ms)" \
+      "$(node web/tests/browser/page_ready.mjs "$work/web20/index.html" "$runs")"
+  else
+    echo "page ready: node or /usr/bin/chromium is missing; left out"
+  fi
+else
+  echo "wendro --web: $wendro or its web files are missing; left out"
+fi
 echo "($runs pairs each after $warmup unmeasured; $(nproc) processors)"
 
 # The figure at scale: the long-format study of scripts/bench_long.sh with

@@ -36,7 +36,7 @@ struct ValueOption {
   std::string (*apply)(experiment::StudyOptions& study, const std::string& value) = nullptr;
 };
 
-constexpr std::array<ValueOption, 20> ValueOptions{{
+constexpr std::array<ValueOption, 22> ValueOptions{{
     {"--stimuli", "",
      [](experiment::StudyOptions& study, const std::string& file) {
        study.stimuliFile = file;
@@ -61,7 +61,13 @@ constexpr std::array<ValueOption, 20> ValueOptions{{
        study.studyFile = file;
        return std::string();
      }},
+    {"--web", "",
+     [](experiment::StudyOptions& study, const std::string& folder) {
+       study.webFolder = folder;
+       return std::string();
+     }},
     {"--instructions", "instructions"},
+    {"--submit-url", "submit_url"},
     {"--practice", "practice"},
     {"--progress", "progress"},
     {"--interval-ms", "interval_ms"},
@@ -97,6 +103,7 @@ constexpr std::string_view Usage =
     "              [--practice-mark TEXT] [--left-button TEXT]\n"
     "              [--right-button TEXT] [--next TEXT]\n"
     "       wendro --choose-study\n"
+    "       wendro [--study FILE] [session options] [--submit-url URL] --web FOLDER\n"
     "       wendro --help | --version\n"
     "\n"
     "Takes one subject through a paired-comparison experiment: without options\n"
@@ -134,6 +141,13 @@ constexpr std::string_view Usage =
     "  --fixation yes|no  a \"+\" during that interval\n"
     "  --thanks TEXT   the end screen's text (default ありがとうございました)\n"
     "  --fullscreen yes|no  cover the whole screen; yes by default with --study\n"
+    "  --web FOLDER    open no window: write the session as a web experiment into\n"
+    "                  FOLDER (index.html, the scripts, jsPsych, the pictures), to\n"
+    "                  open from the disk or put on a web server; each subject's\n"
+    "                  name and seed come from the page's address (?subject=,\n"
+    "                  ?seed=) or are asked for and drawn there\n"
+    "  --submit-url URL  with --web: the page POSTs each subject's rows (CSV) to\n"
+    "                  this http or https address at the end, else it downloads them\n"
     "\n"
     "Every text the subject sees in a session, each a key too (default Japanese):\n"
     "\n"
@@ -153,9 +167,9 @@ constexpr std::string_view Usage =
     "The window system is chosen by QT_QPA_PLATFORM (xcb, wayland, offscreen).\n"
     "\n"
     "Exit status: 0 when the window has closed (or the study file dialog was\n"
-    "cancelled), 1 when the study file, the\n"
-    "stimulus file, the instructions or the log cannot be used, 2 for a usage\n"
-    "error.\n";
+    "cancelled) or the web experiment is written, 1 when the study file, the\n"
+    "stimulus file, the instructions or the log cannot be used or the web\n"
+    "experiment cannot be written, 2 for a usage error.\n";
 
 const JobOption* JobOptionNamed(std::string_view argument) {
   auto found = std::ranges::find_if(JobOptions, [&](const JobOption& entry) {
@@ -215,6 +229,10 @@ ParsedWendroCommandLine ParseWendroCommandLine(const std::vector<std::string>& a
     }
     if (value.empty()) return UsageProblem{name + " needs a value"};
     if (std::string why = Apply(*entry, line.study, value); !why.empty()) return UsageProblem{why};
+  }
+  if (!line.study.webFolder.empty()) {
+    if (!line.study.logFile.empty()) return UsageProblem{"--web takes no --log: the page saves each subject's rows"};
+    if (line.study.seed) return UsageProblem{"--web takes no --seed: each subject's seed comes with the page's address or is drawn"};
   }
   return line;
 }

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -5,6 +7,7 @@
 
 #include "experiment/experiment_run.h"
 #include "experiment/session.h"
+#include "experiment/web_export.h"
 #include "toolkit/display.h"
 #include "toolkit/errors.h"
 #include "toolkit/qt/application.h"
@@ -32,6 +35,30 @@ int OpenLog(const experiment::StudyOptions& options) {
   if (options.logFile.empty()) return 0;
   try {
     TheRun.UseLog(options.logFile, options.seed);
+  } catch (const toolkit::KitError& error) {
+    return ReportRefusal(error);
+  }
+  return 0;
+}
+
+// The browser session's files: beside the program as the install lays them
+// out, which the build tree mirrors.
+std::string WebFilesFolder(const char* argv0) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  const std::string path = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string(argv0);
+  return path.substr(0, path.find_last_of('/') + 1) + WENDRO_WEB_FILES;
+}
+
+// --web: the prepared study written as a web experiment; no window.
+int ExportWeb(const experiment::StudyOptions& options, const experiment::Session& session, const char* argv0) {
+  try {
+    const experiment::WebExportResult result =
+        experiment::ExportWebStudy({&TheRun.Stimuli(), &session}, WebFilesFolder(argv0), options.webFolder);
+    std::printf("wendro: the web experiment is in %s: open index.html there in a browser, or put the folder on a web "
+                "server\n",
+                options.webFolder.c_str());
+    if (result.keptTimeline) std::printf("wendro: its timeline.js was kept as it was\n");
   } catch (const toolkit::KitError& error) {
     return ReportRefusal(error);
   }
@@ -96,6 +123,7 @@ int Main(int argc, char** argv) {
     return ReportRefusal(error);
   }
   ReportWarnings(session);
+  if (!line.study.webFolder.empty()) return ExportWeb(line.study, session, argv[0]);
   if (!toolkit::DisplayNamedInEnvironment()) {
     ReportNoDisplay(toolkit::DisplaySettings());
     return 2;

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::string AllKeys =
     "stimuli, instructions, practice, progress, interval_ms, fixation, thanks, fullscreen, lang, title, "
-    "name_prompt, start, announce, practice_mark, left_button, right_button, next";
+    "name_prompt, start, announce, practice_mark, left_button, right_button, next, submit_url";
 
 struct BadStudy {
   const char* name;
@@ -160,8 +160,24 @@ INSTANTIATE_TEST_SUITE_P(
         {"NotUtf8", "thanks = \x82\xA0\x82\xE8\n", 1, "the line is not UTF-8 text; save the study file as UTF-8."},
         {"ControlCharacterInAValue", "thanks = a\x01z\n", 1,
          "the value of thanks has a control character; a value is one line of printable text."},
+        {"SubmitAddressNotHttp", "submit_url = ftp://lab.example.org/in\n", 1,
+         "submit_url takes an http:// or https:// address with a host: \"ftp://lab.example.org/in\""},
+        {"SubmitAddressWithoutHost", "submit_url = https:///in\n", 1,
+         "submit_url takes an http:// or https:// address with a host: \"https:///in\""},
+        {"SubmitAddressThatCouldWidenThePolicy", "submit_url = https://a.org;script-src *\n", 1,
+         "submit_url takes an http:// or https:// address with a host: \"https://a.org;script-src *\""},
     }),
     test_support::CaseName);
+
+TEST(SessionSettings, ASubmitAddressReachesTheSessionAndAnOptionOverridesIt) {
+  const SessionKeys file = ReadStudyFile("submit_url = https://lab.example.org/rows?study=3\n", "s");
+  EXPECT_TRUE(file.Any());
+  EXPECT_EQ(SessionFrom(file, "", true).submitUrl, "https://lab.example.org/rows?study=3");
+  EXPECT_EQ(SessionFrom(SessionKeys{}, "", true).submitUrl, "");
+  SessionKeys options;
+  ASSERT_EQ(SetSessionKey(options, "submit_url", "http://127.0.0.1:8080/in"), "");
+  EXPECT_EQ(SessionFrom(Overlay(file, options), "", true).submitUrl, "http://127.0.0.1:8080/in");
+}
 
 TEST(SessionSettings, AnOptionOverridesTheStudyFileAndTheRestStays) {
   const SessionKeys file = ReadStudyFile("practice = 2\nprogress = yes\nthanks = 終わり\n", "s");

@@ -4,7 +4,9 @@
 # in its place, the manual pages gzip, and the installed orvik analysing the
 # installed sample study into the golden report, silently; with the window
 # programs, it also draws the joint plot as a PNG through the installed
-# orvik-window. Prints a line for each fault and exits 1 on any; prints
+# orvik-window, and when the source tree has the browser session's npm
+# packages (web/node_modules), the installed wendro writes a web experiment
+# from the one installed copy of its files. Prints a line for each fault and exits 1 on any; prints
 # nothing and exits 0 when all is well.
 #
 # installed_tree.sh PREFIX SOURCE_DIR windows|no-windows
@@ -25,6 +27,12 @@ if [[ $windows == windows ]]; then
   expected+=(bin/wendro libexec/orvik-window share/man/man1/wendro.1.gz
     share/applications/orvik.desktop share/applications/wendro.desktop
     share/icons/hicolor/scalable/apps/orvik.svg share/icons/hicolor/scalable/apps/wendro.svg)
+fi
+web=share/paired-comparison-kit/web
+with_web=no
+if [[ $windows == windows && -d $source_dir/web/node_modules/jspsych ]]; then
+  with_web=yes
+  expected+=("$web/files.txt" "$web/LICENSES.txt" "$web/index.html" "$web/wendro-web.js" "$web/jspsych/jspsych.js")
 fi
 for file in "${expected[@]}"; do
   if [[ ! -s $prefix/$file ]]; then
@@ -67,5 +75,17 @@ cmp -s "$source_dir/analysis/tests/golden/fruits.report" "$scratch/report" ||
 if [[ $windows == windows ]] &&
   [[ $(head -c 8 "$scratch/plot.png" 2>/dev/null | od -An -tx1 | tr -d ' \n') != 89504e470d0a1a0a ]]; then
   fault "the installed orvik-window drew no PNG plot"
+fi
+if [[ $with_web == yes ]]; then
+  grep -q "jsPsych" "$prefix/$web/LICENSES.txt" 2>/dev/null || fault "the installed web files lack jsPsych's licence"
+  copies=$(find "$prefix" -name jspsych.js | wc -l)
+  ((copies == 1)) || fault "jspsych.js is installed $copies times, not once"
+  printf 'Apple\nPear\n' >"$scratch/stimuli.txt"
+  printf 'stimuli = stimuli.txt\n' >"$scratch/study.txt"
+  if ! "$prefix/bin/wendro" --study "$scratch/study.txt" --web "$scratch/web" >"$scratch/out" 2>"$scratch/err"; then
+    fault "the installed wendro --web failed: $(cat "$scratch/err")"
+  elif [[ ! -s $scratch/web/index.html || ! -s $scratch/web/study.js || ! -s $scratch/web/jspsych/jspsych.js ]]; then
+    fault "the installed wendro --web wrote no whole experiment: $(ls -R "$scratch/web")"
+  fi
 fi
 ((faults == 0))

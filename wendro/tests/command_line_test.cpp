@@ -30,6 +30,8 @@ TEST_P(AcceptedCommandLine, GivesItsJob) {
   EXPECT_EQ(line.study.stimuliFile, GetParam().study.stimuliFile);
   EXPECT_EQ(line.study.seed, GetParam().study.seed);
   EXPECT_EQ(line.study.logFile, GetParam().study.logFile);
+  EXPECT_EQ(line.study.studyFile, GetParam().study.studyFile);
+  EXPECT_EQ(line.study.webFolder, GetParam().study.webFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,12 +43,14 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"StimuliSeedAndLog",
                  {"--stimuli", "s.txt", "--seed", "42", "--log", "rt.csv"},
                  WendroJob::Window,
-                 {"s.txt", 42, "rt.csv", "", {}}},
+                 {"s.txt", 42, "rt.csv", "", {}, ""}},
         Accepted{"ValuesAfterEquals",
                  {"--log=rt.csv", "--seed=18446744073709551615"},
                  WendroJob::Window,
-                 {"", 18446744073709551615ull, "rt.csv", "", {}}},
-        Accepted{"SeedAloneShufflesTheFruits", {"--seed", "0"}, WendroJob::Window, {"", 0, "", "", {}}}}),
+                 {"", 18446744073709551615ull, "rt.csv", "", {}, ""}},
+        Accepted{"SeedAloneShufflesTheFruits", {"--seed", "0"}, WendroJob::Window, {"", 0, "", "", {}, ""}},
+        Accepted{"WebFolderForAStudy", {"--study", "study.txt", "--web", "web"}, WendroJob::Window,
+                 {"", std::nullopt, "", "study.txt", {}, "web"}}}),
     test_support::CaseName);
 
 struct SessionLine {
@@ -160,6 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"FullscreenWithoutValue", {"--fullscreen"}, "--fullscreen needs a value"},
         Rejected{"ThanksEmpty", {"--thanks="}, "--thanks needs a value"},
         Rejected{"AKeyThatIsNoOption", {"--study_file", "x"}, "unknown option '--study_file'"},
+        Rejected{"WebWithALog", {"--study", "s.txt", "--web", "web", "--log", "rt.csv"},
+                 "--web takes no --log: the page saves each subject's rows"},
+        Rejected{"WebWithASeed", {"--seed", "3", "--web", "web"},
+                 "--web takes no --seed: each subject's seed comes with the page's address or is drawn"},
+        Rejected{"WebWithoutFolder", {"--study", "s.txt", "--web"}, "--web needs a value"},
         Rejected{"LangNotKnown", {"--lang", "de"}, "--lang takes ja or en: \"de\""},
         Rejected{"ATextInBothSpellings", {"--left-button", "a", "--left_button", "b"}, "--left-button is given twice"},
         Rejected{"ATextWithALineBreak", {"--announce", "a\nb"},

@@ -506,7 +506,7 @@ TEST(ChooseStudyDialog, AsksAgainAfterARefusalAndEndsOnACancel) {
   EXPECT_EQ(dialogs.errors[0].text.toStdString(),
             "unknown key \"practise\"; the keys are stimuli, instructions, practice, progress, interval_ms, fixation, "
             "thanks, fullscreen, lang, title, name_prompt, start, announce, practice_mark, left_button, right_button, "
-            "next.");
+            "next, submit_url.");
   EXPECT_NE(dialogs.errors[0].detail.toStdString().find("bad.txt\", line 1"), std::string::npos)
       << dialogs.errors[0].detail.toStdString();
   EXPECT_NE(dialogs.errors[1].detail.toStdString().find("instructions file"), std::string::npos)

@@ -80,7 +80,7 @@ study_refused() {  # name, expected message, study file content, options...
 
 scenario_a_study_file_that_cannot_be_used_is_refused_before_any_window_opens() {
   study_refused "unknown key" \
-    'unknown key "practise"; the keys are stimuli, instructions, practice, progress, interval_ms, fixation, thanks, fullscreen, lang, title, name_prompt, start, announce, practice_mark, left_button, right_button, next. (study file "study.txt", line 2)' \
+    'unknown key "practise"; the keys are stimuli, instructions, practice, progress, interval_ms, fixation, thanks, fullscreen, lang, title, name_prompt, start, announce, practice_mark, left_button, right_button, next, submit_url. (study file "study.txt", line 2)' \
     '# fruit\npractise = 2\n'
   study_refused "bad value" 'interval_ms takes a whole number from 0 to 10000: "fast" (study file "study.txt", line 1)' \
     'interval_ms = fast\n'
