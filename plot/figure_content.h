@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/scores_csv.h"
+#include "analysis/study_labels.h"
 #include "analysis/workspace.h"
 #include "plot/figure_layout.h"
 #include "toolkit/errors.h"

@@ -326,7 +326,7 @@ TEST_P(PlotOptionTable, ParsesTheExport) {
   EXPECT_TRUE(NeedsWindowSystem(*command));
 }
 
-using Format = PlotExport::Format;
+using Format = plot::ExportFormat;
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, PlotOptionTable,
@@ -377,7 +377,7 @@ TEST_P(FigureOptionTable, ParsesTheFigure) {
   }
 }
 
-FigureExport Figure(const char* file, FigureExport::Format format) {
+FigureExport Figure(const char* file, plot::ExportFormat format) {
   FigureExport figure;
   figure.file = file;
   figure.format = format;
@@ -389,7 +389,7 @@ FigureExport With(FigureExport figure, void (*change)(FigureExport&)) {
   return figure;
 }
 
-using FigureFormat = FigureExport::Format;
+using FigureFormat = plot::ExportFormat;
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, FigureOptionTable,

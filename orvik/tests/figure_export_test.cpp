@@ -49,7 +49,7 @@ struct CrowdedStudy {
 
 FigureExport Svg() {
   FigureExport figure;
-  figure.format = FigureExport::Format::Svg;
+  figure.format = plot::ExportFormat::Svg;
   return figure;
 }
 
@@ -159,13 +159,10 @@ TEST(FigureEllipses, AreEachCentredOnTheCircleOfItsStimulusAndNamedInTheLegend) 
   // still stands on the estimate, where the circle is.
   std::vector<analysis::ConfidenceEllipse> ellipses(3);
   const long double spread[3][3] = {{0.004L, 0.001L, 0.002L}, {0.002L, -0.001L, 0.006L}, {0.01L, 0, 0.003L}};
-  for (int i = 0; i < 3; ++i) {
-    ellipses[std::size_t(i)].centreX = study.workspace->StimulusScores(i + 1, 1) + 0.05L;
-    ellipses[std::size_t(i)].centreY = study.workspace->StimulusScores(i + 1, 2) - 0.03L;
-    ellipses[std::size_t(i)].varianceX = spread[i][0];
-    ellipses[std::size_t(i)].covariance = spread[i][1];
-    ellipses[std::size_t(i)].varianceY = spread[i][2];
-  }
+  for (int i = 0; i < 3; ++i)
+    ellipses[std::size_t(i)] = analysis::EllipseOfCovariance(study.workspace->StimulusScores(i + 1, 1) + 0.05L,
+                                                             study.workspace->StimulusScores(i + 1, 2) - 0.03L,
+                                                             spread[i][0], spread[i][1], spread[i][2]);
   for (FigureExport::Language language : {FigureExport::Language::Japanese, FigureExport::Language::English}) {
     FigureExport figure = Svg();
     figure.language = language;
