@@ -190,9 +190,9 @@ std::optional<std::string> ApplyDpi(OrvikCommandLine& command, std::string_view 
 
 std::optional<std::string> ApplyLang(OrvikCommandLine& command, std::string_view text) {
   if (text == "ja")
-    FigureOf(command).language = FigureExport::Language::Japanese;
+    FigureOf(command).language = plot::FigureLanguage::Japanese;
   else if (text == "en")
-    FigureOf(command).language = FigureExport::Language::English;
+    FigureOf(command).language = plot::FigureLanguage::English;
   else
     return "--lang needs ja or en: '" + std::string(text) + "'";
   return std::nullopt;
@@ -200,11 +200,11 @@ std::optional<std::string> ApplyLang(OrvikCommandLine& command, std::string_view
 
 std::optional<std::string> ApplySubjects(OrvikCommandLine& command, std::string_view text) {
   if (text == "labels")
-    FigureOf(command).subjects = FigureExport::Subjects::Labels;
+    FigureOf(command).subjects = plot::SubjectMarks::Labels;
   else if (text == "points")
-    FigureOf(command).subjects = FigureExport::Subjects::Points;
+    FigureOf(command).subjects = plot::SubjectMarks::Points;
   else if (text == "none")
-    FigureOf(command).subjects = FigureExport::Subjects::None;
+    FigureOf(command).subjects = plot::SubjectMarks::None;
   else
     return "--subjects needs labels, points or none: '" + std::string(text) + "'";
   return std::nullopt;

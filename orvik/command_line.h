@@ -40,8 +40,6 @@ struct PlotExport {
 // The figure for a paper written beside the report (--figure FILE), in the
 // format that the file's extension names (plot::ExportFormatOf).
 struct FigureExport {
-  enum class Language { Japanese, English };
-  enum class Subjects { Labels, Points, None };
   std::string file;
   plot::ExportFormat format = plot::ExportFormat::Pdf;
   int dim1 = 1;  // across; a dimension the study does not keep fails the run
@@ -49,9 +47,9 @@ struct FigureExport {
   int widthMm = 160;
   int heightMm = 120;
   int dpi = 300;  // for PNG; PDF and SVG are vectors
-  Language language = Language::Japanese;
+  plot::FigureLanguage language = plot::FigureLanguage::Japanese;
   // None given: labels for up to plot::MostLabelledSubjects subjects, points above.
-  std::optional<Subjects> subjects;
+  std::optional<plot::SubjectMarks> subjects;
   std::string title;  // none when empty
 };
 

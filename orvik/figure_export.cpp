@@ -33,12 +33,8 @@ plot::FigureRequest RequestOf(const FigureExport& figure) {
   plot::FigureRequest request;
   request.dimension1 = figure.dim1;
   request.dimension2 = figure.dim2;
-  request.language = figure.language == FigureExport::Language::English ? plot::FigureLanguage::English
-                                                                         : plot::FigureLanguage::Japanese;
-  if (figure.subjects)
-    request.subjectMarks = *figure.subjects == FigureExport::Subjects::Points ? plot::SubjectMarks::Points
-                           : *figure.subjects == FigureExport::Subjects::None ? plot::SubjectMarks::None
-                                                                              : plot::SubjectMarks::Labels;
+  request.language = figure.language;
+  request.subjectMarks = figure.subjects;
   request.title = figure.title;
   return request;
 }

@@ -16,8 +16,6 @@ namespace kit::plot {
 // uses them (the workspace's scores after a run, each dimension multiplied by
 // √λ), its labels, and the axis titles with each dimension's η² and share.
 
-enum class FigureLanguage { Japanese, English };
-
 // The labels of the figure's points as UTF-8, stimuli and subjects in order.
 struct FigureLabels {
   std::vector<std::string> stimuli;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/confidence_ellipse.h"
+#include "plot/export_format.h"
 #include "plot/plot_surface.h"
 
 namespace kit::plot {
@@ -50,8 +51,6 @@ struct FigureMark {
   std::string label;
   std::vector<analysis::ConfidenceEllipse> ellipses;
 };
-
-enum class SubjectMarks { Labels, Points, None };
 
 // What the figure shows, in words and scores.
 struct FigureContent {

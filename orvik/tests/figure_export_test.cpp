@@ -69,7 +69,7 @@ TEST(FigureWarnings, ManySubjectsAreDrawnAsPointsAndSaySoOnceUnlessLabelsAreAske
   EXPECT_EQ(points.content.count("S1<"), 0) << "a subject's label is drawn";
 
   FigureExport labelled = Svg();
-  labelled.subjects = FigureExport::Subjects::Labels;
+  labelled.subjects = plot::SubjectMarks::Labels;
   labelled.widthMm = 40;  // room for a few dozen of them
   labelled.heightMm = 30;
   const FigureFile labels = FigureFileContent(*study.workspace, study.labels, labelled);
@@ -163,7 +163,7 @@ TEST(FigureEllipses, AreEachCentredOnTheCircleOfItsStimulusAndNamedInTheLegend) 
     ellipses[std::size_t(i)] = analysis::EllipseOfCovariance(study.workspace->StimulusScores(i + 1, 1) + 0.05L,
                                                              study.workspace->StimulusScores(i + 1, 2) - 0.03L,
                                                              spread[i][0], spread[i][1], spread[i][2]);
-  for (FigureExport::Language language : {FigureExport::Language::Japanese, FigureExport::Language::English}) {
+  for (plot::FigureLanguage language : {plot::FigureLanguage::Japanese, plot::FigureLanguage::English}) {
     FigureExport figure = Svg();
     figure.language = language;
     const FigureFile file = FigureFileContent(*study.workspace, study.labels, figure, ellipses);
@@ -177,7 +177,7 @@ TEST(FigureEllipses, AreEachCentredOnTheCircleOfItsStimulusAndNamedInTheLegend) 
       EXPECT_LT(nearest, 0.01) << "an ellipse at " << ellipse.x() << ", " << ellipse.y();
     }
     const QStringList texts = ElementTexts(file.content, QStringLiteral("text"));
-    EXPECT_TRUE(texts.contains(language == FigureExport::Language::English ? QStringLiteral("95% confidence ellipse")
+    EXPECT_TRUE(texts.contains(language == plot::FigureLanguage::English ? QStringLiteral("95% confidence ellipse")
                                                                           : QStringLiteral("95% 信頼楕円")))
         << texts.join(u'|').toStdString();
   }
