@@ -188,25 +188,32 @@ std::optional<std::string> ApplyDpi(OrvikCommandLine& command, std::string_view 
   return std::nullopt;
 }
 
+// The value a keyword of `words` stands for, or nothing for any other text.
+template <typename Value, std::size_t Count>
+std::optional<Value> Keyword(std::string_view text,
+                             const std::array<std::pair<std::string_view, Value>, Count>& words) {
+  for (const auto& [word, value] : words)
+    if (text == word) return value;
+  return std::nullopt;
+}
+
 std::optional<std::string> ApplyLang(OrvikCommandLine& command, std::string_view text) {
-  if (text == "ja")
-    FigureOf(command).language = plot::FigureLanguage::Japanese;
-  else if (text == "en")
-    FigureOf(command).language = plot::FigureLanguage::English;
-  else
-    return "--lang needs ja or en: '" + std::string(text) + "'";
+  static constexpr std::array<std::pair<std::string_view, plot::FigureLanguage>, 2> Words{
+      {{"ja", plot::FigureLanguage::Japanese}, {"en", plot::FigureLanguage::English}}};
+  const std::optional<plot::FigureLanguage> language = Keyword(text, Words);
+  if (!language) return "--lang needs ja or en: '" + std::string(text) + "'";
+  FigureOf(command).language = *language;
   return std::nullopt;
 }
 
 std::optional<std::string> ApplySubjects(OrvikCommandLine& command, std::string_view text) {
-  if (text == "labels")
-    FigureOf(command).subjects = plot::SubjectMarks::Labels;
-  else if (text == "points")
-    FigureOf(command).subjects = plot::SubjectMarks::Points;
-  else if (text == "none")
-    FigureOf(command).subjects = plot::SubjectMarks::None;
-  else
-    return "--subjects needs labels, points or none: '" + std::string(text) + "'";
+  static constexpr std::array<std::pair<std::string_view, plot::SubjectMarks>, 3> Words{
+      {{"labels", plot::SubjectMarks::Labels},
+       {"points", plot::SubjectMarks::Points},
+       {"none", plot::SubjectMarks::None}}};
+  const std::optional<plot::SubjectMarks> subjects = Keyword(text, Words);
+  if (!subjects) return "--subjects needs labels, points or none: '" + std::string(text) + "'";
+  FigureOf(command).subjects = *subjects;
   return std::nullopt;
 }
 
@@ -244,10 +251,11 @@ std::optional<std::string> ApplyBootstrapCsv(OrvikCommandLine& command, std::str
 }
 
 std::optional<std::string> ApplyEncoding(OrvikCommandLine& command, std::string_view name) {
-  const std::string lower = Lowercase(name);
-  if (lower == "shift-jis") command.encoding = analysis::DataEncoding::ShiftJis;
-  else if (lower == "utf-8") command.encoding = analysis::DataEncoding::Utf8;
-  else return "--encoding needs shift-jis or utf-8: '" + std::string(name) + "'";
+  static constexpr std::array<std::pair<std::string_view, analysis::DataEncoding>, 2> Words{
+      {{"shift-jis", analysis::DataEncoding::ShiftJis}, {"utf-8", analysis::DataEncoding::Utf8}}};
+  const std::optional<analysis::DataEncoding> encoding = Keyword(Lowercase(name), Words);
+  if (!encoding) return "--encoding needs shift-jis or utf-8: '" + std::string(name) + "'";
+  command.encoding = *encoding;
   return std::nullopt;
 }
 
@@ -258,9 +266,11 @@ std::optional<std::string> ApplyOutput(OrvikCommandLine& command, std::string_vi
 }
 
 std::optional<std::string> ApplyInput(OrvikCommandLine& command, std::string_view format) {
-  if (format == "long") command.input = InputFormat::Long;
-  else if (format == "data") command.input = InputFormat::Data;
-  else return "--input needs long or data: '" + std::string(format) + "'";
+  static constexpr std::array<std::pair<std::string_view, InputFormat>, 2> Words{
+      {{"long", InputFormat::Long}, {"data", InputFormat::Data}}};
+  const std::optional<InputFormat> input = Keyword(format, Words);
+  if (!input) return "--input needs long or data: '" + std::string(format) + "'";
+  command.input = *input;
   return std::nullopt;
 }
 
