@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -10,68 +9,14 @@
 #include <thread>
 
 #include "analysis/floating_point.h"
-#include "analysis/scores_csv.h"
-#include "toolkit/csv.h"
 #include "toolkit/errors.h"
-#include "toolkit/integer_text.h"
 
 namespace kit::analysis {
 
 namespace {
 
-using Reals = std::vector<long double>;
-
 std::size_t At(int row, int column, int columns) {
   return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column);
-}
-
-// Column j of the k x k matrix a (row by row) as a dot product with column l
-// of b.
-long double ColumnDot(const Reals& a, int j, const Reals& b, int l, int k) {
-  long double sum = 0;
-  for (int r = 0; r < k; ++r) sum += a[At(r, j, k)] * b[At(r, l, k)];
-  return sum;
-}
-
-// Sample mean and standard deviation (divisor m - 1) of the values in index
-// order; the deviation is 0 for fewer than two values.
-struct Spread {
-  long double mean = 0;
-  long double deviation = 0;
-};
-
-Spread SpreadOf(const std::vector<double>& values) {
-  Spread spread;
-  if (values.empty()) return spread;
-  long double sum = 0;
-  for (double v : values) sum += v;
-  spread.mean = sum / static_cast<long double>(values.size());
-  if (values.size() < 2) return spread;
-  long double squares = 0;
-  for (double v : values) squares += (v - spread.mean) * (v - spread.mean);
-  spread.deviation = std::sqrt(squares / static_cast<long double>(values.size() - 1));
-  return spread;
-}
-
-// Quantity q of the successful replicates, in replicate order.
-std::vector<double> SuccessfulValues(const BootstrapRun& run, int quantity) {
-  std::vector<double> values;
-  values.reserve(static_cast<std::size_t>(run.replicates));
-  for (int b = 0; b < run.replicates; ++b)
-    if (!run.Failed(b)) values.push_back(run.Value(quantity, b));
-  return values;
-}
-
-BootstrapEstimate Estimate(const BootstrapRun& run, int quantity, long double studyValue) {
-  std::vector<double> values = SuccessfulValues(run, quantity);
-  BootstrapEstimate estimate;
-  estimate.estimate = studyValue;
-  estimate.standardError = SpreadOf(values).deviation;
-  std::sort(values.begin(), values.end());
-  if (values.empty()) return estimate;
-  estimate.low = Percentile(values, 0.025L);
-  estimate.high = Percentile(values, 0.975L);
-  return estimate;
 }
 
 }  // namespace
@@ -119,125 +64,6 @@ Configuration DualScalingOf(const DominanceRows& rows, DualScalingScratch& scrat
   return result;
 }
 
-std::vector<long double> ProcrustesRotation(const std::vector<long double>& crossProduct, int k) {
-  assert(crossProduct.size() == At(k, 0, k));
-  // One-sided Jacobi: plane rotations V applied to the columns of A = M until
-  // every two columns are orthogonal; then A = M V = U Σ. Each rotation makes
-  // its pair of columns orthogonal (Demmel and Veselić's choice of the
-  // smaller angle); sweeps repeat until none is needed.
-  Reals a = crossProduct;
-  Reals v(At(k, 0, k), 0.0L);
-  for (int j = 0; j < k; ++j) v[At(j, j, k)] = 1;
-  constexpr long double tolerance = 8 * std::numeric_limits<long double>::epsilon();
-  constexpr int maxSweeps = 100;
-  // The squared column lengths are carried through the rotations of a sweep
-  // (α - tγ and β + tγ, as in the two-sided method) and taken afresh at the
-  // start of the next.
-  Reals squares(static_cast<std::size_t>(k));
-  for (int sweep = 0; sweep < maxSweeps; ++sweep) {
-    for (int j = 0; j < k; ++j) squares[static_cast<std::size_t>(j)] = ColumnDot(a, j, a, j, k);
-    bool rotated = false;
-    for (int p = 0; p < k - 1; ++p)
-      for (int q = p + 1; q < k; ++q) {
-        long double& alpha = squares[static_cast<std::size_t>(p)];
-        long double& beta = squares[static_cast<std::size_t>(q)];
-        const long double gamma = ColumnDot(a, p, a, q, k);
-        if (std::fabs(gamma) <= tolerance * std::sqrt(alpha) * std::sqrt(beta)) continue;
-        rotated = true;
-        const long double zeta = (beta - alpha) / (2 * gamma);
-        const long double t = (zeta >= 0 ? 1 : -1) / (std::fabs(zeta) + std::sqrt(1 + zeta * zeta));
-        const long double c = 1 / std::sqrt(1 + t * t);
-        const long double s = c * t;
-        for (Reals* matrix : {&a, &v})
-          for (int r = 0; r < k; ++r) {
-            long double& xp = (*matrix)[At(r, p, k)];
-            long double& xq = (*matrix)[At(r, q, k)];
-            const long double oldP = xp;
-            xp = c * oldP - s * xq;
-            xq = s * oldP + c * xq;
-          }
-        alpha -= t * gamma;
-        beta += t * gamma;
-      }
-    if (!rotated) break;
-  }
-
-  // U: the columns of A over their lengths σ_j. A column whose σ is
-  // negligible beside the largest is replaced by the unit vector that is
-  // farthest from the columns kept so far, made orthogonal to them.
-  Reals sigma(static_cast<std::size_t>(k));
-  long double largest = 0;
-  for (int j = 0; j < k; ++j) {
-    sigma[static_cast<std::size_t>(j)] = std::sqrt(ColumnDot(a, j, a, j, k));
-    largest = std::max(largest, sigma[static_cast<std::size_t>(j)]);
-  }
-  Reals u(At(k, 0, k), 0.0L);
-  std::vector<bool> kept(static_cast<std::size_t>(k), false);
-  for (int j = 0; j < k; ++j) {
-    const long double length = sigma[static_cast<std::size_t>(j)];
-    if (length <= k * tolerance * largest || length == 0) continue;
-    for (int r = 0; r < k; ++r) u[At(r, j, k)] = a[At(r, j, k)] / length;
-    kept[static_cast<std::size_t>(j)] = true;
-  }
-  for (int j = 0; j < k; ++j) {
-    if (kept[static_cast<std::size_t>(j)]) continue;
-    Reals best;
-    long double bestLength = -1;
-    for (int e = 0; e < k; ++e) {
-      Reals candidate(static_cast<std::size_t>(k), 0.0L);
-      candidate[static_cast<std::size_t>(e)] = 1;
-      for (int pass = 0; pass < 2; ++pass)  // twice, for orthogonality to the last bits
-        for (int l = 0; l < k; ++l) {
-          if (!kept[static_cast<std::size_t>(l)]) continue;
-          long double dot = 0;
-          for (int r = 0; r < k; ++r) dot += u[At(r, l, k)] * candidate[static_cast<std::size_t>(r)];
-          for (int r = 0; r < k; ++r) candidate[static_cast<std::size_t>(r)] -= dot * u[At(r, l, k)];
-        }
-      long double length = 0;
-      for (long double x : candidate) length += x * x;
-      length = std::sqrt(length);
-      if (length > bestLength) {
-        bestLength = length;
-        best = candidate;
-      }
-    }
-    for (int r = 0; r < k; ++r) u[At(r, j, k)] = best[static_cast<std::size_t>(r)] / bestLength;
-    kept[static_cast<std::size_t>(j)] = true;
-  }
-
-  // R = U Vᵀ.
-  Reals rotation(At(k, 0, k), 0.0L);
-  for (int r = 0; r < k; ++r)
-    for (int c = 0; c < k; ++c) {
-      long double sum = 0;
-      for (int j = 0; j < k; ++j) sum += u[At(r, j, k)] * v[At(c, j, k)];
-      rotation[At(r, c, k)] = sum;
-    }
-  return rotation;
-}
-
-std::vector<long double> AlignedScores(const Configuration& replicate, const Configuration& study) {
-  assert(replicate.stimulusCount == study.stimulusCount);
-  const int n = study.stimulusCount;
-  const int k = std::min(study.solutionCount, replicate.solutionCount);
-  Reals cross(At(k, 0, k), 0.0L);
-  for (int a = 0; a < k; ++a)
-    for (int b = 0; b < k; ++b) {
-      long double sum = 0;
-      for (int i = 1; i <= n; ++i) sum += replicate.Score(i, a + 1) * study.Score(i, b + 1);
-      cross[At(a, b, k)] = sum;
-    }
-  const Reals rotation = ProcrustesRotation(cross, k);
-  Reals aligned(At(n, 0, k), 0.0L);
-  for (int i = 1; i <= n; ++i)
-    for (int d = 0; d < k; ++d) {
-      long double sum = 0;
-      for (int a = 0; a < k; ++a) sum += replicate.Score(i, a + 1) * rotation[At(a, d, k)];
-      aligned[At(i - 1, d, k)] = sum;
-    }
-  return aligned;
-}
-
 std::uint64_t UniformIndex(std::mt19937_64& engine, std::uint64_t count) {
   static_assert(std::mt19937_64::min() == 0 && std::mt19937_64::max() == std::numeric_limits<std::uint64_t>::max());
   const std::uint64_t rejected = (0 - count) % count;  // 2^64 mod count
@@ -249,6 +75,14 @@ std::uint64_t UniformIndex(std::mt19937_64& engine, std::uint64_t count) {
 
 int BootstrapRun::FailedCount() const {
   return static_cast<int>(std::count_if(failures.begin(), failures.end(), [](const auto& f) { return !f.empty(); }));
+}
+
+std::vector<double> BootstrapRun::SuccessfulValues(int quantity) const {
+  std::vector<double> successful;
+  successful.reserve(static_cast<std::size_t>(replicates));
+  for (int b = 0; b < replicates; ++b)
+    if (!Failed(b)) successful.push_back(Value(quantity, b));
+  return successful;
 }
 
 BootstrapRun RunBootstrap(const SubjectRows& subjects, const Configuration& study, const BootstrapSettings& settings) {
@@ -298,7 +132,7 @@ BootstrapRun RunBootstrap(const SubjectRows& subjects, const Configuration& stud
           continue;
         }
         const int k = std::min(K, replicate.solutionCount);
-        const Reals aligned = AlignedScores(replicate, study);
+        const std::vector<long double> aligned = AlignedScores(replicate, study);
         auto value = [&](int q) -> double& {
           return run.values[static_cast<std::size_t>(q) * static_cast<std::size_t>(B) + static_cast<std::size_t>(b)];
         };
@@ -328,88 +162,6 @@ BootstrapRun RunBootstrap(const SubjectRows& subjects, const Configuration& stud
   }
   if (fault) std::rethrow_exception(fault);
   return run;
-}
-
-long double Percentile(const std::vector<double>& sorted, long double p) {
-  assert(!sorted.empty());
-  const long double h = static_cast<long double>(sorted.size() - 1) * p;
-  const auto low = static_cast<std::size_t>(std::floor(h));
-  if (low + 1 >= sorted.size()) return sorted.back();
-  const long double fraction = h - static_cast<long double>(low);
-  return sorted[low] + fraction * (static_cast<long double>(sorted[low + 1]) - sorted[low]);
-}
-
-BootstrapSummary Summarise(const BootstrapRun& run) {
-  const Configuration& study = run.study;
-  const int K = study.solutionCount;
-  BootstrapSummary summary;
-  for (int d = 1; d <= K; ++d)
-    summary.solutions.push_back(Estimate(run, d - 1, study.eta2[static_cast<std::size_t>(d - 1)]));
-  for (int i = 1; i <= study.stimulusCount; ++i)
-    for (int d = 1; d <= K; ++d) summary.stimuli.push_back(Estimate(run, K + (i - 1) * K + (d - 1), study.Score(i, d)));
-  return summary;
-}
-
-std::vector<ConfidenceEllipse> ConfidenceEllipses(const BootstrapRun& run, int dimX, int dimY) {
-  const Configuration& study = run.study;
-  const int K = study.solutionCount;
-  std::vector<ConfidenceEllipse> ellipses;
-  if (dimX < 1 || dimX > K || dimY < 1 || dimY > K || dimX == dimY) return ellipses;
-  for (int i = 1; i <= study.stimulusCount; ++i) {
-    const std::vector<double> xs = SuccessfulValues(run, K + (i - 1) * K + (dimX - 1));
-    const std::vector<double> ys = SuccessfulValues(run, K + (i - 1) * K + (dimY - 1));
-    ConfidenceEllipse e;
-    e.centreX = study.Score(i, dimX);
-    e.centreY = study.Score(i, dimY);
-    if (xs.size() >= 2) {
-      const long double meanX = SpreadOf(xs).mean;
-      const long double meanY = SpreadOf(ys).mean;
-      long double xx = 0, xy = 0, yy = 0;
-      for (std::size_t b = 0; b < xs.size(); ++b) {
-        xx += (xs[b] - meanX) * (xs[b] - meanX);
-        xy += (xs[b] - meanX) * (ys[b] - meanY);
-        yy += (ys[b] - meanY) * (ys[b] - meanY);
-      }
-      const auto divisor = static_cast<long double>(xs.size() - 1);
-      e.varianceX = xx / divisor;
-      e.covariance = xy / divisor;
-      e.varianceY = yy / divisor;
-    }
-    // The eigenvalues of [[a b] [b c]] are t ± r with t = (a + c) / 2 and
-    // r = √(((a - c) / 2)² + b²); the major axis is at ½ atan2(2b, a - c).
-    const long double centre = (e.varianceX + e.varianceY) / 2;
-    const long double radius = std::hypot((e.varianceX - e.varianceY) / 2, e.covariance);
-    e.semiMajor = std::sqrt(ChiSquare2Df95 * (centre + radius));
-    e.semiMinor = std::sqrt(ChiSquare2Df95 * std::max(centre - radius, 0.0L));
-    e.angle = std::atan2(2 * e.covariance, e.varianceX - e.varianceY) / 2;
-    ellipses.push_back(e);
-  }
-  return ellipses;
-}
-
-std::string BootstrapCsv(const BootstrapSummary& summary, const std::vector<std::string>& stimulusLabels) {
-  std::string out = "kind,number,label,dim,estimate,se,ci_low,ci_high\n";
-  auto row = [&](const char* kind, int number, const std::string& label, int dim, const BootstrapEstimate& e) {
-    out += kind;
-    out += ',';
-    toolkit::AppendInteger(out, number);
-    out += ',';
-    toolkit::AppendCsvField(out, label);
-    out += ',';
-    toolkit::AppendInteger(out, dim);
-    for (long double value : {e.estimate, e.standardError, e.low, e.high}) {
-      out += ',';
-      AppendCsvNumber(out, static_cast<double>(value));
-    }
-    out += '\n';
-  };
-  const int K = static_cast<int>(summary.solutions.size());
-  for (int d = 1; d <= K; ++d) row("solution", d, "", d, summary.solutions[static_cast<std::size_t>(d - 1)]);
-  for (std::size_t i = 0; i < stimulusLabels.size(); ++i)
-    for (int d = 1; d <= K; ++d)
-      row("stimulus", static_cast<int>(i + 1), stimulusLabels[i], d,
-          summary.stimuli[i * static_cast<std::size_t>(K) + static_cast<std::size_t>(d - 1)]);
-  return out;
 }
 
 }  // namespace kit::analysis

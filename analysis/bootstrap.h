@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/confidence_ellipse.h"
 #include "analysis/dual_scaling.h"
 #include "analysis/workspace.h"
 #include "toolkit/progress.h"
@@ -70,10 +71,10 @@ Configuration DualScalingOf(const DominanceRows& rows, DualScalingScratch& scrat
 // The orthogonal k x k matrix R (row by row) that minimises ||X R - Y|| over
 // all rotations and reflections, for the k x k cross product M = Xᵀ Y
 // (orthogonal Procrustes; no scaling, no translation): R = U Vᵀ from the
-// singular value decomposition M = U Σ Vᵀ. The decomposition is a one-sided
-// Jacobi iteration on M (Hestenes), in extended precision; where M is
-// singular, the columns of U for zero singular values complete an
-// orthonormal basis, which leaves the fit as good as any other choice.
+// singular value decomposition M = U Σ Vᵀ (eigen::JacobiSvd, in extended
+// precision); where M is singular, the columns of U for zero singular values
+// complete an orthonormal basis, which leaves the fit as good as any other
+// choice.
 std::vector<long double> ProcrustesRotation(const std::vector<long double>& crossProduct, int k);
 
 // The replicate's scores in its first k = min(K, K_replicate) dimensions,
@@ -121,6 +122,8 @@ struct BootstrapRun {
   std::vector<double> values;
 
   int QuantityCount() const { return study.solutionCount * (study.stimulusCount + 1); }
+  // Quantity q of the successful replicates, in replicate order.
+  std::vector<double> SuccessfulValues(int quantity) const;
   int FailedCount() const;
   bool Failed(int replicate) const { return !failures[static_cast<std::size_t>(replicate)].empty(); }
   double Value(int quantity, int replicate) const {
@@ -155,30 +158,19 @@ struct BootstrapSummary {
 // Needs at least two successful replicates.
 BootstrapSummary Summarise(const BootstrapRun& run);
 
+// The sample mean and standard deviation (divisor m - 1) of m values, summed
+// in index order; the deviation is 0 for fewer than two values, both are 0
+// for none.
+struct Spread {
+  long double mean = 0;
+  long double deviation = 0;
+};
+Spread SpreadOf(const std::vector<double>& values);
+
 // The p-quantile of sorted values (0 <= p <= 1, at least one value) by R's
 // default definition, type 7: with h = (m - 1) p over the m values from 0,
 // x[⌊h⌋] + (h - ⌊h⌋) (x[⌊h⌋ + 1] - x[⌊h⌋]).
 long double Percentile(const std::vector<double>& sorted, long double p);
-
-// χ²₂(0.95) = -2 ln 0.05: a bivariate normal's 95% region is the ellipse
-// (x - c)ᵀ Σ⁻¹ (x - c) <= χ²₂(0.95).
-inline constexpr long double ChiSquare2Df95 = 5.991464547107979L;
-
-// One stimulus's 95% confidence ellipse in a plane of two dimensions.
-struct ConfidenceEllipse {
-  long double centreX = 0;  // the study's point
-  long double centreY = 0;
-  // The covariance of the aligned replicate points (divisor B_ok - 1).
-  long double varianceX = 0;
-  long double covariance = 0;
-  long double varianceY = 0;
-  // √(χ²₂(0.95) μ) for the covariance's eigenvalues μ_1 >= μ_2, and the
-  // angle of the major axis from the first dimension's axis towards the
-  // second's, in radians, in (-π/2, π/2].
-  long double semiMajor = 0;
-  long double semiMinor = 0;
-  long double angle = 0;
-};
 
 // The ellipse of each stimulus (from 1, at i - 1) for dimensions dimX and
 // dimY; none when either is not one of the study's 1..K or they are equal.

@@ -11,15 +11,6 @@ namespace kit::analysis {
 
 namespace {
 
-// kind, number, label, then the five cells between label and scores.
-void BeginRow(std::string& out, const char* kind, int number, const std::string& label) {
-  out += kind;
-  out += ',';
-  toolkit::AppendInteger(out, number);
-  out += ',';
-  toolkit::AppendCsvField(out, label);
-  out += ',';
-}
 
 template <typename Scores>
 void AppendScores(std::string& out, const Scores& scores, int row, int solutions) {
@@ -65,6 +56,15 @@ double KendallZeta(int circularTriads, int stimulusCount) {
   return 1.0 - 24.0 * circularTriads / denominator;
 }
 
+void BeginCsvRow(std::string& out, const char* kind, int number, const std::string& label) {
+  out += kind;
+  out += ',';
+  toolkit::AppendInteger(out, number);
+  out += ',';
+  toolkit::AppendCsvField(out, label);
+  out += ',';
+}
+
 std::string ScoresCsv(const AnalysisWorkspace& w) { return ScoresCsv(w, StudyLabels{}); }
 
 StudyLabels WholeLabels(const AnalysisWorkspace& w, const DataFileReading& reading) {
@@ -98,7 +98,7 @@ std::string ScoresCsv(const AnalysisWorkspace& w, const StudyLabels& labels) {
   long double cumulative = 0;
   for (int k = 1; k <= m; ++k) {
     cumulative += w.Eigenvalues(k);
-    BeginRow(out, "solution", k, "");
+    BeginCsvRow(out, "solution", k, "");
     AppendCsvNumber(out, static_cast<double>(w.Eigenvalues(k)));
     out += ',';
     AppendCsvNumber(out, static_cast<double>(100 * w.Eigenvalues(k) / total));
@@ -110,7 +110,7 @@ std::string ScoresCsv(const AnalysisWorkspace& w, const StudyLabels& labels) {
   }
 
   for (int i = 1; i <= w.StimulusCount; ++i) {
-    BeginRow(out, "stimulus", i,
+    BeginCsvRow(out, "stimulus", i,
              labels.stimuli.empty() ? toolkit::FromShiftJis(w.StimulusLabels(i).Bytes())
                                     : labels.stimuli[static_cast<std::size_t>(i - 1)]);
     out += ",,,,";
@@ -118,7 +118,7 @@ std::string ScoresCsv(const AnalysisWorkspace& w, const StudyLabels& labels) {
   }
 
   for (int s = 1; s <= w.SubjectCount; ++s) {
-    BeginRow(out, "subject", s,
+    BeginCsvRow(out, "subject", s,
              labels.subjects.empty() ? toolkit::FromShiftJis(w.SubjectLabels(s).Bytes())
                                      : labels.subjects[static_cast<std::size_t>(s - 1)]);
     out += ",,,";

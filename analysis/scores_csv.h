@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/data_file.h"
+#include "analysis/study_labels.h"
 #include "analysis/workspace.h"
 
 namespace kit::analysis {
@@ -24,18 +25,14 @@ std::string ScoresCsv(const AnalysisWorkspace& workspace);
 // read back as the same double, whatever the C library's locale.
 void AppendCsvNumber(std::string& out, double value);
 
+// The start of a row of the kit's CSV tables: "kind,number,label," with the
+// label quoted where RFC 4180 asks.
+void BeginCsvRow(std::string& out, const char* kind, int number, const std::string& label);
+
 // The stimulus labels the workspace keeps, in UTF-8.
 std::vector<std::string> StimulusLabelsUtf8(const AnalysisWorkspace& workspace);
 
-// Whole labels in UTF-8, for a study read with them (the long format), whose
-// workspace holds only their first two bytes in Shift-JIS: stimuli 1..n and
-// subjects 1..N in order. The table then shows these, so that its subjects
-// can be matched with other data by their full names; an empty list leaves
-// that kind to the workspace's labels.
-struct StudyLabels {
-  std::vector<std::string> stimuli;
-  std::vector<std::string> subjects;
-};
+// The table with the study's whole labels (StudyLabels) where it has them.
 std::string ScoresCsv(const AnalysisWorkspace& workspace, const StudyLabels& labels);
 
 // The whole label lines `reading` kept, in UTF-8: empty where the file ended

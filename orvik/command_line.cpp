@@ -128,161 +128,175 @@ std::optional<std::uint64_t> Seed(std::string_view text) {
   return value;
 }
 
+// How each option stores its value, or what is wrong with it.
+
+std::optional<std::string> ApplyPlot(OrvikCommandLine& command, std::string_view file) {
+  const std::optional<plot::ExportFormat> format = plot::ExportFormatOf(file);
+  if (!format) return "--plot needs a file name ending in .png, .svg or .pdf: '" + std::string(file) + "'";
+  PlotExport& plot = PlotOf(command);
+  plot.format = *format;
+  plot.file = file;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyDims(OrvikCommandLine& command, std::string_view text) {
+  auto dims = NumberPair(text, ',');
+  if (!dims) return "--dims needs two whole numbers such as 1,2: '" + std::string(text) + "'";
+  command.dims = dims;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplySize(OrvikCommandLine& command, std::string_view text) {
+  auto size = NumberPair(text, 'x');
+  if (!size || size->first < 1 || size->second < 1 || size->first > MaxImageSide ||
+      size->second > MaxImageSide)
+    return "--size needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(MaxImageSide) + ": '" +
+           std::string(text) + "'";
+  PlotOf(command).width = size->first;
+  PlotOf(command).height = size->second;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyFigure(OrvikCommandLine& command, std::string_view file) {
+  if (file == "-") return std::string("--figure writes a file, not standard output: '-'");
+  const std::optional<plot::ExportFormat> format = plot::ExportFormatOf(file);
+  if (!format) return "--figure needs a file name ending in .pdf, .svg or .png: '" + std::string(file) + "'";
+  FigureExport& figure = FigureOf(command);
+  figure.format = *format;
+  figure.file = file;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyFigureSize(OrvikCommandLine& command, std::string_view text) {
+  std::optional<std::pair<int, int>> size;
+  if (text.ends_with("mm")) size = NumberPair(text.substr(0, text.size() - 2), 'x');
+  if (!size || size->first < MinFigureMm || size->second < MinFigureMm || size->first > MaxFigureMm ||
+      size->second > MaxFigureMm)
+    return "--figure-size needs WIDTHxHEIGHTmm, each from " + std::to_string(MinFigureMm) + " to " +
+           std::to_string(MaxFigureMm) + " millimetres, such as 160x120mm: '" + std::string(text) + "'";
+  FigureOf(command).widthMm = size->first;
+  FigureOf(command).heightMm = size->second;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyDpi(OrvikCommandLine& command, std::string_view text) {
+  auto dpi = WholeNumber(text);
+  if (!dpi || *dpi < MinFigureDpi || *dpi > MaxFigureDpi)
+    return "--dpi needs a whole number of dots per inch from " + std::to_string(MinFigureDpi) + " to " +
+           std::to_string(MaxFigureDpi) + ": '" + std::string(text) + "'";
+  FigureOf(command).dpi = *dpi;
+  return std::nullopt;
+}
+
+// The value a keyword of `words` stands for, or nothing for any other text.
+template <typename Value, std::size_t Count>
+std::optional<Value> Keyword(std::string_view text,
+                             const std::array<std::pair<std::string_view, Value>, Count>& words) {
+  for (const auto& [word, value] : words)
+    if (text == word) return value;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyLang(OrvikCommandLine& command, std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, plot::FigureLanguage>, 2> Words{
+      {{"ja", plot::FigureLanguage::Japanese}, {"en", plot::FigureLanguage::English}}};
+  const std::optional<plot::FigureLanguage> language = Keyword(text, Words);
+  if (!language) return "--lang needs ja or en: '" + std::string(text) + "'";
+  FigureOf(command).language = *language;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplySubjects(OrvikCommandLine& command, std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, plot::SubjectMarks>, 3> Words{
+      {{"labels", plot::SubjectMarks::Labels},
+       {"points", plot::SubjectMarks::Points},
+       {"none", plot::SubjectMarks::None}}};
+  const std::optional<plot::SubjectMarks> subjects = Keyword(text, Words);
+  if (!subjects) return "--subjects needs labels, points or none: '" + std::string(text) + "'";
+  FigureOf(command).subjects = *subjects;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyTitle(OrvikCommandLine& command, std::string_view text) {
+  FigureOf(command).title = text;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyScoresCsv(OrvikCommandLine& command, std::string_view file) {
+  if (file.empty()) return std::string("--scores-csv needs a file name, or - for standard output");
+  command.scoresCsv = file;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyBootstrap(OrvikCommandLine& command, std::string_view text) {
+  auto replicates = WholeNumber(text);
+  if (!replicates || *replicates < MinReplicates || *replicates > MaxReplicates)
+    return "--bootstrap needs a number of replicates from " + std::to_string(MinReplicates) + " to " +
+           std::to_string(MaxReplicates) + ": '" + std::string(text) + "'";
+  BootstrapOf(command).replicates = *replicates;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplySeed(OrvikCommandLine& command, std::string_view text) {
+  auto seed = Seed(text);
+  if (!seed) return "--seed needs a whole number from 0 to 18446744073709551615: '" + std::string(text) + "'";
+  BootstrapOf(command).seed = *seed;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyBootstrapCsv(OrvikCommandLine& command, std::string_view file) {
+  if (file.empty()) return std::string("--bootstrap-csv needs a file name, or - for standard output");
+  BootstrapOf(command).csv = file;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyEncoding(OrvikCommandLine& command, std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, analysis::DataEncoding>, 2> Words{
+      {{"shift-jis", analysis::DataEncoding::ShiftJis}, {"utf-8", analysis::DataEncoding::Utf8}}};
+  const std::optional<analysis::DataEncoding> encoding = Keyword(Lowercase(name), Words);
+  if (!encoding) return "--encoding needs shift-jis or utf-8: '" + std::string(name) + "'";
+  command.encoding = *encoding;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyOutput(OrvikCommandLine& command, std::string_view file) {
+  if (file.empty() || file == "-") return std::string("--output needs the name of the data file to write");
+  command.output = file;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyInput(OrvikCommandLine& command, std::string_view format) {
+  static constexpr std::array<std::pair<std::string_view, InputFormat>, 2> Words{
+      {{"long", InputFormat::Long}, {"data", InputFormat::Data}}};
+  const std::optional<InputFormat> input = Keyword(format, Words);
+  if (!input) return "--input needs long or data: '" + std::string(format) + "'";
+  command.input = *input;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplySkipIncomplete(OrvikCommandLine& command, std::string_view) {
+  command.skipIncomplete = true;
+  return std::nullopt;
+}
+
 constexpr std::array<ValueOption, 17> ValueOptions{{
-    {"--plot", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
-       const std::string lower = Lowercase(file);
-       PlotExport& plot = PlotOf(command);
-       if (lower.ends_with(".png"))
-         plot.format = PlotExport::Format::Png;
-       else if (lower.ends_with(".svg"))
-         plot.format = PlotExport::Format::Svg;
-       else if (lower.ends_with(".pdf"))
-         plot.format = PlotExport::Format::Pdf;
-       else
-         return "--plot needs a file name ending in .png, .svg or .pdf: '" + std::string(file) + "'";
-       plot.file = file;
-       return std::nullopt;
-     }},
-    {"--dims", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
-       auto dims = NumberPair(text, ',');
-       if (!dims) return "--dims needs two whole numbers such as 1,2: '" + std::string(text) + "'";
-       command.dims = dims;
-       return std::nullopt;
-     }},
-    {"--size", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
-       auto size = NumberPair(text, 'x');
-       if (!size || size->first < 1 || size->second < 1 || size->first > MaxImageSide ||
-           size->second > MaxImageSide)
-         return "--size needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(MaxImageSide) + ": '" +
-                std::string(text) + "'";
-       PlotOf(command).width = size->first;
-       PlotOf(command).height = size->second;
-       return std::nullopt;
-     }},
-    {"--figure", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
-       if (file == "-") return std::string("--figure writes a file, not standard output: '-'");
-       const std::string lower = Lowercase(file);
-       FigureExport& figure = FigureOf(command);
-       if (lower.ends_with(".pdf"))
-         figure.format = FigureExport::Format::Pdf;
-       else if (lower.ends_with(".svg"))
-         figure.format = FigureExport::Format::Svg;
-       else if (lower.ends_with(".png"))
-         figure.format = FigureExport::Format::Png;
-       else
-         return "--figure needs a file name ending in .pdf, .svg or .png: '" + std::string(file) + "'";
-       figure.file = file;
-       return std::nullopt;
-     }},
-    {"--figure-size", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
-       std::optional<std::pair<int, int>> size;
-       if (text.ends_with("mm")) size = NumberPair(text.substr(0, text.size() - 2), 'x');
-       if (!size || size->first < MinFigureMm || size->second < MinFigureMm || size->first > MaxFigureMm ||
-           size->second > MaxFigureMm)
-         return "--figure-size needs WIDTHxHEIGHTmm, each from " + std::to_string(MinFigureMm) + " to " +
-                std::to_string(MaxFigureMm) + " millimetres, such as 160x120mm: '" + std::string(text) + "'";
-       FigureOf(command).widthMm = size->first;
-       FigureOf(command).heightMm = size->second;
-       return std::nullopt;
-     }},
-    {"--dpi", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
-       auto dpi = WholeNumber(text);
-       if (!dpi || *dpi < MinFigureDpi || *dpi > MaxFigureDpi)
-         return "--dpi needs a whole number of dots per inch from " + std::to_string(MinFigureDpi) + " to " +
-                std::to_string(MaxFigureDpi) + ": '" + std::string(text) + "'";
-       FigureOf(command).dpi = *dpi;
-       return std::nullopt;
-     }},
-    {"--lang", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
-       if (text == "ja")
-         FigureOf(command).language = FigureExport::Language::Japanese;
-       else if (text == "en")
-         FigureOf(command).language = FigureExport::Language::English;
-       else
-         return "--lang needs ja or en: '" + std::string(text) + "'";
-       return std::nullopt;
-     }},
-    {"--subjects", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
-       if (text == "labels")
-         FigureOf(command).subjects = FigureExport::Subjects::Labels;
-       else if (text == "points")
-         FigureOf(command).subjects = FigureExport::Subjects::Points;
-       else if (text == "none")
-         FigureOf(command).subjects = FigureExport::Subjects::None;
-       else
-         return "--subjects needs labels, points or none: '" + std::string(text) + "'";
-       return std::nullopt;
-     }},
-    {"--title", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
-       FigureOf(command).title = text;
-       return std::nullopt;
-     }},
-    {"--scores-csv", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
-       if (file.empty()) return std::string("--scores-csv needs a file name, or - for standard output");
-       command.scoresCsv = file;
-       return std::nullopt;
-     }},
-    {"--bootstrap", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
-       auto replicates = WholeNumber(text);
-       if (!replicates || *replicates < MinReplicates || *replicates > MaxReplicates)
-         return "--bootstrap needs a number of replicates from " + std::to_string(MinReplicates) + " to " +
-                std::to_string(MaxReplicates) + ": '" + std::string(text) + "'";
-       BootstrapOf(command).replicates = *replicates;
-       return std::nullopt;
-     }},
-    {"--seed", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view text) -> std::optional<std::string> {
-       auto seed = Seed(text);
-       if (!seed) return "--seed needs a whole number from 0 to 18446744073709551615: '" + std::string(text) + "'";
-       BootstrapOf(command).seed = *seed;
-       return std::nullopt;
-     }},
-    {"--bootstrap-csv", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
-       if (file.empty()) return std::string("--bootstrap-csv needs a file name, or - for standard output");
-       BootstrapOf(command).csv = file;
-       return std::nullopt;
-     }},
-    {"--encoding", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view name) -> std::optional<std::string> {
-       const std::string lower = Lowercase(name);
-       if (lower == "shift-jis") command.encoding = analysis::DataEncoding::ShiftJis;
-       else if (lower == "utf-8") command.encoding = analysis::DataEncoding::Utf8;
-       else return "--encoding needs shift-jis or utf-8: '" + std::string(name) + "'";
-       return std::nullopt;
-     },
-     OrvikJob::Check},
-    {"--output", OrvikJob::Merge,
-     [](OrvikCommandLine& command, std::string_view file) -> std::optional<std::string> {
-       if (file.empty() || file == "-") return std::string("--output needs the name of the data file to write");
-       command.output = file;
-       return std::nullopt;
-     }},
-    {"--input", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view format) -> std::optional<std::string> {
-       if (format == "long") command.input = InputFormat::Long;
-       else if (format == "data") command.input = InputFormat::Data;
-       else return "--input needs long or data: '" + std::string(format) + "'";
-       return std::nullopt;
-     },
-     OrvikJob::Check},
-    {"--skip-incomplete", OrvikJob::Batch,
-     [](OrvikCommandLine& command, std::string_view) -> std::optional<std::string> {
-       command.skipIncomplete = true;
-       return std::nullopt;
-     },
-     OrvikJob::Check, false},
+    {"--plot", OrvikJob::Batch, ApplyPlot},
+    {"--dims", OrvikJob::Batch, ApplyDims},
+    {"--size", OrvikJob::Batch, ApplySize},
+    {"--figure", OrvikJob::Batch, ApplyFigure},
+    {"--figure-size", OrvikJob::Batch, ApplyFigureSize},
+    {"--dpi", OrvikJob::Batch, ApplyDpi},
+    {"--lang", OrvikJob::Batch, ApplyLang},
+    {"--subjects", OrvikJob::Batch, ApplySubjects},
+    {"--title", OrvikJob::Batch, ApplyTitle},
+    {"--scores-csv", OrvikJob::Batch, ApplyScoresCsv},
+    {"--bootstrap", OrvikJob::Batch, ApplyBootstrap},
+    {"--seed", OrvikJob::Batch, ApplySeed},
+    {"--bootstrap-csv", OrvikJob::Batch, ApplyBootstrapCsv},
+    {"--encoding", OrvikJob::Batch, ApplyEncoding, OrvikJob::Check},
+    {"--output", OrvikJob::Merge, ApplyOutput},
+    {"--input", OrvikJob::Batch, ApplyInput, OrvikJob::Check},
+    {"--skip-incomplete", OrvikJob::Batch, ApplySkipIncomplete, OrvikJob::Check, false},
 }};
 
 constexpr std::string_view Usage =
@@ -387,15 +401,29 @@ std::string_view Canonical(std::string_view argument) {
 
 }  // namespace
 
-ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arguments) {
-  OrvikCommandLine command;
+namespace {
+
+// What the arguments asked for, read through the tables: the job's row (none
+// for the window) and the options with a value, in the order given.
+struct ReadOptions {
   const JobRow* chosen = nullptr;
   std::vector<const ValueOption*> valuesGiven;
+
+  bool Given(std::string_view option) const {
+    return std::any_of(valuesGiven.begin(), valuesGiven.end(),
+                       [&](const ValueOption* given) { return given->option == option; });
+  }
+};
+
+// Reads every argument into `command` and `read`: "--name=value" or
+// "--name value" for an option with a value, a job's option, a window-system
+// option, or a name.
+std::optional<UsageProblem> ReadArguments(const std::vector<std::string>& arguments, OrvikCommandLine& command,
+                                          ReadOptions& read) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& given = arguments[i];
     std::string_view argument = Canonical(given);
     if (argument.starts_with("--")) {
-      // "--name=value" or "--name value".
       std::size_t equals = argument.find('=');
       std::string_view name = argument.substr(0, equals);
       if (const ValueOption* option = ValueOptionNamed(name)) {
@@ -406,55 +434,67 @@ ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arg
         else if (i + 1 < arguments.size()) value = arguments[++i];
         else return UsageProblem{std::string(name) + " needs a value"};
         if (auto problem = option->apply(command, value)) return UsageProblem{*problem};
-        valuesGiven.push_back(option);
+        read.valuesGiven.push_back(option);
         continue;
       }
       const JobRow* entry = equals == std::string_view::npos ? JobForOption(argument) : nullptr;
       if (entry == nullptr) return UsageProblem{"unknown option '" + given + "'"};
-      if (chosen != nullptr && chosen != entry)
-        return UsageProblem{std::string(chosen->option) + " and " + std::string(entry->option) +
+      if (read.chosen != nullptr && read.chosen != entry)
+        return UsageProblem{std::string(read.chosen->option) + " and " + std::string(entry->option) +
                             " cannot be used together"};
-      chosen = entry;
+      read.chosen = entry;
     } else if (argument.size() > 1 && argument.starts_with('-')) {
       command.windowSystemOptions.push_back(given);
     } else {
       command.names.push_back(given);
     }
   }
+  return std::nullopt;
+}
 
-  const JobRow& entry = chosen != nullptr ? *chosen : RowOf(OrvikJob::Window);
-  command.job = entry.job;
-  for (const ValueOption* option : valuesGiven)
-    if (!option->GoesWith(entry.job))
+// The cross-option rules, in the order they are checked: the first that
+// fails is the message.
+
+// Each option goes with its job, and the figure's options with --figure.
+std::optional<UsageProblem> OptionsOfTheirJob(const ReadOptions& read, const OrvikCommandLine& command) {
+  for (const ValueOption* option : read.valuesGiven)
+    if (!option->GoesWith(command.job))
       return UsageProblem{std::string(option->option) + " goes with " + std::string(RowOf(option->job).option) +
                           (option->otherJob ? " or " + std::string(RowOf(*option->otherJob).option) : "")};
   for (std::string_view option : FigureOptions)
-    if (std::any_of(valuesGiven.begin(), valuesGiven.end(),
-                    [&](const ValueOption* given) { return given->option == option; }) &&
-        (!command.figure || command.figure->file.empty()))
+    if (read.Given(option) && (!command.figure || command.figure->file.empty()))
       return UsageProblem{std::string(option) + " goes with --figure"};
+  return std::nullopt;
+}
+
+// --dims and --size go with --plot (--dims with --figure too); --dims is
+// copied into the exports it goes with.
+std::optional<UsageProblem> DimensionsOfTheExports(OrvikCommandLine& command) {
   if (command.dims && !command.figure) {
     PlotOf(command);  // --dims with neither export: the plot's message below
   }
   if (command.plot && command.plot->file.empty()) return UsageProblem{"--dims and --size go with --plot"};
-  if (command.dims) {
-    if (command.plot) {
-      command.plot->dim1 = command.dims->first;
-      command.plot->dim2 = command.dims->second;
-    }
-    if (command.figure) {
-      if (command.dims->first < 1 || command.dims->second < 1 || command.dims->first == command.dims->second)
-        return UsageProblem{"--dims for --figure needs two different dimensions, each 1 or more: '" +
-                            std::to_string(command.dims->first) + "," + std::to_string(command.dims->second) + "'"};
-      command.figure->dim1 = command.dims->first;
-      command.figure->dim2 = command.dims->second;
-    }
+  if (!command.dims) return std::nullopt;
+  if (command.plot) {
+    command.plot->dim1 = command.dims->first;
+    command.plot->dim2 = command.dims->second;
   }
-  if (command.figure && command.figure->format != FigureExport::Format::Png &&
-      std::any_of(valuesGiven.begin(), valuesGiven.end(),
-                  [](const ValueOption* option) { return option->option == "--dpi"; }))
+  if (command.figure) {
+    if (command.dims->first < 1 || command.dims->second < 1 || command.dims->first == command.dims->second)
+      return UsageProblem{"--dims for --figure needs two different dimensions, each 1 or more: '" +
+                          std::to_string(command.dims->first) + "," + std::to_string(command.dims->second) + "'"};
+    command.figure->dim1 = command.dims->first;
+    command.figure->dim2 = command.dims->second;
+  }
+  return std::nullopt;
+}
+
+// The sizes and resolutions that only some formats take, and the largest
+// image.
+std::optional<UsageProblem> SizesOfTheFormats(const ReadOptions& read, const OrvikCommandLine& command) {
+  if (command.figure && command.figure->format != plot::ExportFormat::Png && read.Given("--dpi"))
     return UsageProblem{"--dpi is for a .png figure; a PDF or SVG figure is drawn in vectors"};
-  if (command.figure && command.figure->format == FigureExport::Format::Png) {
+  if (command.figure && command.figure->format == plot::ExportFormat::Png) {
     const auto pixels = [&](int mm) { return static_cast<long long>(mm) * command.figure->dpi * 10 / 254; };
     if (pixels(command.figure->widthMm) > MaxImageSide || pixels(command.figure->heightMm) > MaxImageSide)
       return UsageProblem{"--figure-size " + std::to_string(command.figure->widthMm) + "x" +
@@ -462,34 +502,64 @@ ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arg
                           std::to_string(command.figure->dpi) + " is more than " + std::to_string(MaxImageSide) +
                           " pixels a side"};
   }
-  if (command.plot && command.plot->format == PlotExport::Format::Pdf &&
-      std::any_of(valuesGiven.begin(), valuesGiven.end(),
-                  [](const ValueOption* option) { return option->option == "--size"; }))
+  if (command.plot && command.plot->format == plot::ExportFormat::Pdf && read.Given("--size"))
     return UsageProblem{"--size is for .png and .svg; a PDF is one A4 page"};
-  if (entry.job == OrvikJob::Merge && command.output.empty()) return UsageProblem{"--merge needs --output DATAFILE"};
+  return std::nullopt;
+}
+
+// --merge's --output, and --bootstrap's --seed and --bootstrap-csv.
+std::optional<UsageProblem> CompanionOptions(const ReadOptions& read, const OrvikCommandLine& command) {
+  if (command.job == OrvikJob::Merge && command.output.empty())
+    return UsageProblem{"--merge needs --output DATAFILE"};
   if (command.bootstrap && command.bootstrap->replicates == 0)
-    for (const ValueOption* option : valuesGiven)
+    for (const ValueOption* option : read.valuesGiven)
       if (option->option == "--seed" || option->option == "--bootstrap-csv")
         return UsageProblem{std::string(option->option) + " goes with --bootstrap"};
-  // At most one output on standard output.
+  return std::nullopt;
+}
+
+// At most one output on standard output.
+std::optional<UsageProblem> OneStandardOutput(const OrvikCommandLine& command) {
   std::vector<std::string_view> onStandardOutput;
-  if (entry.job == OrvikJob::Batch && command.names.size() == 2 && command.names[1] == "-")
+  if (command.job == OrvikJob::Batch && command.names.size() == 2 && command.names[1] == "-")
     onStandardOutput.push_back("the report");
   if (command.scoresCsv == "-") onStandardOutput.push_back("--scores-csv");
   if (command.bootstrap && command.bootstrap->csv == "-") onStandardOutput.push_back("--bootstrap-csv");
   if (onStandardOutput.size() > 1)
     return UsageProblem{std::string(onStandardOutput[0]) + " and " + std::string(onStandardOutput[1]) +
                         " cannot both go to standard output"};
-  if (entry.job != OrvikJob::Window && !command.windowSystemOptions.empty())
-    return UsageProblem{"unknown option '" + command.windowSystemOptions.front() + "'"};
-  // Some window-system options take a value, which reads like a name here; the
-  // window program counts the names again once Qt has taken its options.
-  if (entry.job == OrvikJob::Window && !command.windowSystemOptions.empty()) return command;
+  return std::nullopt;
+}
+
+// The names the job takes, and --skip-incomplete only for the long format.
+std::optional<UsageProblem> NamesOfTheJob(const JobRow& entry, const OrvikCommandLine& command) {
   const int count = static_cast<int>(command.names.size());
   if (count < entry.minNames || count > entry.maxNames) return UsageProblem{NamesProblem(entry, command.names)};
   if (command.skipIncomplete && !ReadsLongFormat(command.names[0], command.input))
     return UsageProblem{"--skip-incomplete is for the long format, and '" + command.names[0] + "' is read as a data file" +
                         (command.input ? std::string() : std::string(" (--input long reads it in the long format)"))};
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arguments) {
+  OrvikCommandLine command;
+  ReadOptions read;
+  if (auto problem = ReadArguments(arguments, command, read)) return *problem;
+  const JobRow& entry = read.chosen != nullptr ? *read.chosen : RowOf(OrvikJob::Window);
+  command.job = entry.job;
+  if (auto problem = OptionsOfTheirJob(read, command)) return *problem;
+  if (auto problem = DimensionsOfTheExports(command)) return *problem;
+  if (auto problem = SizesOfTheFormats(read, command)) return *problem;
+  if (auto problem = CompanionOptions(read, command)) return *problem;
+  if (auto problem = OneStandardOutput(command)) return *problem;
+  if (entry.job != OrvikJob::Window && !command.windowSystemOptions.empty())
+    return UsageProblem{"unknown option '" + command.windowSystemOptions.front() + "'"};
+  // Some window-system options take a value, which reads like a name here; the
+  // window program counts the names again once Qt has taken its options.
+  if (entry.job == OrvikJob::Window && !command.windowSystemOptions.empty()) return command;
+  if (auto problem = NamesOfTheJob(entry, command)) return *problem;
   return command;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/data_file.h"
+#include "plot/export_format.h"
 
 namespace kit::orvik {
 
@@ -26,11 +27,10 @@ enum class OrvikJob {
 };
 
 // The joint plot written beside the report (--plot FILE), in the format that
-// the file's extension names.
+// the file's extension names (plot::ExportFormatOf).
 struct PlotExport {
-  enum class Format { Png, Svg, Pdf };
   std::string file;
-  Format format = Format::Png;
+  plot::ExportFormat format = plot::ExportFormat::Png;
   int dim1 = 1;  // as entered; clamped to the kept dimensions as the window clamps
   int dim2 = 2;
   int width = 1000;  // pixels, for PNG and SVG; a PDF is one A4 page
@@ -38,21 +38,18 @@ struct PlotExport {
 };
 
 // The figure for a paper written beside the report (--figure FILE), in the
-// format that the file's extension names.
+// format that the file's extension names (plot::ExportFormatOf).
 struct FigureExport {
-  enum class Format { Png, Svg, Pdf };
-  enum class Language { Japanese, English };
-  enum class Subjects { Labels, Points, None };
   std::string file;
-  Format format = Format::Pdf;
+  plot::ExportFormat format = plot::ExportFormat::Pdf;
   int dim1 = 1;  // across; a dimension the study does not keep fails the run
   int dim2 = 2;  // up
   int widthMm = 160;
   int heightMm = 120;
   int dpi = 300;  // for PNG; PDF and SVG are vectors
-  Language language = Language::Japanese;
+  plot::FigureLanguage language = plot::FigureLanguage::Japanese;
   // None given: labels for up to plot::MostLabelledSubjects subjects, points above.
-  std::optional<Subjects> subjects;
+  std::optional<plot::SubjectMarks> subjects;
   std::string title;  // none when empty
 };
 
@@ -64,8 +61,9 @@ struct BootstrapRequest {
   std::optional<std::string> csv;  // "-" is standard output
 };
 
-// How the data file is read (--input): the data file of the design, or the
-// long format, one CSV row per judgement. Without --input a name ending in
+// How the data file is read (--input): the kit's own data file (a count line,
+// then each subject's label and response lines, then the stimulus labels),
+// or the long format, one CSV row per judgement. Without --input a name ending in
 // .csv is the long format (ReadsLongFormat).
 enum class InputFormat { Data, Long };
 

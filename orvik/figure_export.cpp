@@ -33,12 +33,8 @@ plot::FigureRequest RequestOf(const FigureExport& figure) {
   plot::FigureRequest request;
   request.dimension1 = figure.dim1;
   request.dimension2 = figure.dim2;
-  request.language = figure.language == FigureExport::Language::English ? plot::FigureLanguage::English
-                                                                         : plot::FigureLanguage::Japanese;
-  if (figure.subjects)
-    request.subjectMarks = *figure.subjects == FigureExport::Subjects::Points ? plot::SubjectMarks::Points
-                           : *figure.subjects == FigureExport::Subjects::None ? plot::SubjectMarks::None
-                                                                              : plot::SubjectMarks::Labels;
+  request.language = figure.language;
+  request.subjectMarks = figure.subjects;
   request.title = figure.title;
   return request;
 }
@@ -173,23 +169,14 @@ FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const
                              const FigureExport& figure, const std::vector<analysis::ConfidenceEllipse>& ellipses) {
   const plot::FigureRequest request = RequestOf(figure);
   plot::FigureContent content = plot::MakeFigureContent(workspace, labels, request);
-  // Each ellipse about its stimulus's point: the study's estimate, where the
-  // marker is drawn.
-  for (std::size_t i = 0; i < ellipses.size() && i < content.stimuli.size(); ++i) {
-    const analysis::ConfidenceEllipse& e = ellipses[i];
-    content.stimuli[i].ellipses.push_back({.centreX = content.stimuli[i].x,
-                                           .centreY = content.stimuli[i].y,
-                                           .varianceX = static_cast<double>(e.varianceX),
-                                           .covariance = static_cast<double>(e.covariance),
-                                           .varianceY = static_cast<double>(e.varianceY),
-                                           .radius = static_cast<double>(std::sqrt(analysis::ChiSquare2Df95))});
-  }
+  for (std::size_t i = 0; i < ellipses.size() && i < content.stimuli.size(); ++i)
+    content.stimuli[i].ellipses.push_back(ellipses[i]);
   plot::FigureLayout layout;
   FigureFile file;
   switch (figure.format) {
-    case FigureExport::Format::Pdf: file.content = Pdf(content, figure, layout); break;
-    case FigureExport::Format::Svg: file.content = Svg(content, figure, layout); break;
-    case FigureExport::Format::Png: file.content = Png(content, figure, layout); break;
+    case plot::ExportFormat::Pdf: file.content = Pdf(content, figure, layout); break;
+    case plot::ExportFormat::Svg: file.content = Svg(content, figure, layout); break;
+    case plot::ExportFormat::Png: file.content = Png(content, figure, layout); break;
   }
   if (!request.subjectMarks && content.subjectMarks == plot::SubjectMarks::Points)
     file.warnings.push_back("the " + std::to_string(workspace.SubjectCount) +

@@ -223,6 +223,21 @@ bool IsLeftOutWarning(const std::string& warning, std::size_t count) {
                              " left out, who did not judge every pair: ");
 }
 
+// The analysis of a file that reads, as the batch computes it, its report
+// written nowhere: what would fail the batch fails the check with the same
+// message. 1 with the message printed when it fails, else 0.
+int ComputedAsTheBatch(analysis::AnalysisWorkspace& workspace) {
+  try {
+    toolkit::TextOutput nowhere(toolkit::FileSpec::Named("/dev/null").As("report file"), nullptr);
+    analysis::ComputeAndReport(workspace, nowhere, analysis::UserReportStyle());
+  } catch (const toolkit::KitError& error) {
+    std::fflush(stdout);
+    PrintError(error);
+    return 1;
+  }
+  return 0;
+}
+
 // The long format's reading on standard output, with every subject who has
 // pairs missing; an error that stops the reading on standard error. Without
 // `skipIncomplete` an incomplete subject is what fails the batch, and the
@@ -256,14 +271,7 @@ int RunLongCheck(const std::string& dataFile, analysis::DataEncoding encoding, b
   printReading();
   const std::size_t incomplete = reading.incomplete.size();
   if (skipIncomplete || incomplete == 0) {
-    try {
-      toolkit::TextOutput nowhere(toolkit::FileSpec::Named("/dev/null").As("report file"), nullptr);
-      analysis::ComputeAndReport(workspace, nowhere, analysis::UserReportStyle());
-    } catch (const toolkit::KitError& error) {
-      std::fflush(stdout);
-      PrintError(error);
-      return 1;
-    }
+    if (ComputedAsTheBatch(workspace) != 0) return 1;
   }
   const bool refused = !skipIncomplete && incomplete > 0;
   if (refused) std::printf("%zu incomplete subject%s\n", incomplete, incomplete == 1 ? "" : "s");
@@ -300,14 +308,7 @@ int RunCheck(const std::string& dataFile, analysis::DataEncoding encoding, analy
     return 1;
   }
   printReading();
-  try {
-    toolkit::TextOutput nowhere(toolkit::FileSpec::Named("/dev/null").As("report file"), nullptr);
-    analysis::ComputeAndReport(workspace, nowhere, analysis::UserReportStyle());
-  } catch (const toolkit::KitError& error) {
-    std::fflush(stdout);
-    PrintError(error);
-    return 1;
-  }
+  if (ComputedAsTheBatch(workspace) != 0) return 1;
   const std::size_t count = reading.warnings.size();
   if (count == 0) {
     std::printf("reads cleanly: no warnings\n");

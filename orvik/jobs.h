@@ -7,7 +7,7 @@
 
 #include "analysis/bootstrap.h"
 #include "analysis/data_file.h"
-#include "analysis/scores_csv.h"
+#include "analysis/study_labels.h"
 #include "analysis/workspace.h"
 #include "orvik/command_line.h"
 #include "toolkit/errors.h"

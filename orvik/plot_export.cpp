@@ -88,9 +88,9 @@ QByteArray PlotFileContent(const analysis::AnalysisWorkspace& workspace, const P
   const plot::PlotState state = plot::RequestedPlotState(workspace, plot.dim1, plot.dim2);
   plot::CheckPlotDrawable(state, workspace);
   switch (plot.format) {
-    case PlotExport::Format::Png: return Png(workspace, state, plot.width, plot.height);
-    case PlotExport::Format::Svg: return Svg(workspace, state, plot.width, plot.height);
-    case PlotExport::Format::Pdf: return Pdf(workspace, state);
+    case plot::ExportFormat::Png: return Png(workspace, state, plot.width, plot.height);
+    case plot::ExportFormat::Svg: return Svg(workspace, state, plot.width, plot.height);
+    case plot::ExportFormat::Pdf: return Pdf(workspace, state);
   }
   return {};
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/scores_csv.h"
+#include "analysis/study_labels.h"
 #include "analysis/workspace.h"
 #include "plot/figure_layout.h"
 #include "toolkit/errors.h"
@@ -15,8 +15,6 @@ namespace kit::plot {
 // What a completed analysis puts in the figure: its scores as the plot window
 // uses them (the workspace's scores after a run, each dimension multiplied by
 // √λ), its labels, and the axis titles with each dimension's η² and share.
-
-enum class FigureLanguage { Japanese, English };
 
 // The labels of the figure's points as UTF-8, stimuli and subjects in order.
 struct FigureLabels {

@@ -4,6 +4,8 @@
 #include <variant>
 #include <vector>
 
+#include "analysis/confidence_ellipse.h"
+#include "plot/export_format.h"
 #include "plot/plot_surface.h"
 
 namespace kit::plot {
@@ -38,30 +40,17 @@ struct FigureBox {
   FigureBox Grown(double by) const { return {left - by, top - by, right + by, bottom + by}; }
 };
 
-// A confidence region of a stimulus in the scores of the figure's two
-// dimensions: the points p with (p - c)ᵀ Σ⁻¹ (p - c) = radius², Σ the 2 x 2
-// covariance [[varianceX, covariance], [covariance, varianceY]] (positive
-// semi-definite) and c = (centreX, centreY). radius scales Σ to the level
-// asked, e.g. √χ²₂(0.95) for a 95 % region of a normal distribution.
-struct ConfidenceEllipse {
-  double centreX = 0;
-  double centreY = 0;
-  double varianceX = 0;
-  double covariance = 0;
-  double varianceY = 0;
-  double radius = 1;
-};
-
 // One stimulus or subject: its scores across and up, its label (UTF-8), and
-// for a stimulus the confidence regions to draw around it, if any.
+// for a stimulus the confidence ellipses to draw about its point, if any:
+// their semi-axes and angle as the analysis computed them, in the scores of
+// the figure's two dimensions (their own centres are not read; the figure
+// draws each about the point of its mark, the study's estimate).
 struct FigureMark {
   double x = 0;
   double y = 0;
   std::string label;
-  std::vector<ConfidenceEllipse> ellipses;
+  std::vector<analysis::ConfidenceEllipse> ellipses;
 };
-
-enum class SubjectMarks { Labels, Points, None };
 
 // What the figure shows, in words and scores.
 struct FigureContent {
@@ -231,8 +220,10 @@ double NextSmallerStep(double step);
 // step has, "-" for negatives, never "-0".
 std::string TickText(long long multiple, double step);
 
-// The semi-axes and angle on the page of a confidence ellipse at `unitsPerScore`.
-FigureEllipse EllipseOnPage(const ConfidenceEllipse& ellipse, const FigureLayout& layout);
+// A confidence ellipse of `mark` on the page: about the mark's point, its
+// semi-axes at `unitsPerScore`, its angle in degrees.
+FigureEllipse EllipseOnPage(const FigureMark& mark, const analysis::ConfidenceEllipse& ellipse,
+                            const FigureLayout& layout);
 
 // `count` points along the outline of `ellipse`, evenly spaced in its
 // parameter, starting at the end of the semi-axis A.

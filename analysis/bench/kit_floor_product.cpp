@@ -5,7 +5,7 @@
 //   kit_floor_product extended|integer|kit [SUBJECTS [STIMULI [REPEATS]]]
 //                                          (default 10000 20 100)
 //
-//   extended  the loop as the design writes it: each term the product of two
+//   extended  the plain loop whose bits the kit keeps: each term the product of two
 //             scaled entries E[s][i] / d, added to an 80-bit sum that is
 //             loaded and stored for every term;
 //   integer   E[s][i] E[s][j] summed in 64-bit integers, converted once and
@@ -17,7 +17,7 @@
 // The integer sum is exact: each term is at most (n - 1)² = 361 in size for
 // n <= 20 stimuli, so a sum over N subjects stays below 361 N, which is below
 // 2^63 for any N below 2.5e16 (a million subjects give at most 3.61e8 < 2^29).
-// It is the floor, not a way to the kit's bits: the terms of the design's sum
+// It is the floor, not a way to the kit's bits: the terms of the kit's sum
 // are the scaled entries' rounded products, not integers, and its roundings
 // differ from one division of the exact sum in most entries.
 //

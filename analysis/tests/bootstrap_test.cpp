@@ -474,6 +474,9 @@ TEST_P(EllipseOfAStimulus, HasTheCovarianceAxesAndAngle) {
   EXPECT_TRUE(Near(e.semiMajor, c.semiMajor, 1e-15L));
   EXPECT_TRUE(Near(e.semiMinor, c.semiMinor, 1e-15L));
   EXPECT_TRUE(Near(e.angle, c.angle, 1e-15L));
+  // The box that holds the ellipse, which the figure's scale makes room for.
+  EXPECT_TRUE(Near(e.HalfWidth(), std::sqrt(ChiSquare2Df95 * c.varianceX), 1e-15L));
+  EXPECT_TRUE(Near(e.HalfHeight(), std::sqrt(ChiSquare2Df95 * c.varianceY), 1e-15L));
   EXPECT_TRUE(ConfidenceEllipses(run, 1, 3).empty()) << "a dimension the study does not keep";
   EXPECT_TRUE(ConfidenceEllipses(run, 2, 2).empty()) << "one dimension twice";
 }

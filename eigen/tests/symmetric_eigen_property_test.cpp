@@ -80,6 +80,24 @@ RealMatrix MakeMatrix(const PropertyCase& c) {
   return {};
 }
 
+// SymmetricEigenSolve of a copy of `original`, all n eigenpairs asked for,
+// checked to raise no floating-point fault.
+struct Solved {
+  RealMatrix a;
+  int count = -1;
+  RealVector lambda;
+  RealMatrix x;
+};
+
+Solved SolvedWithoutFaults(const RealMatrix& original, int n) {
+  Solved solved;
+  solved.a = original;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  SymmetricEigenSolve(solved.a, n, n, solved.count, solved.lambda, solved.x);
+  EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) << "a floating-point fault was raised";
+  return solved;
+}
+
 class SymmetricEigenPropertyTest : public test_support::NamedCaseTest<PropertyCase> {};
 
 TEST_P(SymmetricEigenPropertyTest, ReturnsAccurateOrthonormalEigenpairs) {
@@ -87,14 +105,7 @@ TEST_P(SymmetricEigenPropertyTest, ReturnsAccurateOrthonormalEigenpairs) {
   const int n = c.order;
   const RealMatrix original = MakeMatrix(c);
   const long double scale = eigen_test::LargestMagnitude(original, n);
-  RealMatrix a = original;
-  int count = -1;
-  RealVector lambda;
-  RealMatrix x;
-
-  std::feclearexcept(FE_ALL_EXCEPT);
-  SymmetricEigenSolve(a, n, n, count, lambda, x);
-  EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) << "a floating-point fault was raised";
+  auto [a, count, lambda, x] = SolvedWithoutFaults(original, n);
 
   ASSERT_GE(count, 1);
   ASSERT_LE(count, n);
@@ -219,13 +230,7 @@ TEST_P(SmallAndNearlyEqualEigenvalues, EachVectorBelongsToItsOwnEigenvalue) {
   const long double scale = eigen_test::LargestMagnitude(original, n);
   std::vector<long double> spectrum = c.spectrum;
   std::sort(spectrum.begin(), spectrum.end(), std::greater<>());
-  RealMatrix a = original;
-  int count = -1;
-  RealVector lambda;
-  RealMatrix x;
-  std::feclearexcept(FE_ALL_EXCEPT);
-  SymmetricEigenSolve(a, n, n, count, lambda, x);
-  EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) << "a floating-point fault was raised";
+  auto [a, count, lambda, x] = SolvedWithoutFaults(original, n);
   ASSERT_EQ(count, n - 1) << "every nonzero eigenvalue is above the retention threshold";
 
   const long double u = 0x1p-64L;

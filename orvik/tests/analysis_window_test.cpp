@@ -21,6 +21,7 @@
 #include "analysis/report.h"
 #include "orvik/plot_window.h"
 #include "plot/plot_state.h"
+#include "testing/named_cases.h"
 #include "testing/qt/paint_spy.h"
 #include "testing/qt/scripted_dialogs.h"
 #include "testing/qt/window_activation.h"
@@ -84,7 +85,10 @@ class AnalysisWindowTest : public ::testing::Test {
   std::unique_ptr<TForm1> form_ = std::make_unique<TForm1>(*workspace_, plotState_, inputLayout_);
 };
 
-TEST_F(AnalysisWindowTest, IsBuiltAsDesigned) {
+// The window opens at 476 x 312 with its controls at fixed places, in the
+// fixed sizes of the face they were measured in: the places do not move with
+// the fonts a machine has.
+TEST_F(AnalysisWindowTest, OpensAt476By312WithItsControlsInTheirFixedPlaces) {
   EXPECT_EQ(form_->windowTitle(), QStringLiteral("Form1"));
   EXPECT_EQ(form_->size(), QSize(476, 312));
   struct Control {
@@ -144,29 +148,36 @@ TEST_F(AnalysisWindowTest, FirstActivationAsksForBothNamesAndIsReady) {
   ExpectReady();
 }
 
-TEST_F(AnalysisWindowTest, ACancelledDialogLeavesItsEditEmpty) {
-  struct Case {
-    const char* name;
-    std::optional<QString> input;
-    std::optional<QString> output;
-  };
-  const Case cases[] = {
-      {"first cancelled", std::nullopt, QStringLiteral("r.txt")},
-      {"second cancelled", QStringLiteral("d.txt"), std::nullopt},
-      {"both cancelled", std::nullopt, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test_support::ScriptedDialogs dialogs;
-    dialogs.answers = {c.input, c.output};
-    TForm1 form(*workspace_, plotState_, inputLayout_);
-    ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
-    EXPECT_EQ(dialogs.asked.size(), 2u);
-    EXPECT_EQ(form.InFlNmEdit->text(), c.input.value_or(QString()));
-    EXPECT_EQ(form.OutFlNmEdit->text(), c.output.value_or(QString()));
-    EXPECT_EQ(form.MsgLabel->Caption(), ReadyText);
-  }
+struct CancelRow {
+  const char* name;
+  std::optional<QString> input;
+  std::optional<QString> output;
+};
+
+class ACancelledDialog : public NamedCaseTest<CancelRow> {};
+
+TEST_P(ACancelledDialog, LeavesItsEditEmpty) {
+  const CancelRow& c = GetParam();
+  test_support::ScriptedDialogs dialogs;
+  dialogs.answers = {c.input, c.output};
+  auto workspace = std::make_unique<analysis::AnalysisWorkspace>();
+  plot::PlotState plotState;
+  SavedInputLayout inputLayout;
+  TForm1 form(*workspace, plotState, inputLayout);
+  ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
+  EXPECT_EQ(dialogs.asked.size(), 2u);
+  EXPECT_EQ(form.InFlNmEdit->text(), c.input.value_or(QString()));
+  EXPECT_EQ(form.OutFlNmEdit->text(), c.output.value_or(QString()));
+  EXPECT_EQ(form.MsgLabel->Caption(), ReadyText);
 }
+
+INSTANTIATE_TEST_SUITE_P(AnalysisWindow, ACancelledDialog,
+                         NamedCases<CancelRow>({
+                             {"FirstCancelled", std::nullopt, QStringLiteral("r.txt")},
+                             {"SecondCancelled", QStringLiteral("d.txt"), std::nullopt},
+                             {"BothCancelled", std::nullopt, std::nullopt},
+                         }),
+                         CaseName);
 
 TEST_F(AnalysisWindowTest, OnlyTheFirstActivationShowsDialogs) {
   // The window is activated again as each dialog closes, before the names are in.
@@ -282,112 +293,104 @@ struct WindowWithItsStores {
   TForm1 form{*workspace, plotState, inputLayout};
 };
 
+struct FailedRunRow {
+  const char* name;
+  std::string data;                   // content of the data file "d.txt" in the folder
+  std::optional<std::string> input;   // dialog answers relative to the folder; nothing
+  std::optional<std::string> output;  // is a cancel, "" an empty name
+  const char* text;
+  const char* detail;  // {dir} stands for the folder
+};
+
+std::string Example() { return Read(test_support::DataDir() / "example_3x2.txt"); }
+
+class AFailedRun : public NamedCaseTest<FailedRunRow> {};
+
 // The box shows the fixed message with the file and the place beneath it; an
 // earlier report of the same name is left byte for byte, and nothing is left
 // beside it. The window says the run failed and offers compute again, but not
 // draw.
-TEST_F(AnalysisWindowTest, AFailedRunShowsTheErrorAndLeavesTheOldReport) {
-  struct Case {
-    const char* name;
-    std::string data;                   // content of the data file "d.txt" in the folder
-    std::optional<std::string> input;   // dialog answers relative to the folder; nothing
-    std::optional<std::string> output;  // is a cancel, "" an empty name
-    const char* text;
-    const char* detail;  // {dir} stands for the folder
+TEST_P(AFailedRun, ShowsTheErrorAndLeavesTheOldReport) {
+  const FailedRunRow& c = GetParam();
+  const std::string oldReport = "the report of an earlier run\r\n";
+  test_support::TempDir dir;
+  Write(dir.path() / "d.txt", c.data);
+  Write(dir.path() / "r.txt", oldReport);
+  auto inFolder = [&](const std::optional<std::string>& name) -> std::optional<std::string> {
+    if (!name || name->empty()) return name;
+    return dir / *name;
   };
-  const std::string example = Read(test_support::DataDir() / "example_3x2.txt");
-  const Case cases[] = {
-      {"missing input", example, "missing.txt", "r.txt", "ファイルが見つかりません.",
+  test_support::ScriptedDialogs dialogs;
+  dialogs.answers = {Answer(inFolder(c.input)), Answer(inFolder(c.output))};
+  WindowWithItsStores window;
+  TForm1& form = window.form;
+  ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
+  ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
+
+  QTest::mouseClick(form.OKButton, Qt::LeftButton);
+
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0].title, ProgramTitle);
+  EXPECT_EQ(dialogs.errors[0].text, QString::fromUtf8(c.text));
+  EXPECT_EQ(dialogs.errors[0].detail, QString::fromUtf8(c.detail).replace(QStringLiteral("{dir}"),
+                                                                           QString::fromStdString(dir.path())));
+  EXPECT_EQ(form.MsgLabel->Caption(), FailedText);
+  EXPECT_TRUE(form.OKButton->isEnabled());
+  EXPECT_FALSE(form.PButton->isEnabled());
+  EXPECT_EQ(Read(dir.path() / "d.txt"), c.data);
+  EXPECT_EQ(Read(dir.path() / "r.txt"), oldReport);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"d.txt", "r.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnalysisWindow, AFailedRun,
+    NamedCases<FailedRunRow>({
+      {"MissingInput", Example(), "missing.txt", "r.txt", "ファイルが見つかりません.",
        "data file \"{dir}/missing.txt\": it does not exist"},
-      {"name with a trailing space", example, "d.txt ", "r.txt", "ファイルが見つかりません.",
+      {"NameWithATrailingSpace", Example(), "d.txt ", "r.txt", "ファイルが見つかりません.",
        "data file \"{dir}/d.txt \": it does not exist"},
-      {"output in a missing folder", example, "d.txt", "no/such/r.txt", "不正なファイル名です.",
+      {"OutputInAMissingFolder", Example(), "d.txt", "no/such/r.txt", "不正なファイル名です.",
        "report file \"{dir}/no/such/r.txt\": its folder does not exist"},
-      {"same file twice", example, "d.txt", "d.txt", "I/O エラー (32)",
+      {"SameFileTwice", Example(), "d.txt", "d.txt", "I/O エラー (32)",
        "report file \"{dir}/d.txt\": it is the data file"},
-      {"empty input name", example, "", "r.txt", "I/O エラー (6)", "data file: no file name was given"},
-      {"empty output name", example, "d.txt", "", "I/O エラー (105)", "report file: no file name was given"},
-      {"both dialogs cancelled", example, std::nullopt, std::nullopt, "I/O エラー (105)",
+      {"EmptyInputName", Example(), "", "r.txt", "I/O エラー (6)", "data file: no file name was given"},
+      {"EmptyOutputName", Example(), "d.txt", "", "I/O エラー (105)", "report file: no file name was given"},
+      {"BothDialogsCancelled", Example(), std::nullopt, std::nullopt, "I/O エラー (105)",
        "report file: no file name was given"},
-      {"letter in the data", "/\r\n3 2\r\nx\r\ny\r\ns\r\n1 2 x\r\n", "d.txt", "r.txt", "入力値が数値ではありません.",
+      {"LetterInTheData", "/\r\n3 2\r\nx\r\ny\r\ns\r\n1 2 x\r\n", "d.txt", "r.txt", "入力値が数値ではありません.",
        "data file \"{dir}/d.txt\", line 6, token \"x\": expected response 3 of subject 1, whose label \"s\" is "
        "on line 5"},
-      {"one stimulus", "/\r\n1 1\r\nx\r\ny\r\ns\r\n\r\nA\r\n", "d.txt", "r.txt", "不正な浮動小数点数演算命令.", ""},
-      {"a response file of the experiment",
+      {"OneStimulus", "/\r\n1 1\r\nx\r\ny\r\ns\r\n\r\nA\r\n", "d.txt", "r.txt", "不正な浮動小数点数演算命令.", ""},
+      {"AResponseFileOfTheExperiment",
        Read(test_support::SourceDir() / "experiment/tests/golden/japanese_name.response"), "d.txt", "r.txt",
        "見出しの終わりを示す \"/\" で始まる行がありません.",
        "data file \"{dir}/d.txt\": no line starts with \"/\" to end the head lines; it is a response file of the "
        "experiment: join the subjects' response files into a data file with orvik --merge, then analyse that"},
-  };
-  const std::string oldReport = "the report of an earlier run\r\n";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test_support::TempDir dir;
-    Write(dir.path() / "d.txt", c.data);
-    Write(dir.path() / "r.txt", oldReport);
-    auto inFolder = [&](const std::optional<std::string>& name) -> std::optional<std::string> {
-      if (!name || name->empty()) return name;
-      return dir / *name;
-    };
-    test_support::ScriptedDialogs dialogs;
-    dialogs.answers = {Answer(inFolder(c.input)), Answer(inFolder(c.output))};
-    WindowWithItsStores window;
-    TForm1& form = window.form;
-    ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
-    ASSERT_EQ(form.MsgLabel->Caption(), ReadyText);
-
-    QTest::mouseClick(form.OKButton, Qt::LeftButton);
-
-    ASSERT_EQ(dialogs.errors.size(), 1u);
-    EXPECT_EQ(dialogs.errors[0].title, ProgramTitle);
-    EXPECT_EQ(dialogs.errors[0].text, QString::fromUtf8(c.text));
-    EXPECT_EQ(dialogs.errors[0].detail, QString::fromUtf8(c.detail).replace(QStringLiteral("{dir}"),
-                                                                             QString::fromStdString(dir.path())));
-    EXPECT_EQ(form.MsgLabel->Caption(), FailedText);
-    EXPECT_TRUE(form.OKButton->isEnabled());
-    EXPECT_FALSE(form.PButton->isEnabled());
-    EXPECT_EQ(Read(dir.path() / "d.txt"), c.data);
-    EXPECT_EQ(Read(dir.path() / "r.txt"), oldReport);
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files.push_back(entry.path().filename());
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"d.txt", "r.txt"}));
-  }
-}
+    }),
+    CaseName);
 
 // After a failed run the user puts the cause right (the file, its content, or
 // the name in the edit) and computes again in the same window: the second run
 // completes, draw is offered, and its report is byte for byte that of a window
 // that never failed.
-TEST_F(AnalysisWindowTest, AFailedRunCanBeComputedAgainOnceTheCauseIsPutRight) {
-  struct Case {
-    const char* name;
-    const char* firstData;  // content of "d.txt" at the first click; nullptr: no such file
-    const char* output;     // report name relative to the folder
-    std::function<void(TForm1&, const test_support::TempDir&)> putRight;
-    const char* text;  // the first run's error
-  };
-  const std::string example = Read(test_support::DataDir() / "example_3x2.txt");
-  const Case cases[] = {
-      {"missing data file, then written", nullptr, "r.txt",
-       [&](TForm1&, const test_support::TempDir& dir) { Write(dir.path() / "d.txt", example); },
-       "ファイルが見つかりません."},
-      {"letter in the data, then corrected", "/\r\n3 2\r\nx\r\ny\r\ns\r\n1 2 x\r\n", "r.txt",
-       [&](TForm1&, const test_support::TempDir& dir) { Write(dir.path() / "d.txt", example); },
-       "入力値が数値ではありません."},
-      {"one stimulus, then a whole study", "/\r\n1 1\r\nx\r\ny\r\ns\r\n\r\nA\r\n", "r.txt",
-       [&](TForm1&, const test_support::TempDir& dir) { Write(dir.path() / "d.txt", example); },
-       "不正な浮動小数点数演算命令."},
-      {"report folder missing, then another name typed", "", "no/such/r.txt",
-       [&](TForm1& form, const test_support::TempDir& dir) {
-         Write(dir.path() / "d.txt", example);
-         form.OutFlNmEdit->setText(QString::fromStdString(dir / "r.txt"));
-       },
-       "不正なファイル名です."},
-  };
+struct PutRightRow {
+  const char* name;
+  const char* firstData;  // content of "d.txt" at the first click; nullptr: no such file
+  const char* output;     // report name relative to the folder
+  std::function<void(TForm1&, const test_support::TempDir&)> putRight;
+  const char* text;  // the first run's error
+};
+
+class AFailedRunPutRight : public NamedCaseTest<PutRightRow> {};
+
+TEST_P(AFailedRunPutRight, CanBeComputedAgainInTheSameWindow) {
+  const PutRightRow& c = GetParam();
   // The report of the same study from a window that never failed.
   test_support::TempDir cleanDir;
-  Write(cleanDir.path() / "d.txt", example);
+  Write(cleanDir.path() / "d.txt", Example());
   std::string cleanReport;
   {
     WindowWithItsStores window;
@@ -399,37 +402,55 @@ TEST_F(AnalysisWindowTest, AFailedRunCanBeComputedAgainOnceTheCauseIsPutRight) {
   }
   const auto withoutFirstLine = [](const std::string& report) { return report.substr(report.find("\r\n")); };
 
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test_support::TempDir dir;
-    if (c.firstData != nullptr) Write(dir.path() / "d.txt", c.firstData);
-    test_support::ScriptedDialogs dialogs;
-    WindowWithItsStores window;
-    TForm1& form = window.form;
-    form.UseStartFileNames(QString::fromStdString(dir / "d.txt"), QString::fromStdString(dir / c.output));
-    ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
+  test_support::TempDir dir;
+  if (c.firstData != nullptr) Write(dir.path() / "d.txt", c.firstData);
+  test_support::ScriptedDialogs dialogs;
+  WindowWithItsStores window;
+  TForm1& form = window.form;
+  form.UseStartFileNames(QString::fromStdString(dir / "d.txt"), QString::fromStdString(dir / c.output));
+  ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
 
-    QTest::mouseClick(form.OKButton, Qt::LeftButton);
-    ASSERT_EQ(dialogs.errors.size(), 1u);
-    EXPECT_EQ(dialogs.errors[0].text, QString::fromUtf8(c.text));
-    EXPECT_EQ(form.MsgLabel->Caption(), FailedText);
-    ASSERT_TRUE(form.OKButton->isEnabled());
-    EXPECT_TRUE(form.OKButton->hasFocus()) << "Space or Enter would press another button than 計算";
-    EXPECT_FALSE(form.PButton->isEnabled());
+  QTest::mouseClick(form.OKButton, Qt::LeftButton);
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0].text, QString::fromUtf8(c.text));
+  EXPECT_EQ(form.MsgLabel->Caption(), FailedText);
+  ASSERT_TRUE(form.OKButton->isEnabled());
+  EXPECT_TRUE(form.OKButton->hasFocus()) << "Space or Enter would press another button than 計算";
+  EXPECT_FALSE(form.PButton->isEnabled());
 
-    c.putRight(form, dir);
-    QTest::mouseClick(form.OKButton, Qt::LeftButton);
+  c.putRight(form, dir);
+  QTest::mouseClick(form.OKButton, Qt::LeftButton);
 
-    EXPECT_EQ(dialogs.errors.size(), 1u) << "the second run failed too: "
-                                         << (dialogs.errors.size() > 1 ? dialogs.errors[1].detail.toStdString() : "");
-    EXPECT_EQ(form.MsgLabel->Caption(), DoneText);
-    EXPECT_FALSE(form.OKButton->isEnabled());
-    EXPECT_TRUE(form.PButton->isEnabled());
-    EXPECT_EQ(window.workspace->StimulusCount, 3);
-    // The first line names the data file, which lies in another folder.
-    EXPECT_EQ(withoutFirstLine(Read(dir.path() / "r.txt")), withoutFirstLine(cleanReport));
-  }
+  EXPECT_EQ(dialogs.errors.size(), 1u) << "the second run failed too: "
+                                       << (dialogs.errors.size() > 1 ? dialogs.errors[1].detail.toStdString() : "");
+  EXPECT_EQ(form.MsgLabel->Caption(), DoneText);
+  EXPECT_FALSE(form.OKButton->isEnabled());
+  EXPECT_TRUE(form.PButton->isEnabled());
+  EXPECT_EQ(window.workspace->StimulusCount, 3);
+  // The first line names the data file, which lies in another folder.
+  EXPECT_EQ(withoutFirstLine(Read(dir.path() / "r.txt")), withoutFirstLine(cleanReport));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AnalysisWindow, AFailedRunPutRight,
+    NamedCases<PutRightRow>({
+      {"MissingDataFileThenWritten", nullptr, "r.txt",
+       [](TForm1&, const test_support::TempDir& dir) { Write(dir.path() / "d.txt", Example()); },
+       "ファイルが見つかりません."},
+      {"LetterInTheDataThenCorrected", "/\r\n3 2\r\nx\r\ny\r\ns\r\n1 2 x\r\n", "r.txt",
+       [](TForm1&, const test_support::TempDir& dir) { Write(dir.path() / "d.txt", Example()); },
+       "入力値が数値ではありません."},
+      {"OneStimulusThenAWholeStudy", "/\r\n1 1\r\nx\r\ny\r\ns\r\n\r\nA\r\n", "r.txt",
+       [](TForm1&, const test_support::TempDir& dir) { Write(dir.path() / "d.txt", Example()); },
+       "不正な浮動小数点数演算命令."},
+      {"ReportFolderMissingThenAnotherNameTyped", "", "no/such/r.txt",
+       [](TForm1& form, const test_support::TempDir& dir) {
+         Write(dir.path() / "d.txt", Example());
+         form.OutFlNmEdit->setText(QString::fromStdString(dir / "r.txt"));
+       },
+       "不正なファイル名です."},
+    }),
+    CaseName);
 
 // The data file was there when the dialog chose it and has been changed by
 // `change` when compute is clicked: the run shows `text` and writes no report.
@@ -454,26 +475,31 @@ void ExpectAChangedDataFileRefused(const std::function<void(const std::string&)>
   EXPECT_FALSE(std::filesystem::exists(report));
 }
 
-TEST_F(AnalysisWindowTest, ADataFileRemovedOrReplacedByAFolderAfterTheDialogGivesItsMessage) {
-  struct Case {
-    const char* name;
-    std::function<void(const std::string&)> change;
-    const char* text;
-  };
-  const Case cases[] = {
-      {"removed", [](const std::string& path) { std::filesystem::remove(path); }, "ファイルが見つかりません."},
-      {"replaced by a folder",
+struct ChangedDataFileRow {
+  const char* name;
+  std::function<void(const std::string&)> change;
+  const char* text;
+};
+
+class ADataFileChangedAfterTheDialog : public NamedCaseTest<ChangedDataFileRow> {};
+
+TEST_P(ADataFileChangedAfterTheDialog, GivesItsMessage) {
+  const ChangedDataFileRow& c = GetParam();
+  ExpectAChangedDataFileRefused(c.change, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnalysisWindow, ADataFileChangedAfterTheDialog,
+    NamedCases<ChangedDataFileRow>({
+      {"Removed", [](const std::string& path) { std::filesystem::remove(path); }, "ファイルが見つかりません."},
+      {"ReplacedByAFolder",
        [](const std::string& path) {
          std::filesystem::remove(path);
          std::filesystem::create_directory(path);
        },
        "ファイルへのアクセスが拒否されました."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExpectAChangedDataFileRefused(c.change, c.text);
-  }
-}
+    }),
+    CaseName);
 
 TEST_F(AnalysisWindowTest, ADataFileMadeUnreadableAfterTheDialogGivesItsMessage) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
@@ -503,73 +529,78 @@ class ActivationHold : public QObject {
   bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::WindowActivate; }
 };
 
-TEST_F(AnalysisWindowTest, NamesGivenAtStartAreInTheFirstPaintedFrame) {
-  struct Case {
-    const char* name;
-    QString input;
-    QString output;
-  };
-  const Case cases[] = {
-      {"both names", QStringLiteral("/data/study.txt"), QStringLiteral("/data/report.txt")},
-      {"input name only", QStringLiteral("/data/study.txt"), QString()},
-      {"Japanese names with spaces", QStringLiteral("/データ/果物 データ.txt"), QStringLiteral("/データ/報告 1.txt")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test_support::ScriptedDialogs dialogs;
-    WindowWithItsStores window;
-    TForm1& form = window.form;
-    form.UseStartFileNames(c.input, c.output);
-    // What each control showed the first time it was painted.
-    std::optional<QString> firstMsg, firstIn, firstOut;
-    std::optional<bool> firstDrawEnabled;
-    test_support::PaintSpy msgSpy([&] {
-      if (!firstMsg) firstMsg = form.MsgLabel->Caption();
-    });
-    test_support::PaintSpy inSpy([&] {
-      if (!firstIn) firstIn = form.InFlNmEdit->text();
-    });
-    test_support::PaintSpy outSpy([&] {
-      if (!firstOut) firstOut = form.OutFlNmEdit->text();
-    });
-    test_support::PaintSpy drawSpy([&] {
-      if (!firstDrawEnabled) firstDrawEnabled = form.PButton->isEnabled();
-    });
-    form.MsgLabel->installEventFilter(&msgSpy);
-    form.InFlNmEdit->installEventFilter(&inSpy);
-    form.OutFlNmEdit->installEventFilter(&outSpy);
-    form.PButton->installEventFilter(&drawSpy);
+struct StartNamesRow {
+  const char* name;
+  QString input;
+  QString output;
+};
 
-    // A window is painted as it is mapped, a little before the window manager
-    // activates it. Here its activation is held back until it has been painted.
-    ActivationHold hold;
-    form.installEventFilter(&hold);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QTest::qWait(10);
-    ASSERT_TRUE(firstMsg.has_value());
-    form.removeEventFilter(&hold);
-    ASSERT_NO_FATAL_FAILURE(test_support::ActivateAnotherWindowThenBack(form));
-    form.MsgLabel->removeEventFilter(&msgSpy);
-    form.InFlNmEdit->removeEventFilter(&inSpy);
-    form.OutFlNmEdit->removeEventFilter(&outSpy);
-    form.PButton->removeEventFilter(&drawSpy);
+class NamesGivenAtStart : public NamedCaseTest<StartNamesRow> {};
 
-    EXPECT_TRUE(dialogs.asked.empty());
-    const QString notPainted = QStringLiteral("(not painted)");
-    EXPECT_EQ(firstMsg.value_or(notPainted).toStdString(), ReadyText.toStdString());
-    EXPECT_EQ(firstIn.value_or(notPainted).toStdString(), c.input.toStdString());
-    EXPECT_EQ(firstOut.value_or(notPainted).toStdString(), c.output.toStdString());
-    ASSERT_TRUE(firstDrawEnabled.has_value());
-    EXPECT_FALSE(*firstDrawEnabled);
-    // And the window settles as it always has.
-    EXPECT_EQ(form.InFlNmEdit->text(), c.input);
-    EXPECT_EQ(form.OutFlNmEdit->text(), c.output);
-    EXPECT_EQ(form.MsgLabel->Caption(), ReadyText);
-    EXPECT_TRUE(form.OKButton->hasFocus());
-    EXPECT_FALSE(form.PButton->isEnabled());
-  }
+TEST_P(NamesGivenAtStart, AreInTheFirstPaintedFrame) {
+  const StartNamesRow& c = GetParam();
+  test_support::ScriptedDialogs dialogs;
+  WindowWithItsStores window;
+  TForm1& form = window.form;
+  form.UseStartFileNames(c.input, c.output);
+  // What each control showed the first time it was painted.
+  std::optional<QString> firstMsg, firstIn, firstOut;
+  std::optional<bool> firstDrawEnabled;
+  test_support::PaintSpy msgSpy([&] {
+    if (!firstMsg) firstMsg = form.MsgLabel->Caption();
+  });
+  test_support::PaintSpy inSpy([&] {
+    if (!firstIn) firstIn = form.InFlNmEdit->text();
+  });
+  test_support::PaintSpy outSpy([&] {
+    if (!firstOut) firstOut = form.OutFlNmEdit->text();
+  });
+  test_support::PaintSpy drawSpy([&] {
+    if (!firstDrawEnabled) firstDrawEnabled = form.PButton->isEnabled();
+  });
+  form.MsgLabel->installEventFilter(&msgSpy);
+  form.InFlNmEdit->installEventFilter(&inSpy);
+  form.OutFlNmEdit->installEventFilter(&outSpy);
+  form.PButton->installEventFilter(&drawSpy);
+
+  // A window is painted as it is mapped, a little before the window manager
+  // activates it. Here its activation is held back until it has been painted.
+  ActivationHold hold;
+  form.installEventFilter(&hold);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTest::qWait(10);
+  ASSERT_TRUE(firstMsg.has_value());
+  form.removeEventFilter(&hold);
+  ASSERT_NO_FATAL_FAILURE(test_support::ActivateAnotherWindowThenBack(form));
+  form.MsgLabel->removeEventFilter(&msgSpy);
+  form.InFlNmEdit->removeEventFilter(&inSpy);
+  form.OutFlNmEdit->removeEventFilter(&outSpy);
+  form.PButton->removeEventFilter(&drawSpy);
+
+  EXPECT_TRUE(dialogs.asked.empty());
+  const QString notPainted = QStringLiteral("(not painted)");
+  EXPECT_EQ(firstMsg.value_or(notPainted).toStdString(), ReadyText.toStdString());
+  EXPECT_EQ(firstIn.value_or(notPainted).toStdString(), c.input.toStdString());
+  EXPECT_EQ(firstOut.value_or(notPainted).toStdString(), c.output.toStdString());
+  ASSERT_TRUE(firstDrawEnabled.has_value());
+  EXPECT_FALSE(*firstDrawEnabled);
+  // And the window settles as it always has.
+  EXPECT_EQ(form.InFlNmEdit->text(), c.input);
+  EXPECT_EQ(form.OutFlNmEdit->text(), c.output);
+  EXPECT_EQ(form.MsgLabel->Caption(), ReadyText);
+  EXPECT_TRUE(form.OKButton->hasFocus());
+  EXPECT_FALSE(form.PButton->isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AnalysisWindow, NamesGivenAtStart,
+    NamedCases<StartNamesRow>({
+      {"BothNames", QStringLiteral("/data/study.txt"), QStringLiteral("/data/report.txt")},
+      {"InputNameOnly", QStringLiteral("/data/study.txt"), QString()},
+      {"JapaneseNamesWithSpaces", QStringLiteral("/データ/果物 データ.txt"), QStringLiteral("/データ/報告 1.txt")},
+    }),
+    CaseName);
 
 TEST_F(AnalysisWindowTest, ExitClosesTheWindow) {
   Open(QString(), QString());

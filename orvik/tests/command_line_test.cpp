@@ -326,7 +326,7 @@ TEST_P(PlotOptionTable, ParsesTheExport) {
   EXPECT_TRUE(NeedsWindowSystem(*command));
 }
 
-using Format = PlotExport::Format;
+using Format = plot::ExportFormat;
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, PlotOptionTable,
@@ -377,7 +377,7 @@ TEST_P(FigureOptionTable, ParsesTheFigure) {
   }
 }
 
-FigureExport Figure(const char* file, FigureExport::Format format) {
+FigureExport Figure(const char* file, plot::ExportFormat format) {
   FigureExport figure;
   figure.file = file;
   figure.format = format;
@@ -389,7 +389,7 @@ FigureExport With(FigureExport figure, void (*change)(FigureExport&)) {
   return figure;
 }
 
-using FigureFormat = FigureExport::Format;
+using FigureFormat = plot::ExportFormat;
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, FigureOptionTable,
@@ -409,18 +409,18 @@ INSTANTIATE_TEST_SUITE_P(
                 f.dim2 = 1;
                 f.widthMm = 84;
                 f.heightMm = 60;
-                f.language = FigureExport::Language::English;
-                f.subjects = FigureExport::Subjects::Points;
+                f.language = plot::FigureLanguage::English;
+                f.subjects = plot::SubjectMarks::Points;
                 f.title = "Fruits, spring 2024";
               }),
          {}},
         {"OptionsBeforeTheFigure",
          {"--subjects", "none", "--lang", "ja", "--batch", "d.txt", "r.txt", "--figure", "f.svg"},
-         With(Figure("f.svg", FigureFormat::Svg), [](FigureExport& f) { f.subjects = FigureExport::Subjects::None; }),
+         With(Figure("f.svg", FigureFormat::Svg), [](FigureExport& f) { f.subjects = plot::SubjectMarks::None; }),
          {}},
         {"LabelsAskedOutright",
          {"--batch", "d.txt", "r.txt", "--figure", "f.pdf", "--subjects", "labels"},
-         With(Figure("f.pdf", FigureFormat::Pdf), [](FigureExport& f) { f.subjects = FigureExport::Subjects::Labels; }),
+         With(Figure("f.pdf", FigureFormat::Pdf), [](FigureExport& f) { f.subjects = plot::SubjectMarks::Labels; }),
          {}},
         {"SizeAtTheLimits",
          {"--batch", "d.txt", "r.txt", "--figure", "f.pdf", "--figure-size", "20x1000mm"},

@@ -49,7 +49,7 @@ struct CrowdedStudy {
 
 FigureExport Svg() {
   FigureExport figure;
-  figure.format = FigureExport::Format::Svg;
+  figure.format = plot::ExportFormat::Svg;
   return figure;
 }
 
@@ -69,7 +69,7 @@ TEST(FigureWarnings, ManySubjectsAreDrawnAsPointsAndSaySoOnceUnlessLabelsAreAske
   EXPECT_EQ(points.content.count("S1<"), 0) << "a subject's label is drawn";
 
   FigureExport labelled = Svg();
-  labelled.subjects = FigureExport::Subjects::Labels;
+  labelled.subjects = plot::SubjectMarks::Labels;
   labelled.widthMm = 40;  // room for a few dozen of them
   labelled.heightMm = 30;
   const FigureFile labels = FigureFileContent(*study.workspace, study.labels, labelled);
@@ -159,14 +159,11 @@ TEST(FigureEllipses, AreEachCentredOnTheCircleOfItsStimulusAndNamedInTheLegend) 
   // still stands on the estimate, where the circle is.
   std::vector<analysis::ConfidenceEllipse> ellipses(3);
   const long double spread[3][3] = {{0.004L, 0.001L, 0.002L}, {0.002L, -0.001L, 0.006L}, {0.01L, 0, 0.003L}};
-  for (int i = 0; i < 3; ++i) {
-    ellipses[std::size_t(i)].centreX = study.workspace->StimulusScores(i + 1, 1) + 0.05L;
-    ellipses[std::size_t(i)].centreY = study.workspace->StimulusScores(i + 1, 2) - 0.03L;
-    ellipses[std::size_t(i)].varianceX = spread[i][0];
-    ellipses[std::size_t(i)].covariance = spread[i][1];
-    ellipses[std::size_t(i)].varianceY = spread[i][2];
-  }
-  for (FigureExport::Language language : {FigureExport::Language::Japanese, FigureExport::Language::English}) {
+  for (int i = 0; i < 3; ++i)
+    ellipses[std::size_t(i)] = analysis::EllipseOfCovariance(study.workspace->StimulusScores(i + 1, 1) + 0.05L,
+                                                             study.workspace->StimulusScores(i + 1, 2) - 0.03L,
+                                                             spread[i][0], spread[i][1], spread[i][2]);
+  for (plot::FigureLanguage language : {plot::FigureLanguage::Japanese, plot::FigureLanguage::English}) {
     FigureExport figure = Svg();
     figure.language = language;
     const FigureFile file = FigureFileContent(*study.workspace, study.labels, figure, ellipses);
@@ -180,7 +177,7 @@ TEST(FigureEllipses, AreEachCentredOnTheCircleOfItsStimulusAndNamedInTheLegend) 
       EXPECT_LT(nearest, 0.01) << "an ellipse at " << ellipse.x() << ", " << ellipse.y();
     }
     const QStringList texts = ElementTexts(file.content, QStringLiteral("text"));
-    EXPECT_TRUE(texts.contains(language == FigureExport::Language::English ? QStringLiteral("95% confidence ellipse")
+    EXPECT_TRUE(texts.contains(language == plot::FigureLanguage::English ? QStringLiteral("95% confidence ellipse")
                                                                           : QStringLiteral("95% 信頼楕円")))
         << texts.join(u'|').toStdString();
   }

@@ -13,6 +13,7 @@
 #include "analysis/analysis_run.h"
 #include "analysis/report.h"
 #include "analysis/workspace.h"
+#include "testing/named_cases.h"
 #include "testing/test_files.h"
 #include "toolkit/progress.h"
 
@@ -43,46 +44,50 @@ std::unique_ptr<analysis::AnalysisWorkspace> AnalysedDirectly(const std::string&
   return workspace;
 }
 
+struct WorkspaceRow {
+  const char* name;
+  OrvikJob job;
+  bool computes;  // the scores are there afterwards, as a direct run leaves them
+};
+
+class JobInItsWorkspace : public test_support::NamedCaseTest<WorkspaceRow> {};
+
 // The program hands its own workspace to the job: the job reads and computes
 // there and nowhere else.
-TEST(RunCommandJob, BatchAndCheckWorkInTheWorkspaceTheyAreGiven) {
-  struct Case {
-    const char* name;
-    OrvikJob job;
-    bool computes;  // the scores are there afterwards, as a direct run leaves them
-  };
-  const Case cases[] = {
-      // What would fail the batch fails the check: it computes as the batch does.
-      {"--check reads the file and computes as the batch does, writing no report", OrvikJob::Check, true},
-      {"--batch runs the whole analysis", OrvikJob::Batch, true},
-  };
+TEST_P(JobInItsWorkspace, ReadsAndComputesInTheWorkspaceItIsGiven) {
+  const WorkspaceRow& c = GetParam();
   const std::string data = (test_support::DataDir() / "example_3x2.txt").string();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test_support::TempDir dir;
-    OrvikCommandLine command;
-    command.job = c.job;
-    command.names = {data};
-    if (c.job == OrvikJob::Batch) command.names.push_back(dir / "r.txt");
-    auto workspace = NewWorkspace();
+  test_support::TempDir dir;
+  OrvikCommandLine command;
+  command.job = c.job;
+  command.names = {data};
+  if (c.job == OrvikJob::Batch) command.names.push_back(dir / "r.txt");
+  auto workspace = NewWorkspace();
 
-    EXPECT_EQ(RunCommandJob(command, *workspace), 0);
+  EXPECT_EQ(RunCommandJob(command, *workspace), 0);
 
-    const auto direct = AnalysedDirectly(data, dir / "direct.txt");
-    EXPECT_EQ(workspace->StimulusCount, direct->StimulusCount);
-    EXPECT_EQ(workspace->SubjectCount, direct->SubjectCount);
-    EXPECT_EQ(LabelOf(workspace->StimulusLabels(3)), LabelOf(direct->StimulusLabels(3)));
-    EXPECT_EQ(workspace->SolutionCount, c.computes ? direct->SolutionCount : 0);
-    if (!c.computes) continue;
-    ASSERT_GT(direct->SolutionCount, 0);
-    for (int k = 1; k <= direct->SolutionCount; ++k)
-      for (int i = 1; i <= direct->StimulusCount; ++i)
-        EXPECT_EQ(workspace->StimulusScores(i, k), direct->StimulusScores(i, k))
-            << "stimulus " << i << ", solution " << k;
-    if (c.job == OrvikJob::Check) continue;
-    EXPECT_EQ(Read(dir / "r.txt"), Read(dir / "direct.txt"));
-  }
+  const auto direct = AnalysedDirectly(data, dir / "direct.txt");
+  EXPECT_EQ(workspace->StimulusCount, direct->StimulusCount);
+  EXPECT_EQ(workspace->SubjectCount, direct->SubjectCount);
+  EXPECT_EQ(LabelOf(workspace->StimulusLabels(3)), LabelOf(direct->StimulusLabels(3)));
+  EXPECT_EQ(workspace->SolutionCount, c.computes ? direct->SolutionCount : 0);
+  if (!c.computes) return;
+  ASSERT_GT(direct->SolutionCount, 0);
+  for (int k = 1; k <= direct->SolutionCount; ++k)
+    for (int i = 1; i <= direct->StimulusCount; ++i)
+      EXPECT_EQ(workspace->StimulusScores(i, k), direct->StimulusScores(i, k)) << "stimulus " << i << ", solution " << k;
+  if (c.job == OrvikJob::Check) return;
+  EXPECT_EQ(Read(dir / "r.txt"), Read(dir / "direct.txt"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    RunCommandJob, JobInItsWorkspace,
+    test_support::NamedCases<WorkspaceRow>({
+        // What would fail the batch fails the check: it computes as the batch does.
+        {"CheckReadsTheFileAndComputesAsTheBatchDoesWritingNoReport", OrvikJob::Check, true},
+        {"BatchRunsTheWholeAnalysis", OrvikJob::Batch, true},
+    }),
+    test_support::CaseName);
 
 // --batch DATA r.txt --scores-csv s.csv --plot plot.png, all in `dir`.
 OrvikCommandLine BatchWithScoresAndPlot(const std::string& data, const test_support::TempDir& dir) {
@@ -223,39 +228,43 @@ TEST(RunCommandJob, TheLongFormatsReadingAndTheBootstrapShowTheirProgressEachEnd
   EXPECT_EQ(bootstrap.fractions.size(), 100u);
 }
 
-TEST(RunCommandJob, AReadingThatFailsOrIsOnlyCheckedEndsItsProgressToo) {
+struct EndedReadingRow {
+  const char* name;
+  OrvikJob job;
+  std::string lastChoice;
+  int status;
+};
+
+class ReadingThatEnds : public test_support::NamedCaseTest<EndedReadingRow> {};
+
+TEST_P(ReadingThatEnds, EndsItsProgressToo) {
+  const EndedReadingRow& c = GetParam();
   test_support::TempDir dir;
-  struct Case {
-    const char* name;
-    OrvikJob job;
-    std::string lastChoice;
-    int status;
-  };
-  const Case cases[] = {
-      {"a batch whose last row has a wrong choice", OrvikJob::Batch, "neither", 1},
-      {"a check that reads cleanly", OrvikJob::Check, "left", 0},
-      {"a check whose last row has a wrong choice", OrvikJob::Check, "neither", 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string data = dir / "panel.csv";
-    test_support::Write(data, LongStudy(8000, c.lastChoice));
-    OrvikCommandLine command;
-    command.job = c.job;
-    command.names = {data};
-    if (c.job == OrvikJob::Batch) command.names.push_back(dir / "r.txt");
-    auto workspace = NewWorkspace();
-    RecordedProgress progress;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = RunCommandJob(command, *workspace, {}, {}, &progress);
-    const std::string out = testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, c.status) << "standard output:\n" << out << "standard error:\n" << err;
-    ASSERT_EQ(progress.phases.size(), 1u);
-    ExpectRisingTo(progress.phases[0], 1);
-  }
+  const std::string data = dir / "panel.csv";
+  test_support::Write(data, LongStudy(8000, c.lastChoice));
+  OrvikCommandLine command;
+  command.job = c.job;
+  command.names = {data};
+  if (c.job == OrvikJob::Batch) command.names.push_back(dir / "r.txt");
+  auto workspace = NewWorkspace();
+  RecordedProgress progress;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = RunCommandJob(command, *workspace, {}, {}, &progress);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, c.status) << "standard output:\n" << out << "standard error:\n" << err;
+  ASSERT_EQ(progress.phases.size(), 1u);
+  ExpectRisingTo(progress.phases[0], 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(RunCommandJob, ReadingThatEnds,
+                         test_support::NamedCases<EndedReadingRow>({
+                             {"ABatchWhoseLastRowHasAWrongChoice", OrvikJob::Batch, "neither", 1},
+                             {"ACheckThatReadsCleanly", OrvikJob::Check, "left", 0},
+                             {"ACheckWhoseLastRowHasAWrongChoice", OrvikJob::Check, "neither", 1},
+                         }),
+                         test_support::CaseName);
 
 }  // namespace
 

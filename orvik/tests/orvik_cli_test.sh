@@ -469,8 +469,8 @@ scenario_long_format_incomplete_subjects_are_refused_skipped_or_listed() {
   check "two subjects analysed" "S1 S3" "$(awk -F, '$1 == "subject" {printf "%s%s", sep, $3; sep = " "}' "$work/s.csv")"
   run --check "$work/panel.csv"
   check "check exits 1 with an incomplete subject" 1 "$status"
-  check "check shows the stimuli, the subjects and the incomplete one" \
-"data file \"$work/panel.csv\"
+  # The reading of panel.csv as --check shows it, with or without --skip-incomplete.
+  panel_reading="data file \"$work/panel.csv\"
   read as UTF-8
   long format, header on line 1: subject in column 1, left_label in column 2, right_label in column 3, choice in column 4
   3 stimuli in order of first appearance: 3 pairs per subject
@@ -478,22 +478,15 @@ scenario_long_format_incomplete_subjects_are_refused_skipped_or_listed() {
   stimulus 2 \"B\": first on line 2
   stimulus 3 \"C\": first on line 3
   3 subjects, 7 judgements
-  incomplete: subject \"S2\", line 5: 1 of 3 pairs judged, the first missing \"A\" and \"C\"
+  incomplete: subject \"S2\", line 5: 1 of 3 pairs judged, the first missing \"A\" and \"C\""
+  check "check shows the stimuli, the subjects and the incomplete one" "$panel_reading
 1 incomplete subject" "$out"
   printf 'subject,left_label,right_label,choice\nS1,A,B,left\nS1,A,C,left\nS1,B,C,right\n' >"$work/clean.csv"
   run --check "$work/clean.csv"
   check "check of a complete study exits 0" "0 reads cleanly: every subject judged every pair once" "$status $(tail -n 1 <<<"$out")"
   run --check --skip-incomplete "$work/panel.csv"
   check "check with --skip-incomplete: the reading, the batch's warning, exit 1" \
-"1 data file \"$work/panel.csv\"
-  read as UTF-8
-  long format, header on line 1: subject in column 1, left_label in column 2, right_label in column 3, choice in column 4
-  3 stimuli in order of first appearance: 3 pairs per subject
-  stimulus 1 \"A\": first on line 2
-  stimulus 2 \"B\": first on line 2
-  stimulus 3 \"C\": first on line 3
-  3 subjects, 7 judgements
-  incomplete: subject \"S2\", line 5: 1 of 3 pairs judged, the first missing \"A\" and \"C\"
+"1 $panel_reading
 warning: 1 subject left out, who did not judge every pair: \"S2\" (line 5)
 1 warning|" "$status $out|$err"
   run --check --skip-incomplete "$work/clean.csv"

@@ -43,7 +43,7 @@ class PlotExportTest : public ::testing::Test {
     ASSERT_GE(workspace_->SolutionCount, 2);
   }
 
-  PlotExport Asked(const std::string& name, PlotExport::Format format) const {
+  PlotExport Asked(const std::string& name, plot::ExportFormat format) const {
     PlotExport plot;
     plot.file = dir_ / name;
     plot.format = format;
@@ -68,7 +68,7 @@ std::pair<int, int> ColourRun(const QImage& image, int x, int y, bool horizontal
 }
 
 TEST_F(PlotExportTest, PngShowsAxesAndMarkersWhereTheWindowGeometryPutsThem) {
-  const PlotExport plot = Asked("plot.png", PlotExport::Format::Png);
+  const PlotExport plot = Asked("plot.png", plot::ExportFormat::Png);
   WritePlotFile(*workspace_, plot);
 
   QImage image(QString::fromStdString(plot.file));
@@ -121,12 +121,12 @@ TEST_F(PlotExportTest, PngShowsAxesAndMarkersWhereTheWindowGeometryPutsThem) {
 }
 
 TEST_F(PlotExportTest, DimensionsAreClampedAsTheWindowClampsThemAndTheSizeIsTaken) {
-  PlotExport asked = Asked("asked.png", PlotExport::Format::Png);
+  PlotExport asked = Asked("asked.png", plot::ExportFormat::Png);
   asked.dim1 = 99;
   asked.dim2 = -3;
   asked.width = 640;
   asked.height = 480;
-  PlotExport clamped = Asked("clamped.png", PlotExport::Format::Png);
+  PlotExport clamped = Asked("clamped.png", plot::ExportFormat::Png);
   clamped.dim1 = workspace_->SolutionCount;
   clamped.dim2 = 1;
   clamped.width = 640;
@@ -142,7 +142,7 @@ TEST_F(PlotExportTest, DimensionsAreClampedAsTheWindowClampsThemAndTheSizeIsTake
 }
 
 TEST_F(PlotExportTest, SvgParsesAndKeepsLabelsAndCaptionAsTextAndTheTurnedCaptionAsOneImage) {
-  PlotExport plot = Asked("plot.svg", PlotExport::Format::Svg);
+  PlotExport plot = Asked("plot.svg", plot::ExportFormat::Svg);
   WritePlotFile(*workspace_, plot);
   const QByteArray svg = QByteArray::fromStdString(Read(plot.file));
 
@@ -195,7 +195,7 @@ TEST_F(PlotExportTest, SvgWritesTheControlBytesOfLabelsAsQuestionMarks) {
   for (std::size_t i = 0; i < stimuli.size(); ++i) put(workspace_->StimulusLabels(static_cast<int>(i) + 1), stimuli[i].bytes);
   for (std::size_t j = 0; j < subjects.size(); ++j) put(workspace_->SubjectLabels(static_cast<int>(j) + 1), subjects[j].bytes);
 
-  const QByteArray svg = PlotFileContent(*workspace_, Asked("plot.svg", PlotExport::Format::Svg));
+  const QByteArray svg = PlotFileContent(*workspace_, Asked("plot.svg", plot::ExportFormat::Svg));
 
   for (char byte = 0; byte < 0x20; ++byte) {
     if (byte == '\t' || byte == '\n' || byte == '\r') continue;
@@ -216,7 +216,7 @@ TEST_F(PlotExportTest, SvgWritesTheControlBytesOfLabelsAsQuestionMarks) {
 }
 
 TEST_F(PlotExportTest, PdfIsOneWholeDocument) {
-  PlotExport plot = Asked("plot.pdf", PlotExport::Format::Pdf);
+  PlotExport plot = Asked("plot.pdf", plot::ExportFormat::Pdf);
   WritePlotFile(*workspace_, plot);
   const std::string pdf = Read(plot.file);
   EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
@@ -229,7 +229,7 @@ TEST_F(PlotExportTest, ARefusedPlotLeavesTheFileAlone) {
   Write(dir_ / "plot.png", "older");
   workspace_->SolutionCount = 0;
   try {
-    WritePlotFile(*workspace_, Asked("plot.png", PlotExport::Format::Png));
+    WritePlotFile(*workspace_, Asked("plot.png", plot::ExportFormat::Png));
     ADD_FAILURE() << "no error";
   } catch (const plot::PlotError& error) {
     EXPECT_EQ(error.Text(), "描画できる次元がありません.");
@@ -239,7 +239,7 @@ TEST_F(PlotExportTest, ARefusedPlotLeavesTheFileAlone) {
 
 TEST_F(PlotExportTest, AFileThatCannotBeWrittenFailsWithItsCodeAndLeavesNothing) {
   try {
-    WritePlotFile(*workspace_, Asked("no/such/plot.pdf", PlotExport::Format::Pdf));
+    WritePlotFile(*workspace_, Asked("no/such/plot.pdf", plot::ExportFormat::Pdf));
     ADD_FAILURE() << "no error";
   } catch (const toolkit::InOutError& error) {
     EXPECT_EQ(error.Code(), toolkit::io_code::PathNotFound);
@@ -247,7 +247,7 @@ TEST_F(PlotExportTest, AFileThatCannotBeWrittenFailsWithItsCodeAndLeavesNothing)
   }
   std::filesystem::create_directory(dir_ / "folder.svg");
   try {
-    WritePlotFile(*workspace_, Asked("folder.svg", PlotExport::Format::Svg));
+    WritePlotFile(*workspace_, Asked("folder.svg", plot::ExportFormat::Svg));
     ADD_FAILURE() << "no error";
   } catch (const toolkit::InOutError& error) {
     EXPECT_EQ(error.Code(), toolkit::io_code::AccessDenied);

@@ -106,7 +106,7 @@ TEST(FigurePng, RecordsItsDpiAndSize) {
   for (int dpi : {100, 300}) {
     SCOPED_TRACE(std::to_string(dpi) + " dpi");
     FigureExport figure;
-    figure.format = FigureExport::Format::Png;
+    figure.format = plot::ExportFormat::Png;
     figure.dpi = dpi;
     const FigureFile file = FigureFileContent(*workspace, plot::FigureLabelsOf(*workspace, {}), figure);
     QImage read;

@@ -213,21 +213,30 @@ INSTANTIATE_TEST_SUITE_P(Ticks, TickTexts,
                                                             {"ZeroOfWholeSteps", 0, 5, "0"}}),
                          test_support::CaseName);
 
+// √χ²₂(0.95): the semi-axes of a 95% ellipse over the roots of its
+// covariance's eigenvalues.
+const double Radius95 = std::sqrt(static_cast<double>(analysis::ChiSquare2Df95));
+
+// The 95% ellipse of a covariance, as the bootstrap hands it to the figure.
+analysis::ConfidenceEllipse Ellipse(double varianceX, double covariance, double varianceY) {
+  return analysis::EllipseOfCovariance(0, 0, varianceX, covariance, varianceY);
+}
+
 struct EllipseRow {
   const char* name;
-  ConfidenceEllipse ellipse;
-  double semiAxisA;  // in scores
-  double semiAxisB;
-  double angle;
+  double varianceX, covariance, varianceY;
+  double rootMajor;  // in scores, the roots of the covariance's eigenvalues
+  double rootMinor;
+  double angle;  // degrees
 };
 
 class EllipsesOnThePage : public test_support::NamedCaseTest<EllipseRow> {};
 
-TEST_P(EllipsesOnThePage, HaveTheAxesAndAngleOfTheirCovariance) {
+TEST_P(EllipsesOnThePage, HaveTheAxesAndAngleOfTheirCovarianceAboutTheirMark) {
   const EllipseRow& row = GetParam();
   FixedWidthMeasure measure;
   FigureContent content = FruitLike();
-  content.stimuli[3].ellipses.push_back(row.ellipse);
+  content.stimuli[3].ellipses.push_back(Ellipse(row.varianceX, row.covariance, row.varianceY));
   const FigureLayout layout = LayOutFigure(content, DefaultPage, measure);
   // The one on the map; the legend's sample stands above the frame.
   std::vector<FigureEllipse> ellipses;
@@ -235,11 +244,11 @@ TEST_P(EllipsesOnThePage, HaveTheAxesAndAngleOfTheirCovariance) {
     if (e.centre.y > layout.frame.top) ellipses.push_back(e);
   ASSERT_EQ(ellipses.size(), 1u);
   const FigureEllipse& drawn = ellipses[0];
-  const FigurePoint centre = layout.Map(row.ellipse.centreX, row.ellipse.centreY);
+  const FigurePoint centre = layout.Map(content.stimuli[3].x, content.stimuli[3].y);
   EXPECT_NEAR(drawn.centre.x, centre.x, 1e-9);
   EXPECT_NEAR(drawn.centre.y, centre.y, 1e-9);
-  EXPECT_NEAR(drawn.semiAxisA, row.semiAxisA * layout.unitsPerScore, 1e-9);
-  EXPECT_NEAR(drawn.semiAxisB, row.semiAxisB * layout.unitsPerScore, 1e-9);
+  EXPECT_NEAR(drawn.semiAxisA, Radius95 * row.rootMajor * layout.unitsPerScore, 1e-9);
+  EXPECT_NEAR(drawn.semiAxisB, Radius95 * row.rootMinor * layout.unitsPerScore, 1e-9);
   EXPECT_NEAR(drawn.angle, row.angle, 1e-9);
   EXPECT_EQ(drawn.color, FigureStimulusColor);
   EXPECT_LT(drawn.width, 0.2 * DefaultPage.unitsPerMm);
@@ -248,11 +257,11 @@ TEST_P(EllipsesOnThePage, HaveTheAxesAndAngleOfTheirCovariance) {
 INSTANTIATE_TEST_SUITE_P(
     Covariances, EllipsesOnThePage,
     test_support::NamedCases<EllipseRow>({
-        {"WideAlongTheFirstDimension", {0.18, -0.35, 0.04, 0, 0.01, 1}, 0.2, 0.1, 0},
-        {"TallAlongTheSecond", {0.18, -0.35, 0.0025, 0, 0.01, 2}, 0.2, 0.1, 90},
-        {"RisingDiagonal", {0.18, -0.35, 0.02, 0.01, 0.02, 1}, std::sqrt(0.03), 0.1, 45},
-        {"FallingDiagonal", {0.18, -0.35, 0.02, -0.01, 0.02, 1}, std::sqrt(0.03), 0.1, -45},
-        {"Degenerate", {0.18, -0.35, 0.01, 0.01, 0.01, 1}, std::sqrt(0.02), 0, 45},
+        {"WideAlongTheFirstDimension", 0.04, 0, 0.01, 0.2, 0.1, 0},
+        {"TallAlongTheSecond", 0.0025, 0, 0.01, 0.1, 0.05, 90},
+        {"RisingDiagonal", 0.02, 0.01, 0.02, std::sqrt(0.03), 0.1, 45},
+        {"FallingDiagonal", 0.02, -0.01, 0.02, std::sqrt(0.03), 0.1, -45},
+        {"Degenerate", 0.01, 0.01, 0.01, std::sqrt(0.02), 0, 45},
     }),
     test_support::CaseName);
 
@@ -262,8 +271,9 @@ TEST(FigureEllipses, AreDrawnBehindTheMarkersAndWidenTheScale) {
   const FigureLayout without = LayOutFigure(content, DefaultPage, measure);
   EXPECT_TRUE(ItemsOf<FigureEllipse>(without).empty());
   // A wide region around 林, the rightmost stimulus, reaching 1.0 across.
-  content.stimuli[0].ellipses.push_back({0.59, -0.31, 0.04, 0, 0.0025, 2.05});
-  content.stimuli[1].ellipses.push_back({-0.56, -0.16, 0.01, 0, 0.01, 1});
+  const double across = 0.41 / Radius95;  // the root of the variance across
+  content.stimuli[0].ellipses.push_back(Ellipse(across * across, 0, 0.0025));
+  content.stimuli[1].ellipses.push_back(Ellipse(0.01, 0, 0.01));
   const FigureLayout with = LayOutFigure(content, DefaultPage, measure);
   // On the map, that is below the legend.
   auto onTheMap = [&](FigurePoint p) { return p.y > with.frame.top; };
@@ -301,7 +311,7 @@ TEST(FigureEllipses, HaveAnEntryInTheLegendWhereAStimulusHasOne) {
   const FigureLayout without = LayOutFigure(content, DefaultPage, measure);
   EXPECT_EQ(legendTexts(without), (std::vector<std::string>{"被験者", "刺激"}));
   EXPECT_EQ(legendEllipses(without), 0u);
-  content.stimuli[2].ellipses.push_back({0.42, 0.16, 0.01, 0, 0.01, 1});
+  content.stimuli[2].ellipses.push_back(Ellipse(0.01, 0, 0.01));
   const FigureLayout with = LayOutFigure(content, DefaultPage, measure);
   // Right to left: the ellipse's entry at the right end.
   EXPECT_EQ(legendTexts(with), (std::vector<std::string>{"95% 信頼楕円", "被験者", "刺激"}));
@@ -389,13 +399,13 @@ TEST(FigureEllipses, KeepTheLabelsOfTheSampleStudyOffTheirOwnOutline) {
                                {0.006, 0.001, 0.005}, {0.014, 0.002, 0.005}};
   for (int i = 0; i < 8; ++i) {
     FigureMark& mark = content.stimuli[std::size_t(i)];
-    mark.ellipses.push_back({mark.x, mark.y, spread[i][0], spread[i][1], spread[i][2], std::sqrt(5.991464547107979)});
+    mark.ellipses.push_back(Ellipse(spread[i][0], spread[i][1], spread[i][2]));
   }
   const FigureLayout layout = LayOutFigure(content, DefaultPage, measure);
   ExpectLabelsApart(layout);
   const double gap = figure_style::LabelGapMm * DefaultPage.unitsPerMm;
   for (std::size_t i = 0; i < 8; ++i) {
-    const FigureEllipse drawn = EllipseOnPage(content.stimuli[i].ellipses[0], layout);
+    const FigureEllipse drawn = EllipseOnPage(content.stimuli[i], content.stimuli[i].ellipses[0], layout);
     std::vector<FigurePoint> outline = EllipseOutline(drawn, 360);
     EXPECT_FALSE(MeetsOutline(layout.labelBoxes[i].Grown(gap), outline, drawn))
         << content.stimuli[i].label << " " << Show(layout.labelBoxes[i]);

@@ -20,6 +20,9 @@
 #include <QSvgGenerator>
 
 #include <cstdio>
+#include <optional>
+
+#include "plot/export_format.h"
 
 namespace {
 
@@ -42,10 +45,6 @@ void PaintPage(QPainter& painter, int width, int height) {
   painter.drawText(QPoint(width / 2, 19 * height / 20), QStringLiteral("第 2 次元"));
 }
 
-bool EndsWith(const QString& name, const char* extension) {
-  return name.endsWith(QLatin1String(extension), Qt::CaseInsensitive);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,17 +56,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString name = arguments[1];
+  const std::optional<kit::plot::ExportFormat> format = kit::plot::ExportFormatOf(name.toStdString());
+  if (!format) {
+    std::fprintf(stderr, "kit_floor_qt: the file name must end in .png, .svg or .pdf\n");
+    return 2;
+  }
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (EndsWith(name, ".png")) {
+  if (*format == kit::plot::ExportFormat::Png) {
     QImage image(1000, 700, QImage::Format_RGB32);
     {
       QPainter painter(&image);
       PaintPage(painter, image.width(), image.height());
     }
     image.save(&buffer, "PNG");
-  } else if (EndsWith(name, ".svg")) {
+  } else if (*format == kit::plot::ExportFormat::Svg) {
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
     generator.setResolution(96);
@@ -75,15 +79,12 @@ int main(int argc, char** argv) {
     generator.setViewBox(QRect(0, 0, 1000, 700));
     QPainter painter(&generator);
     PaintPage(painter, 1000, 700);
-  } else if (EndsWith(name, ".pdf")) {
+  } else {
     QPdfWriter writer(&buffer);
     writer.setResolution(1200);
     writer.setPageSize(QPageSize(QPageSize::A4));
     QPainter painter(&writer);
     PaintPage(painter, writer.width(), writer.height());
-  } else {
-    std::fprintf(stderr, "kit_floor_qt: the file name must end in .png, .svg or .pdf\n");
-    return 2;
   }
   buffer.close();
   QFile file(name);
