@@ -63,14 +63,28 @@ CsvRecordReader::CsvRecordReader(std::string_view content)
 
 CsvRecordReader::CsvRecordReader(TextInput& input, std::size_t chunk) : input_(&input), buffer_(chunk > 0 ? chunk : 1) {}
 
+void CsvRecordReader::FailTooLong() const {
+  Fail("a row longer than " + IntegerText(MaxRecordBytes) + " bytes", line_, std::nullopt,
+       "its line end within " + IntegerText(MaxRecordBytes) +
+           " bytes of its start (is this a CSV file, and is every field in quotes closed?)");
+}
+
+// The record in [begin_, end) with its carriage return before a line feed left out.
+void CsvRecordReader::CheckLength(std::size_t end, bool lineEndFollows) const {
+  std::size_t length = end - begin_;
+  if (lineEndFollows && length > 0 && buffer_[end - 1] == '\r') --length;
+  if (length > MaxRecordBytes) FailTooLong();
+}
+
 // Keeps the record that has begun, moves it to the front and reads more after
 // it; the buffer doubles when the record fills it. False when the input has
-// nothing more.
+// nothing more. Called only while the record that has begun has not ended.
 bool CsvRecordReader::Fill() {
   if (input_ == nullptr || atEndOfInput_) {
     atEndOfInput_ = true;
     return false;
   }
+  if (end_ - begin_ > MaxRecordBytes + 1) FailTooLong();  // + 1: a carriage return before the line feed to come
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
@@ -187,19 +201,18 @@ void CsvRecordReader::ParseRecord(std::size_t end, bool lineEndFollows) {
 // end at each comma. False, with nothing kept, for any other record.
 bool CsvRecordReader::ParsePlainRecord(std::size_t end, bool lineEndFollows) {
   const char* const data = buffer_.data();
+  if (std::memchr(data + begin_, '"', end - begin_) != nullptr) return false;
+  if (const auto* carriageReturn = static_cast<const char*>(std::memchr(data + begin_, '\r', end - begin_))) {
+    if (carriageReturn != data + end - 1 || !lineEndFollows) return false;
+    --end;
+  }
   fields_.clear();
   std::size_t start = begin_;
-  for (std::size_t at = begin_; at < end; ++at) {
-    const char byte = data[at];
-    if (byte == ',') {
+  for (std::size_t at = begin_; at < end; ++at)
+    if (data[at] == ',') {
       fields_.emplace_back(data + start, at - start);
       start = at + 1;
-    } else if (byte == '"' || (byte == '\r' && (at + 1 != end || !lineEndFollows))) {
-      return false;
-    } else if (byte == '\r') {
-      end = at;
     }
-  }
   fields_.emplace_back(data + start, end - start);
   recordLine_ = line_;
   return true;
@@ -218,6 +231,7 @@ bool CsvRecordReader::Next() {
     const auto* lineFeed = static_cast<const char*>(std::memchr(buffer_.data() + begin_, '\n', end_ - begin_));
     if (lineFeed != nullptr || atEndOfInput_) {
       const std::size_t end = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - buffer_.data()) : end_;
+      CheckLength(end, lineFeed != nullptr);
       if (!ParsePlainRecord(end, lineFeed != nullptr)) break;
       begin_ = lineFeed != nullptr ? end + 1 : end;
       if (lineFeed != nullptr) ++line_;
@@ -229,6 +243,7 @@ bool CsvRecordReader::Next() {
   bool lineEndFollows = FindRecordEnd(end);
   while (!lineEndFollows && Fill()) lineEndFollows = FindRecordEnd(end);
   if (!lineEndFollows) end = end_;  // the last record, up to the end of the input
+  CheckLength(end, lineEndFollows);
   ParseRecord(end, lineEndFollows);
   if (lineEndFollows) {
     begin_ = end + 1;
