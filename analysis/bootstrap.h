@@ -53,7 +53,6 @@ Configuration StudyConfiguration(const AnalysisWorkspace& workspace);
 
 // Storage for DualScalingOf, reused from one call to the next.
 struct DualScalingScratch {
-  std::vector<long double> scaled;
   eigen::RealMatrix product;
   eigen::RealMatrix eigenvectors;
   eigen::RealMatrix stimulusScores;

@@ -13,8 +13,16 @@ void RecodeAndDesign(AnalysisWorkspace& w) {
   const int n = w.StimulusCount;
   const int N = w.SubjectCount;
   const int p = w.PairCount;
+  // A tie is neither a win nor a loss for either stimulus of its pair: 0
+  // adds nothing to either's dominance, and a subject's row of E still sums to
+  // 0. The margins of the scaling (SolveDominance) count judgements, n(n-1)
+  // per subject whatever they were, so they stay as they are.
+  const bool ties = w.Responses.HoldsTies();
   for (int s = 1; s <= N; ++s)
-    for (int k = 1; k <= p; ++k) w.Responses(s, k) = w.Responses(s, k) == 1 ? 1 : -1;
+    for (int k = 1; k <= p; ++k) {
+      const std::int32_t code = w.Responses(s, k);
+      w.Responses.Set(s, k, code == 1 ? 1 : ties && code == ResponseRows::Tie ? 0 : -1);
+    }
 
   int k = 0;
   for (int i = 1; i <= n - 1; ++i)
@@ -38,14 +46,22 @@ void ComputeDominance(AnalysisWorkspace& w) {
 }
 
 DominanceRows DominanceOf(const AnalysisWorkspace& w) {
-  return {w.Dominance.Data(), MaxStimuli, w.SubjectCount, w.StimulusCount};
+  return {w.Dominance.Data(), w.Dominance.Columns(), w.SubjectCount, w.StimulusCount};
 }
 
-void SolveDominance(const DominanceRows& e, const RowTable<long double>& scaled, eigen::RealMatrix& product,
-                    int& solutionCount, eigen::RealVector& eigenvalues, eigen::RealMatrix& eigenvectors) {
+ScaledEntries::ScaledEntries(int N, int n) : limit_(n - 1) {
+  // See SolveDominance for the divisor.
+  const long double nl = n;
+  const long double divisor = std::sqrt(nl * (nl - 1) * static_cast<long double>(N) * (nl - 1));
+  if (N == 0) return;
+  for (int entry = -limit_; entry <= limit_; ++entry)
+    quotients_[static_cast<std::size_t>(entry + limit_)] = static_cast<long double>(entry) / divisor;
+}
+
+void SolveDominance(const DominanceRows& e, eigen::RealMatrix& product, int& solutionCount,
+                    eigen::RealVector& eigenvalues, eigen::RealMatrix& eigenvectors) {
   const int n = e.columns;
   const int N = e.rows;
-  assert(scaled.rows == N && scaled.columns == n);
   ClearFloatingPointFaults();
 
   // Dual scaling reads E as a table whose margins are constant: a subject's
@@ -57,11 +73,9 @@ void SolveDominance(const DominanceRows& e, const RowTable<long double>& scaled,
   // correlation ratios η² of the solutions. The rows of E sum to 0, so
   // (1, ..., 1) is a null vector: its zero eigenvalue is dropped by the
   // solver's threshold, and m <= n - 1. The product under the root is formed
-  // from left to right in that order, n (n-1) N (n-1).
-  const long double nl = n;
-  const long double divisor = std::sqrt(nl * (nl - 1) * static_cast<long double>(N) * (nl - 1));
-  for (int s = 1; s <= N; ++s)
-    for (int i = 1; i <= n; ++i) scaled(s, i) = static_cast<long double>(e(s, i)) / divisor;
+  // from left to right in that order, n (n-1) N (n-1). With n = 1 it is 0,
+  // and the quotient 0 / 0 is the fault that stops the run.
+  const ScaledEntries scaled(N, n);
   CheckFloatingPointFaults();
 
   // Each sum over the subjects in turn, s = 1..N, one row of S at a time (a
@@ -71,8 +85,8 @@ void SolveDominance(const DominanceRows& e, const RowTable<long double>& scaled,
     for (int j = i; j <= n; ++j) product(i, j) = 0;
   for (int s = 1; s <= N; ++s)
     for (int i = 1; i <= n; ++i) {
-      const long double si = scaled(s, i);
-      for (int j = i; j <= n; ++j) product(i, j) = si * scaled(s, j) + product(i, j);
+      const long double si = scaled(e(s, i));
+      for (int j = i; j <= n; ++j) product(i, j) = si * scaled(e(s, j)) + product(i, j);
     }
   for (int i = 1; i <= n; ++i)
     for (int j = i + 1; j <= n; ++j) product(j, i) = product(i, j);
@@ -87,9 +101,7 @@ void SolveDominance(const DominanceRows& e, const RowTable<long double>& scaled,
 }
 
 void ComputeSolutions(AnalysisWorkspace& w) {
-  const RowTable<long double> scaled{w.ScaledDominance.Data(), MaxStimuli, w.SubjectCount,
-                                     w.StimulusCount};
-  SolveDominance(DominanceOf(w), scaled, w.ProductMatrix, w.SolutionCount, w.Eigenvalues, w.Eigenvectors);
+  SolveDominance(DominanceOf(w), w.ProductMatrix, w.SolutionCount, w.Eigenvalues, w.Eigenvectors);
 }
 
 // With x_k the unit eigenvector of λ_k, ρ_k = √λ_k, the margins f_r = n(n-1)
@@ -130,11 +142,12 @@ void ComputeScores(AnalysisWorkspace& w) {
   // Σ_s of the squares of subject scores k is N, up to rounding.
   const long double nl = n;
   const long double pairRoot = std::sqrt(nl * (nl - 1));
+  const ScaledEntries scaled(m > 0 ? N : 0, n);
   for (int k = 1; k <= m; ++k) {
     const long double eigenvalueRoot = std::sqrt(w.Eigenvalues(k));
     for (int s = 1; s <= N; ++s) {
       long double sum = 0;
-      for (int i = 1; i <= n; ++i) sum = (w.ScaledDominance(s, i) * w.Eigenvectors(i, k)) / pairRoot + sum;
+      for (int i = 1; i <= n; ++i) sum = (scaled(w.Dominance(s, i)) * w.Eigenvectors(i, k)) / pairRoot + sum;
       w.SubjectScores(s, k) = sum / eigenvalueRoot;
     }
   }

@@ -1,12 +1,13 @@
 #include "analysis/long_format.h"
 
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
-#include <tuple>
 #include <string>
-#include <unordered_map>
+#include <tuple>
 #include <utility>
 
 #include "toolkit/csv.h"
@@ -20,12 +21,22 @@ namespace {
 constexpr std::array<std::string_view, 4> NeededColumns = {"subject", "left_label", "right_label", "choice"};
 
 // The pairs of up to MaxStimuli stimuli in an order that does not depend on n:
-// pair (i, j), i < j, at (j-1)(j-2)/2 + (i-1). The report's order, (1,2),
-// (1,3), ..., (n-1,n), is set once n is known at the end.
+// pair (i, j), i < j, at (j-1)(j-2)/2 + (i-1). The pairs of the first m
+// stimuli come first, m(m-1)/2 of them, so a subject's row grows at its end
+// when a stimulus is met. The report's order, (1,2), (1,3), ..., (n-1,n), is
+// set once n is known at the end.
 constexpr int TriangleIndex(int i, int j) { return (j - 1) * (j - 2) / 2 + (i - 1); }
+constexpr int PairsOf(int stimuli) { return stimuli * (stimuli - 1) / 2; }
 
-// A subject's answer to a pair, one byte: not judged yet, or the response code.
-constexpr std::int8_t NotJudged = 0;
+// A subject's answer to a pair while the file is read, a byte: not judged
+// yet, or which of the pair's two stimuli (in order of first appearance) was
+// chosen, or a tie.
+enum Answer : std::int8_t { NotJudged = 0, FirstChosen = 1, SecondChosen = 2, Tied = 3 };
+
+// The response code of an answer in the workspace (ResponseRows).
+constexpr std::int8_t CodeOf(std::int8_t answer) {
+  return answer == Tied ? static_cast<std::int8_t>(ResponseRows::Tie) : answer;
+}
 
 std::string Quoted(std::string_view text) { return "\"" + toolkit::CellShown(text) + "\""; }
 
@@ -42,39 +53,131 @@ std::string Plural(std::int64_t count, const char* one, const char* many) {
   throw LongFormatError(std::move(message), toolkit::InputPlace{line, std::move(token), std::move(expected)});
 }
 
-struct TransparentHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
+// Up to eight bytes of a label, loaded whole (no byte stored and read back):
+// its first eight, or for a shorter one two overlapping halves, or for one
+// of up to three bytes its first, middle and last. With the length, all of a
+// label of up to eight bytes.
+inline std::uint64_t KeyOf(std::string_view label) {
+  const char* const bytes = label.data();
+  const std::size_t size = label.size();
+  if (size >= 8) {
+    std::uint64_t head;
+    std::memcpy(&head, bytes, 8);
+    return head;
+  }
+  if (size >= 4) {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, bytes, 4);
+    std::memcpy(&last, bytes + size - 4, 4);
+    return first | static_cast<std::uint64_t>(last) << 32;
+  }
+  if (size == 0) return 0;
+  return static_cast<unsigned char>(bytes[0]) | static_cast<unsigned>(static_cast<unsigned char>(bytes[size / 2])) << 8 |
+         static_cast<unsigned>(static_cast<unsigned char>(bytes[size - 1])) << 16;
+}
+
+// a == b, without a call to compare the bytes of eight or fewer.
+inline bool Same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  return a.size() <= 8 ? KeyOf(a) == KeyOf(b) : std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 // The stimuli met so far, found by label: an open-addressed table of 64
-// places for at most 20 labels, hashed over the label's bytes.
+// places for at most 20 labels. A place keeps its label's length and key
+// (KeyOf), so that a label of up to eight bytes is told by two comparisons of
+// numbers; a longer one is compared whole after them.
 class StimulusIndex {
  public:
   // The stimulus (1-based) of `label`, or 0.
   int Find(std::string_view label) const {
-    for (std::size_t at = Hash(label);; at = (at + 1) % Places) {
-      const int stimulus = places_[at];
-      if (stimulus == 0 || (*labels_)[static_cast<std::size_t>(stimulus - 1)] == label) return stimulus;
+    const std::uint64_t key = KeyOf(label);
+    for (std::size_t at = Hash(label, key);; at = (at + 1) % Places) {
+      const Place& place = places_[at];
+      if (place.stimulus == 0) return 0;
+      if (place.key == key && place.size == label.size() &&
+          (label.size() <= 8 || labels_[static_cast<std::size_t>(place.stimulus - 1)] == label))
+        return place.stimulus;
     }
   }
   void Add(std::string_view label, int stimulus) {
-    std::size_t at = Hash(label);
-    while (places_[at] != 0) at = (at + 1) % Places;
-    places_[at] = stimulus;
+    const std::uint64_t key = KeyOf(label);
+    std::size_t at = Hash(label, key);
+    while (places_[at].stimulus != 0) at = (at + 1) % Places;
+    places_[at] = {key, label.size(), stimulus};
+    labels_[static_cast<std::size_t>(stimulus - 1)] = label;
   }
-  explicit StimulusIndex(const std::vector<std::string>& labels) : labels_(&labels) {}
 
  private:
+  struct Place {
+    std::uint64_t key = 0;
+    std::size_t size = 0;
+    int stimulus = 0;  // 0: an empty place
+  };
   static constexpr std::size_t Places = 64;
   static_assert(Places > 2 * MaxStimuli);
-  static std::size_t Hash(std::string_view label) {
-    std::uint32_t hash = 2166136261u;  // FNV-1a
-    for (char byte : label) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
-    return hash % Places;
+  // The key, the last eight bytes of a longer label and the length, mixed by
+  // one multiplication; the top six bits of the product choose the place.
+  static std::size_t Hash(std::string_view label, std::uint64_t key) {
+    std::uint64_t tail = 0;
+    if (label.size() > 8) std::memcpy(&tail, label.data() + label.size() - 8, 8);
+    const std::uint64_t mixed = (key ^ (tail << 29 | tail >> 35) ^ label.size()) * 0x9E3779B97F4A7C15u;
+    return static_cast<std::size_t>(mixed >> 58);
   }
-  std::array<int, Places> places_{};
-  const std::vector<std::string>* labels_;
+  std::array<Place, Places> places_{};
+  std::array<std::string, MaxStimuli> labels_;
+};
+
+// The subjects met, found by name: their names one after another in one
+// string, and an open-addressed table of their places, at most half full. A
+// subject costs its name's bytes and some 24 bytes more.
+class SubjectIndex {
+ public:
+  int Count() const { return static_cast<int>(ends_.size()); }
+  std::string_view Name(int s) const {
+    const std::size_t begin = s == 0 ? 0 : ends_[static_cast<std::size_t>(s - 1)];
+    return std::string_view(bytes_).substr(begin, ends_[static_cast<std::size_t>(s)] - begin);
+  }
+  // The place (0-based) of `name`, or -1 when it has not been met.
+  int Find(std::string_view name, std::uint32_t hash) const {
+    if (slots_.empty()) return -1;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const std::int32_t slot = slots_[at];
+      if (slot == 0) return -1;
+      const int s = slot - 1;
+      if (hashes_[static_cast<std::size_t>(s)] == hash && Name(s) == name) return s;
+    }
+  }
+  // Adds a name not met before, at place Count().
+  void Add(std::string_view name, std::uint32_t hash) {
+    if (2 * (ends_.size() + 1) > slots_.size()) Grow();
+    bytes_.append(name);
+    ends_.push_back(bytes_.size());
+    hashes_.push_back(hash);
+    Place(ends_.size() - 1);
+  }
+  static std::uint32_t Hash(std::string_view name) {
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  }
+
+ private:
+  void Place(std::size_t s) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hashes_[s] & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = static_cast<std::int32_t>(s + 1);
+  }
+  void Grow() {
+    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), 0);
+    for (std::size_t s = 0; s < ends_.size(); ++s) Place(s);
+  }
+
+  std::string bytes_;
+  std::vector<std::size_t> ends_;      // where each name ends in bytes_
+  std::vector<std::uint32_t> hashes_;  // each name's hash
+  std::vector<std::int32_t> slots_;    // a place + 1, or 0 where free; a power of two of them
 };
 
 // Each subject met: where its rows are and how many pairs it has judged.
@@ -83,6 +186,9 @@ struct SubjectRows {
   int lastLine = 0;
   int judged = 0;
 };
+
+// The most subjects: their places are 32-bit numbers.
+constexpr int MaxLongSubjects = std::numeric_limits<std::int32_t>::max() - 1;
 
 class LongReader {
  public:
@@ -133,7 +239,7 @@ class LongReader {
                toolkit::IntegerText(header_.size()),
            line, std::nullopt, std::move(expected));
     }
-    if (fields[0] == header_[0] && IsHeader(fields)) {
+    if (Same(fields[0], header_[0]) && IsHeader(fields)) {
       ++r_.repeatedHeaders;
       return;
     }
@@ -147,37 +253,45 @@ class LongReader {
     if (left == right)
       Fail("the two labels of a row are one", line, toolkit::CellShown(leftLabel),
            "two different stimuli in left_label and right_label" + OfSubject(subject));
-    bool leftChosen;
-    if (choice == "left")
-      leftChosen = true;
-    else if (choice == "right")
-      leftChosen = false;
+    const int first = left < right ? left : right;
+    const int second = left < right ? right : left;
+    Answer given;
+    if (Same(choice, "left"))
+      given = left == first ? FirstChosen : SecondChosen;
+    else if (Same(choice, "right"))
+      given = right == first ? FirstChosen : SecondChosen;
+    else if (Same(choice, "tie"))
+      given = Tied;
     else
       Fail("a choice that is neither left nor right", line, toolkit::CellShown(choice),
            "left or right in the choice column" + OfSubject(subject));
 
     const int s = SubjectNumber(subject, line);
     SubjectRows& rows = subjects_[static_cast<std::size_t>(s)];
-    const int first = left < right ? left : right;
-    const int second = left < right ? right : left;
-    std::int8_t& answer = answers_[static_cast<std::size_t>(s) * MaxPairs + TriangleIndex(first, second)];
+    std::int8_t& answer = answers_[static_cast<std::size_t>(s) * stride_ + static_cast<std::size_t>(TriangleIndex(first, second))];
     if (answer != NotJudged)
       Fail("a subject judged a pair twice", line, std::nullopt,
            "one judgement of " + Quoted(stimuli_[first - 1]) + " and " + Quoted(stimuli_[second - 1]) +
                " by subject " + Quoted(subject) + ", whose rows start on line " +
                toolkit::IntegerText(rows.firstLine));
-    answer = (left == first) == leftChosen ? 1 : 2;
+    answer = given;
     ++rows.judged;
     rows.lastLine = line;
     ++r_.judgements;
+    if (given == Tied) ++r_.ties;
   }
 
   // The stimulus of a label, a new one when it is met for the first time.
   int Stimulus(std::string_view label, const char* column, std::string_view subject, int line) {
+    if (const int found = index_.Find(label); found != 0) return found;
+    return NewStimulus(label, column, subject, line);
+  }
+
+  // A label not met before (an empty one is never met).
+  [[gnu::noinline]] int NewStimulus(std::string_view label, const char* column, std::string_view subject, int line) {
     if (label.empty())
       Fail("a stimulus label is empty", line, std::nullopt,
            std::string("a label in the ") + column + " column" + OfSubject(subject));
-    if (const int found = index_.Find(label); found != 0) return found;
     if (stimuli_.size() == static_cast<std::size_t>(MaxStimuli))
       Fail("more than " + toolkit::IntegerText(MaxStimuli) + " stimuli", line, toolkit::CellShown(label),
            "one of the " + toolkit::IntegerText(MaxStimuli) + " labels met before this row" + OfSubject(subject));
@@ -185,25 +299,45 @@ class LongReader {
     r_.stimulusLines.push_back(line);
     const int stimulus = static_cast<int>(stimuli_.size());
     index_.Add(label, stimulus);
+    Widen(stimulus);
     return stimulus;
+  }
+
+  // Rows of the pairs of `stimuli` stimuli, each row moved to its new place,
+  // from the last, with the new pairs not judged.
+  void Widen(int stimuli) {
+    const std::size_t from = stride_;
+    const std::size_t to = static_cast<std::size_t>(PairsOf(stimuli));
+    const std::size_t rows = subjects_.size();
+    answers_.resize(rows * to);
+    std::int8_t* const data = answers_.data();
+    for (std::size_t s = rows; s-- > 1;) {
+      std::memmove(data + s * to, data + s * from, from);
+      std::memset(data + s * to + from, NotJudged, to - from);
+    }
+    if (rows > 0) std::memset(data + from, NotJudged, to - from);
+    stride_ = to;
   }
 
   // The subject's place (0-based), a new one when it is met for the first
   // time. Rows of one subject mostly follow one another: the last one found
   // is tried first.
   int SubjectNumber(std::string_view subject, int line) {
-    if (last_ >= 0 && subject == names_[static_cast<std::size_t>(last_)]) return last_;
-    auto found = numbers_.find(subject);
-    if (found == numbers_.end()) {
-      const int s = static_cast<int>(names_.size());
-      found = numbers_.emplace(std::string(subject), s).first;
-      names_.push_back(found->first);
+    if (last_ >= 0 && Same(subject, names_.Name(last_))) return last_;
+    const std::uint32_t hash = SubjectIndex::Hash(subject);
+    int s = names_.Find(subject, hash);
+    if (s < 0) {
+      s = names_.Count();
+      if (s == MaxLongSubjects)
+        Fail("more than " + toolkit::IntegerText(MaxLongSubjects) + " subjects", line, toolkit::CellShown(subject),
+             "one of the subjects met before this row");
+      names_.Add(subject, hash);
       subjects_.push_back({line, line, 0});
-      answers_.resize(answers_.size() + MaxPairs, NotJudged);
+      answers_.resize(answers_.size() + stride_, NotJudged);
       ++r_.subjectsMet;
     }
-    last_ = found->second;
-    return last_;
+    last_ = s;
+    return s;
   }
 
   void Finish(AnalysisWorkspace& w, IncompleteSubjects incomplete) {
@@ -211,7 +345,8 @@ class LongReader {
     if (r_.judgements == 0)
       Fail("no judgements", r_.headerLine, std::nullopt,
            "rows of judgements after the header, one for each pair that each subject judged");
-    const int p = n * (n - 1) / 2;
+    const int p = PairsOf(n);
+    assert(stride_ == static_cast<std::size_t>(p));
     // The report's pairs, and where each is kept (TriangleIndex).
     std::vector<std::pair<int, int>> pairs;
     std::vector<int> order;
@@ -223,21 +358,20 @@ class LongReader {
         order.push_back(TriangleIndex(i, j));
       }
 
-    std::vector<int> kept;
-    kept.reserve(names_.size());
-    for (std::size_t s = 0; s < names_.size(); ++s) {
+    std::size_t keptCount = 0;
+    for (std::size_t s = 0; s < subjects_.size(); ++s) {
       const SubjectRows& rows = subjects_[s];
       if (rows.judged == p) {
-        kept.push_back(static_cast<int>(s));
+        ++keptCount;
         continue;
       }
       IncompleteSubject& missing = r_.incomplete.emplace_back();
-      missing.name = names_[s];
+      missing.name = names_.Name(static_cast<int>(s));
       missing.firstLine = rows.firstLine;
       missing.lastLine = rows.lastLine;
       missing.judged = rows.judged;
       for (std::size_t k = 0; k < pairs.size() && missing.missingFirst == 0; ++k)
-        if (answers_[s * MaxPairs + static_cast<std::size_t>(order[k])] == NotJudged)
+        if (answers_[s * stride_ + static_cast<std::size_t>(order[k])] == NotJudged)
           std::tie(missing.missingFirst, missing.missingSecond) = pairs[k];
     }
     const std::string everyPair = "all " + Plural(p, "pair", "pairs") + " of the " + toolkit::IntegerText(n) +
@@ -257,24 +391,36 @@ class LongReader {
       }
       r_.warnings.push_back(LeftOutText());
     }
-    if (kept.empty())
+    if (keptCount == 0)
       Fail("no subject has judged every pair", r_.incomplete.back().lastLine, std::nullopt,
            "a subject with " + everyPair);
 
-    const int N = static_cast<int>(kept.size());
-    w.SizeForSubjects(N);
+    // Each kept subject's row, in the report's order of pairs and with the
+    // workspace's codes, moved up over the rows of the subjects left out:
+    // the rows become the workspace's responses where they stand.
+    const int N = static_cast<int>(keptCount);
+    r_.analysed.reserve(keptCount);
+    std::array<std::int8_t, MaxPairs> row{};
+    std::size_t kept = 0;
+    for (std::size_t s = 0; s < subjects_.size(); ++s) {
+      if (subjects_[s].judged != p) continue;
+      const std::int8_t* const from = answers_.data() + s * stride_;
+      for (std::size_t k = 0; k < static_cast<std::size_t>(p); ++k) row[k] = CodeOf(from[order[k]]);
+      std::memcpy(answers_.data() + kept * stride_, row.data(), stride_);
+      r_.analysed.emplace_back(names_.Name(static_cast<int>(s)));
+      ++kept;
+    }
+    answers_.resize(keptCount * stride_);
+    if (answers_.capacity() > 2 * answers_.size()) answers_.shrink_to_fit();
+    subjects_ = {};
+
+    w.Responses.TakeBytes(std::move(answers_), N, p);
+    w.SizeForSubjects(N, n);
     w.StimulusCount = n;
     w.SubjectCount = N;
     w.PairCount = p;
     for (int i = 1; i <= n; ++i) w.StimulusLabels(i) = ShortLabelOf(stimuli_[static_cast<std::size_t>(i - 1)]);
-    r_.analysed.reserve(kept.size());
-    for (int s = 1; s <= N; ++s) {
-      const auto from = static_cast<std::size_t>(kept[static_cast<std::size_t>(s - 1)]);
-      const std::int8_t* answers = &answers_[from * MaxPairs];
-      for (int k = 1; k <= p; ++k) w.Responses(s, k) = answers[order[static_cast<std::size_t>(k - 1)]];
-      w.SubjectLabels(s) = ShortLabelOf(names_[from]);
-      r_.analysed.emplace_back(names_[from]);
-    }
+    for (int s = 1; s <= N; ++s) w.SubjectLabels(s) = ShortLabelOf(r_.analysed[static_cast<std::size_t>(s - 1)]);
   }
 
   std::string MissingText(const IncompleteSubject& subject, int p) const {
@@ -301,12 +447,14 @@ class LongReader {
   toolkit::CsvRecordReader& records_;
   LongFormatReading& r_;
   std::vector<std::string>& stimuli_;
-  StimulusIndex index_{stimuli_};
+  StimulusIndex index_;
   std::vector<std::string> header_;
-  std::unordered_map<std::string, int, TransparentHash, std::equal_to<>> numbers_;
-  std::vector<std::string_view> names_;  // the map's keys, by place
+  SubjectIndex names_;
   std::vector<SubjectRows> subjects_;
-  std::vector<std::int8_t> answers_;  // MaxPairs a subject, by TriangleIndex
+  // A row a subject, of the pairs of the stimuli met so far (stride_ of
+  // them, by TriangleIndex), an Answer each.
+  std::vector<std::int8_t> answers_;
+  std::size_t stride_ = 0;
   int last_ = -1;
 };
 
@@ -366,6 +514,7 @@ std::string DescribeLongReading(const LongFormatReading& r) {
     text += "stimulus " + toolkit::IntegerText(i + 1) + " " + Quoted(r.stimuli[i]) + ": first on line " +
             toolkit::IntegerText(r.stimulusLines[i]) + "\n";
   text += Plural(r.subjectsMet, "subject", "subjects") + ", " + Plural(r.judgements, "judgement", "judgements");
+  if (r.ties > 0) text += ", " + toolkit::IntegerText(r.ties) + " of them " + (r.ties == 1 ? "a tie" : "ties");
   if (r.repeatedHeaders > 0) text += " (" + Plural(r.repeatedHeaders, "repeated header row", "repeated header rows") + " passed over)";
   text += "\n";
   const std::int64_t p = n * (n - 1) / 2;

@@ -14,15 +14,18 @@ namespace kit::analysis {
 // The long format: the study as one CSV row per judgement, as panel tools
 // export it and as wendro's response-time logs hold it. UTF-8, RFC 4180
 // (toolkit/csv.h), a header naming the columns; the columns `subject`,
-// `left_label`, `right_label` and `choice` (`left` or `right`) are read, found
-// by name in any order, and the others are passed over. A row equal to the
-// header is passed over too, so logs may be joined header and all.
+// `left_label`, `right_label` and `choice` (`left`, `right`, or `tie` for a
+// pair judged alike) are read, found by name in any order, and the others are
+// passed over. A row equal to the header is passed over too, so logs may be
+// joined header and all.
 //
 // The stimuli are the labels met in left_label and right_label, in order of
 // first appearance (2 to 20); the subjects the values met in `subject`, in
 // order of first appearance, any number of them. Each subject judges every
-// pair of stimuli once, in either orientation. The file is read as a stream:
-// only the subjects' answers are kept, a byte each.
+// pair of stimuli once, in either orientation; a tie is a judgement. The file
+// is read as a stream: only the subjects' names and answers are kept, an
+// answer a byte, in rows as wide as the pairs of the stimuli met so far; the
+// rows become the workspace's responses without a copy.
 
 // A file that does not hold a study in the long format: the error's Where()
 // names the line (and the cell, where one is wrong) and the subject of the
@@ -63,6 +66,7 @@ struct LongFormatReading {
   std::vector<std::string> stimuli;  // whole labels, UTF-8, in order of first appearance
   std::vector<int> stimulusLines;    // where each was first met
   std::int64_t judgements = 0;       // rows of judgements read
+  std::int64_t ties = 0;             // of them, ties
   int repeatedHeaders = 0;           // rows equal to the header, passed over
   int subjectsMet = 0;
   std::vector<IncompleteSubject> incomplete;  // in order of first appearance
@@ -75,15 +79,16 @@ struct LongFormatReading {
 
 // Reads the study into StimulusCount, SubjectCount, PairCount, StimulusLabels,
 // SubjectLabels and Responses (1 when the pair's first stimulus in the
-// report's order was chosen, 2 for its second), after sizing the subject
-// stores for the study (SizeForSubjects). The labels in the workspace are the
+// report's order was chosen, 2 for its second, ResponseRows::Tie for a tie, a
+// byte each), and sizes the other subject stores for the study
+// (SizeForSubjects). The labels in the workspace are the
 // whole labels in Shift-JIS cut to two bytes, before a double-byte character
 // that the cut would split; the whole labels are in `reading`.
 //
 // Errors (LongFormatError, or CsvError for text that is not CSV, or the
 // file's InOutError): a missing column, a row whose number of cells differs
 // from the header's, an empty label, a row whose two labels are one, a 21st
-// label, a choice other than `left` or `right`, a pair judged twice by one
+// label, a choice other than `left`, `right` or `tie`, a pair judged twice by one
 // subject, no rows of judgements, and with IncompleteSubjects::Refused a
 // subject with pairs not judged (with LeftOut: no subject left). Each names
 // the line and the subject of the row, and the file.

@@ -1,5 +1,7 @@
 #include "toolkit/csv.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -10,6 +12,14 @@ namespace kit::toolkit {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// The bytes of `word` equal to `byte`, each marked by its top bit (exactly:
+// no carry runs from one byte into the next).
+constexpr std::uint64_t ByteIs(std::uint64_t word, char byte) {
+  constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t x = word ^ (0x0101010101010101u * static_cast<unsigned char>(byte));
+  return ~(((x & Low7) + Low7) | x | Low7);
+}
 
 std::string Fields(std::size_t count) { return IntegerText(count) + (count == 1 ? " field" : " fields"); }
 
@@ -198,21 +208,45 @@ void CsvRecordReader::ParseRecord(std::size_t end, bool lineEndFollows) {
 
 // The fields of a record in [begin_, end) that holds no quote and no carriage
 // return but one right before its line feed, which most records are: they
-// end at each comma. False, with nothing kept, for any other record.
+// end at each comma. False, with nothing kept, for any other record. Eight
+// bytes are looked at a time (ByteIs), the rest one by one.
 bool CsvRecordReader::ParsePlainRecord(std::size_t end, bool lineEndFollows) {
   const char* const data = buffer_.data();
-  if (std::memchr(data + begin_, '"', end - begin_) != nullptr) return false;
-  if (const auto* carriageReturn = static_cast<const char*>(std::memchr(data + begin_, '\r', end - begin_))) {
-    if (carriageReturn != data + end - 1 || !lineEndFollows) return false;
-    --end;
-  }
   fields_.clear();
   std::size_t start = begin_;
-  for (std::size_t at = begin_; at < end; ++at)
-    if (data[at] == ',') {
+  std::size_t at = begin_;
+  // A quote, or a carriage return anywhere but right before the line feed,
+  // makes the record one for ParseRecord.
+  auto plainEnd = [&](std::size_t place) {
+    if (data[place] == '"' || place + 1 != end || !lineEndFollows) return false;
+    end = place;  // the carriage return before the line feed
+    return true;
+  };
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; at + 8 <= end; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + at, 8);
+      if (std::uint64_t odd = ByteIs(word, '"') | ByteIs(word, '\r'); odd != 0) {
+        const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(odd)) / 8;
+        if (!plainEnd(place)) return false;
+        break;  // the commas before `place` are found below
+      }
+      for (std::uint64_t commas = ByteIs(word, ','); commas != 0; commas &= commas - 1) {
+        const std::size_t comma = at + static_cast<std::size_t>(std::countr_zero(commas)) / 8;
+        fields_.emplace_back(data + start, comma - start);
+        start = comma + 1;
+      }
+    }
+  }
+  for (; at < end; ++at) {
+    const char byte = data[at];
+    if (byte == ',') {
       fields_.emplace_back(data + start, at - start);
       start = at + 1;
+    } else if ((byte == '"' || byte == '\r') && !plainEnd(at)) {
+      return false;
     }
+  }
   fields_.emplace_back(data + start, end - start);
   recordLine_ = line_;
   return true;
