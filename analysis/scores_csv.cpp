@@ -57,6 +57,13 @@ int CircularTriads(const AnalysisWorkspace& w, int subject) {
   return static_cast<int>(n * (n - 1) * (n - 2) / 6 - transitive);
 }
 
+bool HasTie(const AnalysisWorkspace& w, int subject) {
+  if (!w.Responses.HoldsTies()) return false;
+  for (int k = 1; k <= w.PairCount; ++k)
+    if (w.Responses(subject, k) == ResponseRows::Tie) return true;  // as read, and recoded alike
+  return false;
+}
+
 bool HasKendallZeta(int stimulusCount) { return stimulusCount >= 3; }
 
 double KendallZeta(int circularTriads, int stimulusCount) {
@@ -122,10 +129,14 @@ std::string ScoresCsv(const AnalysisWorkspace& w, const StudyLabels& labels) {
              labels.subjects.empty() ? toolkit::FromShiftJis(w.SubjectLabels(s).Bytes())
                                      : labels.subjects[static_cast<std::size_t>(s - 1)]);
     out += ",,,";
-    const int triads = CircularTriads(w, s);
-    toolkit::AppendInteger(out, triads);
-    out += ',';
-    if (HasKendallZeta(w.StimulusCount)) AppendCsvNumber(out, KendallZeta(triads, w.StimulusCount));
+    if (HasTie(w, s)) {
+      out += ',';
+    } else {
+      const int triads = CircularTriads(w, s);
+      toolkit::AppendInteger(out, triads);
+      out += ',';
+      if (HasKendallZeta(w.StimulusCount)) AppendCsvNumber(out, KendallZeta(triads, w.StimulusCount));
+    }
     AppendScores(out, w.SubjectScores, s, m);
   }
   return out;

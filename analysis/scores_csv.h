@@ -44,8 +44,13 @@ StudyLabels WholeLabels(const AnalysisWorkspace& workspace, const DataFileReadin
 
 // Circular triads a > b > c > a among subject s's judgements. With a_i the
 // comparisons stimulus i won, Kendall's count is d = C(n,3) - Σ C(a_i, 2);
-// a_i follows from the dominance row: E[s][i] = a_i - (n - 1 - a_i).
+// a_i follows from the dominance row: E[s][i] = a_i - (n - 1 - a_i). The
+// count is for judgements without ties: for a subject with one (HasTie) the
+// table leaves both this and ζ empty.
 int CircularTriads(const AnalysisWorkspace& workspace, int subject);
+
+// True when subject s judged a pair of the long format as a tie.
+bool HasTie(const AnalysisWorkspace& workspace, int subject);
 
 // Kendall's coefficient of consistence ζ = 1 - 24d/(n³ - n) for odd n and
 // 1 - 24d/(n³ - 4n) for even n: 1 without circular triads, 0 at their maximum.
