@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -330,8 +332,10 @@ int ReportNoDisplay(const OrvikCommandLine& command, const std::string& reason) 
   return 2;
 }
 
-int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
-                  const PlotWriter& writePlot, const FigureWriter& writeFigure) {
+namespace {
+
+int RunJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot,
+           const FigureWriter& writeFigure) {
   switch (command.job) {
     case OrvikJob::Help:
       std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
@@ -357,6 +361,24 @@ int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& 
       break;
   }
   return ReportUsageProblem({"this job needs the window program"});
+}
+
+}  // namespace
+
+int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
+                  const PlotWriter& writePlot, const FigureWriter& writeFigure) {
+  // Memory that runs out is an error of the job like any other: the stack
+  // unwinds, so every output not yet committed removes its new file and the
+  // old files stay; the message is written without taking memory.
+  try {
+    return RunJob(command, workspace, writePlot, writeFigure);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {  // a store asked to grow beyond what can be addressed
+  }
+  std::fflush(stdout);
+  std::fputs("orvik: out of memory: the job needs more memory than this process may use; no file was replaced\n",
+             stderr);
+  return 1;
 }
 
 }  // namespace kit::orvik
