@@ -116,13 +116,16 @@ class StimulusIndex {
   };
   static constexpr std::size_t Places = 64;
   static_assert(Places > 2 * MaxStimuli);
-  // The key, the last eight bytes of a longer label and the length, mixed by
-  // one multiplication; the top six bits of the product choose the place.
+  // The key, the last eight bytes of a longer label and the length, folded
+  // so that every byte reaches the low half and mixed by one multiplication;
+  // the top six bits of the product choose the place.
   static std::size_t Hash(std::string_view label, std::uint64_t key) {
     std::uint64_t tail = 0;
     if (label.size() > 8) std::memcpy(&tail, label.data() + label.size() - 8, 8);
-    const std::uint64_t mixed = (key ^ (tail << 29 | tail >> 35) ^ label.size()) * 0x9E3779B97F4A7C15u;
-    return static_cast<std::size_t>(mixed >> 58);
+    std::uint64_t mixed = key ^ (tail << 29 | tail >> 35) ^ label.size();
+    mixed ^= mixed >> 32;
+    mixed ^= mixed >> 16;
+    return static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15u) >> 58);
   }
   std::array<Place, Places> places_{};
   std::array<std::string, MaxStimuli> labels_;

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "toolkit/integer_text.h"
 
 namespace kit::toolkit {
@@ -208,8 +212,9 @@ void CsvRecordReader::ParseRecord(std::size_t end, bool lineEndFollows) {
 
 // The fields of a record in [begin_, end) that holds no quote and no carriage
 // return but one right before its line feed, which most records are: they
-// end at each comma. False, with nothing kept, for any other record. Eight
-// bytes are looked at a time (ByteIs), the rest one by one.
+// end at each comma. False, with nothing kept, for any other record. Sixteen
+// bytes are looked at a time where the processor compares them in one step
+// (SSE2, every x86-64), then eight (ByteIs), then the rest one by one.
 bool CsvRecordReader::ParsePlainRecord(std::size_t end, bool lineEndFollows) {
   const char* const data = buffer_.data();
   fields_.clear();
@@ -222,6 +227,27 @@ bool CsvRecordReader::ParsePlainRecord(std::size_t end, bool lineEndFollows) {
     end = place;  // the carriage return before the line feed
     return true;
   };
+  auto comma = [&](std::size_t place) __attribute__((always_inline)) {
+    fields_.emplace_back(data + start, place - start);
+    start = place + 1;
+  };
+#if defined(__SSE2__)
+  const __m128i quotes = _mm_set1_epi8('"');
+  const __m128i carriageReturns = _mm_set1_epi8('\r');
+  const __m128i commas = _mm_set1_epi8(',');
+  for (; at + 16 <= end; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    if (const auto odd = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quotes), _mm_cmpeq_epi8(block, carriageReturns))));
+        odd != 0) {
+      if (!plainEnd(at + static_cast<std::size_t>(std::countr_zero(odd)))) return false;
+      break;  // the commas before the carriage return are found below
+    }
+    for (auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, commas))); found != 0;
+         found &= found - 1)
+      comma(at + static_cast<std::size_t>(std::countr_zero(found)));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; at + 8 <= end; at += 8) {
       std::uint64_t word;
@@ -231,18 +257,14 @@ bool CsvRecordReader::ParsePlainRecord(std::size_t end, bool lineEndFollows) {
         if (!plainEnd(place)) return false;
         break;  // the commas before `place` are found below
       }
-      for (std::uint64_t commas = ByteIs(word, ','); commas != 0; commas &= commas - 1) {
-        const std::size_t comma = at + static_cast<std::size_t>(std::countr_zero(commas)) / 8;
-        fields_.emplace_back(data + start, comma - start);
-        start = comma + 1;
-      }
+      for (std::uint64_t found = ByteIs(word, ','); found != 0; found &= found - 1)
+        comma(at + static_cast<std::size_t>(std::countr_zero(found)) / 8);
     }
   }
   for (; at < end; ++at) {
     const char byte = data[at];
     if (byte == ',') {
-      fields_.emplace_back(data + start, at - start);
-      start = at + 1;
+      comma(at);
     } else if ((byte == '"' || byte == '\r') && !plainEnd(at)) {
       return false;
     }
