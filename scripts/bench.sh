@@ -147,3 +147,38 @@ else
   echo "R: Rscript is not installed; its comparisons are left out"
 fi
 echo "($runs pairs each after $warmup unmeasured; $(nproc) processors)"
+
+# --- The long format's reading at scale -----------------------------------------
+# A study of N subjects x 20 stimuli in the long format (scripts/long_study.c,
+# as concatenated response-time logs: 9 columns, 190 rows a subject), the
+# whole batch analysis of it (reading, computing, the report written) against
+# kit_floor_csv, a program that only cuts the same file into cells; then the
+# peak resident memory of the batch of the largest study (/usr/bin/time -v).
+# LONG_SIZES="100000 1000000" (the default) sets N; LONG_RUNS (default 3)
+# the pairs of each, for a study of 1,000,000 subjects is a file of 9.8 GB
+# and a batch of half a minute. The files are written under $work.
+floor_csv=$build/toolkit/kit_floor_csv
+if [[ ! -x $floor_csv ]]; then
+  echo "bench.sh: $floor_csv is missing: build the kit with the benchmarks (KIT_BUILD_BENCHMARKS=ON) into $build" >&2
+  exit 2
+fi
+cc -O2 -o "$work/long_study" scripts/long_study.c -lm
+long_sizes=(${LONG_SIZES:-100000 1000000})
+for subjects in "${long_sizes[@]}"; do
+  study=$work/long_$subjects.csv
+  "$work/long_study" "$subjects" 20 >"$study"
+  cat "$study" >/dev/null  # into the page cache, for both programs alike
+  runs=${LONG_RUNS:-3} compare "long format ${subjects}x20 vs splitter" \
+    "$orvik" --batch "$study" "$work/long.report" -- "$floor_csv" "$study"
+  if [[ $subjects == "${long_sizes[-1]}" ]]; then
+    if [[ -x /usr/bin/time ]]; then
+      /usr/bin/time -v -o "$work/long.time" "$orvik" --batch "$study" "$work/long.report" 2>/dev/null
+      peak=$(sed -n 's/^\tMaximum resident set size (kbytes): //p' "$work/long.time")
+      printf '%-34s %s MB (%s KiB)\n' "peak memory, batch ${subjects}x20" "$((peak / 1024))" "$peak"
+    else
+      echo "peak memory: /usr/bin/time is missing (Debian package time)"
+    fi
+  fi
+  rm -f "$study" "$work/long.report"
+done
+echo "(long format: ${LONG_RUNS:-3} pairs each after $warmup unmeasured)"
