@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <random>
 #include <string>
@@ -313,6 +314,64 @@ TEST(LongFormat, TwentyStimuliAreTheMostAndAllOfThemAreRead) {
   EXPECT_EQ(w->PairCount, 190);
   EXPECT_EQ(reading.stimuli.back(), "L20");
   for (int k = 1; k <= 190; ++k) EXPECT_EQ(w->Responses(1, k), 1) << "pair " << k;
+}
+
+// Rows of all subjects shuffled together: the stimuli are met one by one
+// while many subjects already have rows, whose answers must stay with their
+// pairs as the rows widen; ties among them. Each subject's response to each
+// pair, found by the labels, is the one its row gave, and the subject stores
+// are as wide as the study.
+TEST(LongFormat, RowsInAnyOrderKeepEachSubjectsAnswerToEachPair) {
+  constexpr int Subjects = 40;
+  constexpr int n = 7;
+  std::mt19937 random(7);
+  // answer[s][a][b], a < b: 1 a preferred, 2 b preferred, 0 a tie.
+  std::vector<std::array<std::array<int, n>, n>> answer(Subjects);
+  struct Row {
+    int subject, a, b;
+  };
+  std::vector<Row> rows;
+  for (int s = 0; s < Subjects; ++s)
+    for (int a = 0; a < n; ++a)
+      for (int b = a + 1; b < n; ++b) {
+        answer[static_cast<std::size_t>(s)][static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] =
+            static_cast<int>(random() % 3);
+        rows.push_back({s, a, b});
+      }
+  std::shuffle(rows.begin(), rows.end(), random);
+  std::string csv = "choice,subject,left_label,right_label\n";
+  for (const Row& row : rows) {
+    const int code = answer[static_cast<std::size_t>(row.subject)][static_cast<std::size_t>(row.a)]
+                           [static_cast<std::size_t>(row.b)];
+    const bool turned = random() % 2 == 0;
+    const int left = turned ? row.b : row.a;
+    const int right = turned ? row.a : row.b;
+    const char* choice = code == 0 ? "tie" : (code == 1) != turned ? "left" : "right";
+    csv += std::string(choice) + ",p" + std::to_string(row.subject) + ",L" + std::to_string(left) + ",L" +
+           std::to_string(right) + "\n";
+  }
+  auto w = std::make_unique<AnalysisWorkspace>();
+  LongFormatReading reading;
+  ReadLongContent(csv, *w, IncompleteSubjects::Refused, &reading);
+  ASSERT_EQ(w->StimulusCount, n);
+  ASSERT_EQ(w->SubjectCount, Subjects);
+  EXPECT_EQ(w->Responses.Columns(), n * (n - 1) / 2) << "a row holds the study's pairs, a byte each";
+  EXPECT_EQ(w->Dominance.Columns(), n);
+  EXPECT_EQ(w->SubjectScores.Columns(), n);
+  for (int s = 1; s <= Subjects; ++s) {
+    const int subject = std::stoi(reading.analysed[static_cast<std::size_t>(s - 1)].substr(1));
+    int k = 0;
+    for (int i = 1; i < n; ++i)
+      for (int j = i + 1; j <= n; ++j) {
+        ++k;
+        const int a = std::stoi(reading.stimuli[static_cast<std::size_t>(i - 1)].substr(1));
+        const int b = std::stoi(reading.stimuli[static_cast<std::size_t>(j - 1)].substr(1));
+        const int code = answer[static_cast<std::size_t>(subject)][static_cast<std::size_t>(std::min(a, b))]
+                               [static_cast<std::size_t>(std::max(a, b))];
+        const int expected = code == 0 ? 0 : (code == 1) == (a < b) ? 1 : 2;
+        ASSERT_EQ(w->Responses(s, k), expected) << "subject p" << subject << ", L" << a << " and L" << b;
+      }
+  }
 }
 
 TEST(LongFormat, IncompleteSubjectsLeftOutAreNamedInOneWarning) {
