@@ -92,6 +92,19 @@ std::string ScoresCsv(const AnalysisWorkspace& w, const DataFileReading& reading
 }
 
 std::string ScoresCsv(const AnalysisWorkspace& w, const StudyLabels& labels) {
+  std::string table;
+  ForEachScoresCsvPart(w, labels, [&](std::string_view part) { table += part; });
+  return table;
+}
+
+void WriteScoresCsv(toolkit::TextOutput& output, const AnalysisWorkspace& w, const StudyLabels& labels) {
+  ForEachScoresCsvPart(w, labels, [&](std::string_view part) { output.Write(part); });
+}
+
+void ForEachScoresCsvPart(const AnalysisWorkspace& w, const StudyLabels& labels,
+                          const std::function<void(std::string_view)>& take) {
+  // The rows are handed on some 64 KiB at a time.
+  constexpr std::size_t Part = std::size_t{1} << 16;
   const int m = w.SolutionCount;
   std::string out = "kind,number,label,eta2,percent,cumulative_percent,circular_triads,kendall_zeta";
   for (int k = 1; k <= m; ++k) {
@@ -138,8 +151,12 @@ std::string ScoresCsv(const AnalysisWorkspace& w, const StudyLabels& labels) {
       if (HasKendallZeta(w.StimulusCount)) AppendCsvNumber(out, KendallZeta(triads, w.StimulusCount));
     }
     AppendScores(out, w.SubjectScores, s, m);
+    if (out.size() >= Part) {
+      take(out);
+      out.clear();
+    }
   }
-  return out;
+  take(out);
 }
 
 }  // namespace kit::analysis

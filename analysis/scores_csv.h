@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/data_file.h"
 #include "analysis/workspace.h"
+#include "toolkit/text_file.h"
 
 namespace kit::analysis {
 
@@ -37,6 +40,13 @@ struct StudyLabels {
   std::vector<std::string> subjects;
 };
 std::string ScoresCsv(const AnalysisWorkspace& workspace, const StudyLabels& labels);
+
+// The same table written to `output` as it is made, a part of some 64 KiB at
+// a time, so that a table of many subjects is never held whole; and the parts
+// in order to `take`.
+void WriteScoresCsv(toolkit::TextOutput& output, const AnalysisWorkspace& workspace, const StudyLabels& labels);
+void ForEachScoresCsvPart(const AnalysisWorkspace& workspace, const StudyLabels& labels,
+                          const std::function<void(std::string_view)>& take);
 
 // The whole label lines `reading` kept, in UTF-8: empty where the file ended
 // before a label.

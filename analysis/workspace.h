@@ -140,10 +140,9 @@ struct StimulusPair {
 //                          Pairs(k)               (i, j), i < j: (1,2), (1,3), ..., (1,n), (2,3), ..., (n-1,n)
 //                          Design(k, i)           +1 at Pairs(k).First, -1 at Pairs(k).Second, 0 elsewhere
 // ComputeDominance         Dominance(s, i)        E[s][i] = wins - losses, in -(n-1)..n-1; every row sums to 0
-// ComputeSolutions         ProductMatrix(i, j)    (Eᵀ E)(i, j) / (N n (n-1)²), the sum over s of the scaled entries
-//                                                 E[s][i] / √(n(n-1) N(n-1)) times E[s][j] / ..., then deflated by the
-//                                                 solver when it
-//                                                 found close eigenvalues: read it no further
+// ComputeSolutions         ProductMatrix(i, j)    (Eᵀ E)(i, j) / (N n (n-1)²), summed over s from the scaled entries
+//                                                 E[s][i] / √(n(n-1) N(n-1)) (ScaledEntries); then deflated by the
+//                                                 solver when it found close eigenvalues: read it no further
 //                          SolutionCount          m, the eigenvalues kept; m <= n - 1 and m <= N
 //                          Eigenvalues(k)         λ_k = η² of solution k, non-increasing, k = 1..m; 0 for k = m+1..n
 //                                                 (not written at all when the product matrix is negligible)

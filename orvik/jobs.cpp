@@ -153,7 +153,7 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
     if (command.scoresCsv) {
       toolkit::TextOutput csv(FileFor(*command.scoresCsv).As("scores file"), nullptr,
                               toolkit::TextOutput::Replacement::WhenComplete);
-      csv.Write(analysis::ScoresCsv(workspace, labels));
+      analysis::WriteScoresCsv(csv, workspace, labels);
       csv.CloseInto(outputs);
     }
     std::vector<analysis::ConfidenceEllipse> ellipses;
