@@ -272,6 +272,7 @@ BootstrapRun RunBootstrap(const SubjectRows& subjects, const Configuration& stud
   auto replicates = [&] {
     auto scratch = std::make_unique<DualScalingScratch>();
     std::vector<std::int32_t> drawn(subjects.dominance.size());
+    std::vector<std::uint64_t> draws(static_cast<std::size_t>(N));
     const DominanceRows rows{drawn.data(), n, N, n};
     for (;;) {
       int b;
@@ -279,11 +280,13 @@ BootstrapRun RunBootstrap(const SubjectRows& subjects, const Configuration& stud
         std::lock_guard lock(drawing);
         if (next == B || fault) return;
         b = next++;
-        for (int s = 0; s < N; ++s) {
-          const auto subject = static_cast<std::ptrdiff_t>(UniformIndex(engine, static_cast<std::uint64_t>(N)));
-          std::copy_n(subjects.dominance.begin() + subject * n, n, drawn.begin() + static_cast<std::ptrdiff_t>(s) * n);
-        }
+        if (settings.progress != nullptr) settings.progress->Report("bootstrap", static_cast<double>(b) / B);
+        for (std::uint64_t& subject : draws) subject = UniformIndex(engine, static_cast<std::uint64_t>(N));
       }
+      // The rows are copied outside the lock: the other threads draw meanwhile.
+      for (int s = 0; s < N; ++s)
+        std::copy_n(subjects.dominance.begin() + static_cast<std::ptrdiff_t>(draws[static_cast<std::size_t>(s)]) * n,
+                    n, drawn.begin() + static_cast<std::ptrdiff_t>(s) * n);
       std::string& failure = run.failures[static_cast<std::size_t>(b)];
       try {
         const Configuration replicate = DualScalingOf(rows, *scratch);

@@ -7,6 +7,7 @@
 
 #include "analysis/dual_scaling.h"
 #include "analysis/workspace.h"
+#include "toolkit/progress.h"
 
 namespace kit::analysis {
 
@@ -87,10 +88,18 @@ std::vector<long double> AlignedScores(const Configuration& replicate, const Con
 // choice and differs between libraries.
 std::uint64_t UniformIndex(std::mt19937_64& engine, std::uint64_t count);
 
+// A bootstrap over fewer subjects than this says little: a handful of
+// subjects can be drawn in few ways, and each replicate leaves out a third of
+// them, so the spread of the replicates is a poor picture of the population's.
+inline constexpr int FewestSubjectsForBootstrap = 10;
+
 struct BootstrapSettings {
   int replicates = 1000;   // B
   std::uint64_t seed = 1;  // the seed of the one std::mt19937_64
   int threads = 2;         // any number gives the same results
+  // Told, from the workers' threads, the share of the replicates begun, as
+  // the phase "bootstrap"; none when null.
+  toolkit::Progress* progress = nullptr;
 };
 
 // The replicates' values, with the study they were aligned to. Replicate b

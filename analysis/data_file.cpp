@@ -10,6 +10,7 @@
 #include "toolkit/integer_text.h"
 #include "toolkit/line_ends.h"
 #include "toolkit/shift_jis.h"
+#include "toolkit/text_encoding.h"
 
 namespace kit::analysis {
 
@@ -235,67 +236,116 @@ void NoteMixedLineEnds(const DataCursor& cursor, std::size_t dataStart, DataFile
   r.warnings.push_back({line, std::move(text)});
 }
 
-// Labels that the plot could not tell apart: each label equal to an earlier
-// one, on the later one's line. Blank labels show nothing to confuse; a file
-// that ends before a label has its own warning.
+// The warnings of labels that the plot could not tell apart, on the later
+// one's line.
 void NoteEqualLabels(const char* plural, const std::vector<int>& lines, const std::vector<std::string>& wholes,
                      const std::vector<ShortLabel>& labels, DataFileReading& r) {
-  for (std::size_t later = 1; later < labels.size(); ++later) {
-    if (IsBlankText(labels[later].Bytes()) || lines[later] == 0) continue;
-    for (std::size_t earlier = 0; earlier < later; ++earlier) {
-      if (labels[earlier].Bytes() != labels[later].Bytes() || lines[earlier] == 0) continue;
-      r.warnings.push_back(
-          {lines[later], std::string(plural) + " " + std::to_string(earlier + 1) + " and " + std::to_string(later + 1) +
-                             " have the same label \"" + LabelForPerson(labels[later]) + "\" (lines " +
-                             std::to_string(lines[earlier]) + " and " + std::to_string(lines[later]) + ": \"" +
-                             Shown(wholes[earlier]) + "\" and \"" + Shown(wholes[later]) +
-                             "\"); a label is the first two bytes of its line, make those differ"});
+  for (const EqualShortLabels& equal : FindEqualShortLabels(labels, lines))
+    r.warnings.push_back({lines[equal.later],
+                          EqualLabelsText(plural, static_cast<int>(equal.earlier + 1), static_cast<int>(equal.later + 1),
+                                          labels[equal.later], lines[equal.earlier], lines[equal.later],
+                                          Shown(wholes[equal.earlier]), Shown(wholes[equal.later]),
+                                          "a label is the first two bytes of its line, make those differ")});
+}
+
+// The pieces of text whose encoding is looked at: runs of bytes from 0x40
+// up, which split no character of either encoding (Shift-JIS's second bytes
+// are 0x40 or above, UTF-8's bytes beyond ASCII 0x80 or above), that hold a
+// byte beyond ASCII. The head lines, free text that the reader passes over,
+// vote but are not refused for the encoding they are in.
+void AddWords(std::string_view content, toolkit::EncodingEvidence& evidence) {
+  const toolkit::EditorLines lines(content);
+  // Where the first line that starts with "/" starts, after a byte-order mark.
+  std::size_t headEnd = content.starts_with(toolkit::Utf8Mark) ? toolkit::Utf8Mark.size() : 0;
+  while (headEnd < content.size() && content[headEnd] != '/') {
+    const std::size_t end = content.find_first_of("\r\n", headEnd);
+    if (end == std::string_view::npos) {
+      headEnd = content.size();
       break;
     }
+    headEnd = end + (content.substr(end, 2) == "\r\n" ? 2 : 1);
+  }
+  for (std::size_t at = 0; at < content.size();) {
+    if (static_cast<unsigned char>(content[at]) < 0x40) {
+      ++at;
+      continue;
+    }
+    const std::size_t start = at;
+    bool beyond = false;
+    for (; at < content.size() && static_cast<unsigned char>(content[at]) >= 0x40; ++at)
+      beyond = beyond || static_cast<unsigned char>(content[at]) > 0x7F;
+    if (beyond) evidence.Add(content.substr(start, at - start), lines.LineAt(start), start >= headEnd);
   }
 }
 
-constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
-
-// UTF-16 or UTF-32 text: its iconv name and its name for a person.
-struct WideText {
-  const char* iconvName;
-  const char* name;
-};
-
-// The UTF-16 or UTF-32 text that the start of `bytes` shows, by its byte-order
-// mark or by where the NUL bytes of characters up to U+FFFF stand.
-std::optional<WideText> WideForm(std::string_view bytes) {
-  using namespace std::string_view_literals;
-  if (bytes.starts_with("\xFF\xFE\0\0"sv)) return WideText{"UTF-32LE", "UTF-32 (little-endian)"};
-  if (bytes.starts_with("\0\0\xFE\xFF"sv)) return WideText{"UTF-32BE", "UTF-32 (big-endian)"};
-  if (bytes.starts_with("\xFF\xFE"sv)) return WideText{"UTF-16LE", "UTF-16 (little-endian)"};
-  if (bytes.starts_with("\xFE\xFF"sv)) return WideText{"UTF-16BE", "UTF-16 (big-endian)"};
-  const std::string_view sample = bytes.substr(0, std::min<std::size_t>(bytes.size(), 512) / 4 * 4);
-  const auto nuls = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\0'));
-  if (sample.empty() || nuls * 4 < sample.size()) return std::nullopt;
-  auto everyUnit = [&](std::size_t a, std::size_t b) {
-    for (std::size_t at = 0; at < sample.size(); at += 4)
-      if (sample[at + a] != '\0' || sample[at + b] != '\0') return false;
-    return true;
-  };
-  if (everyUnit(2, 3)) return WideText{"UTF-32LE", "UTF-32 (little-endian)"};
-  if (everyUnit(0, 1)) return WideText{"UTF-32BE", "UTF-32 (big-endian)"};
-  bool even = false, odd = false;
-  for (std::size_t at = 0; at < sample.size(); ++at)
-    if (sample[at] == '\0') (at % 2 == 0 ? even : odd) = true;
-  if (odd && !even) return WideText{"UTF-16LE", "UTF-16 (little-endian)"};
-  if (even && !odd) return WideText{"UTF-16BE", "UTF-16 (big-endian)"};
-  return std::nullopt;
+// Line `number` (1-based) of `content` as an editor numbers lines, without
+// its line end and the blanks at its end.
+std::string_view EditorLine(std::string_view content, int number) {
+  std::size_t start = 0;
+  for (int line = 1; line < number && start < content.size(); ++line) {
+    const std::size_t end = content.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) return {};
+    start = end + (content.substr(end, 2) == "\r\n" ? 2 : 1);
+  }
+  std::size_t end = std::min(content.find_first_of("\r\n", start), content.size());
+  while (end > start && IsBlank(content[end - 1])) --end;
+  return content.substr(start, end - start);
 }
 
-bool HasByteAbove7F(std::string_view bytes) {
-  return std::any_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<unsigned char>(byte) > 0x7F; });
+// The warning for a file valid in both encodings, on the first label line
+// beyond ASCII (subjects' before stimuli's, as in the file), or else on the
+// first text beyond ASCII; first among the warnings, as it concerns the whole
+// file. `bytes` are the file's as read.
+void NoteValidInBoth(std::string_view bytes, const toolkit::EncodingChoice& choice, DataFileReading& r) {
+  const std::string_view content = bytes.substr(0, bytes.find(EndOfContent));
+  int line = 0;
+  std::string_view text;
+  auto consider = [&](int labelLine) {
+    if (line != 0 || labelLine == 0) return;
+    const std::string_view whole = EditorLine(content, labelLine);
+    if (std::any_of(whole.begin(), whole.end(), [](char byte) { return static_cast<unsigned char>(byte) > 0x7F; })) {
+      line = labelLine;
+      text = whole;
+    }
+  };
+  for (const DataFileReading::Subject& subject : r.subjects) consider(subject.labelLine);
+  for (int labelLine : r.stimulusLabelLines) consider(labelLine);
+  std::string what = "the label line";
+  if (line == 0) {
+    line = choice.validInBoth->line;
+    text = choice.validInBoth->bytes;
+    what = "the text";
+  }
+  r.warnings.insert(r.warnings.begin(), {line, toolkit::ValidInBothWarning(choice.encoding, what, text)});
 }
 
 }  // namespace
 
 bool IsSlashLine(std::string_view text) { return !text.empty() && text[0] == '/'; }
+
+std::vector<EqualShortLabels> FindEqualShortLabels(const std::vector<ShortLabel>& labels,
+                                                   const std::vector<int>& lines) {
+  std::vector<EqualShortLabels> equal;
+  auto inFile = [&](std::size_t at) { return at >= lines.size() || lines[at] != 0; };
+  for (std::size_t later = 1; later < labels.size(); ++later) {
+    if (IsBlankText(labels[later].Bytes()) || !inFile(later)) continue;
+    for (std::size_t earlier = 0; earlier < later; ++earlier) {
+      if (labels[earlier].Bytes() != labels[later].Bytes() || !inFile(earlier)) continue;
+      equal.push_back({earlier, later});
+      break;
+    }
+  }
+  return equal;
+}
+
+std::string EqualLabelsText(const char* plural, int earlier, int later, const ShortLabel& label, int earlierLine,
+                            int laterLine, std::string_view earlierWhole, std::string_view laterWhole,
+                            std::string_view rule) {
+  return std::string(plural) + " " + std::to_string(earlier) + " and " + std::to_string(later) +
+         " have the same label \"" + LabelForPerson(label) + "\" (lines " + std::to_string(earlierLine) + " and " +
+         std::to_string(laterLine) + ": \"" + std::string(earlierWhole) + "\" and \"" + std::string(laterWhole) +
+         "\"); " + std::string(rule);
+}
 
 std::string LabelForPerson(const ShortLabel& label) {
   std::string text = toolkit::FromShiftJis(label.Bytes());
@@ -313,37 +363,25 @@ std::string LabelForPerson(const ShortLabel& label) {
   return shown;
 }
 
-std::string DataFileContent(std::string bytes, DataEncoding encoding, std::string* description) {
-  auto describe = [&](const char* text) {
-    if (description != nullptr) *description = text;
-  };
-  if (encoding == DataEncoding::ShiftJis) {
-    describe("Shift-JIS (as given)");
-    return bytes;
-  }
+std::string DataFileContent(std::string bytes, DataEncoding encoding, std::string* description,
+                            toolkit::EncodingChoice* choice) {
+  toolkit::EncodingChoice chosen;
   // The reader stops at Ctrl-Z; what follows is neither looked at nor converted.
   const std::string_view content = std::string_view(bytes).substr(0, bytes.find(EndOfContent));
-  const bool marked = content.starts_with(Utf8Mark);
-  if (encoding == DataEncoding::Utf8) {
-    describe("UTF-8 (as given)");
-  } else {
-    // A UTF-8 mark is never the start of UTF-16 or UTF-32 text, whatever NUL
-    // bytes follow it.
-    if (const std::optional<WideText> wide = marked ? std::nullopt : WideForm(bytes)) {
-      DataFileError error(std::string("the data file is ") + wide->name + " text, which is not read");
-      error.SetNote(std::string("save it as UTF-8 or Shift-JIS text (in a spreadsheet, not as \"Unicode Text\"), or "
-                                "convert it: iconv -f ") +
-                    wide->iconvName + " -t UTF-8 FILE > NEWFILE");
-      throw error;
-    }
-    if (!marked && !(HasByteAbove7F(content) && toolkit::IsUtf8(content) && !toolkit::IsShiftJis(content))) {
-      describe("Shift-JIS");
-      return bytes;
-    }
-    describe(marked ? "UTF-8 (it starts with a UTF-8 byte-order mark)"
-                    : "UTF-8 (it is UTF-8 text and not Shift-JIS text)");
+  const bool marked = content.starts_with(toolkit::Utf8Mark);
+  toolkit::EncodingEvidence evidence;
+  if (encoding == DataEncoding::Detect) {
+    toolkit::RefuseWideText(bytes, "the data file");
+    if (marked) evidence.AddMark();
+    AddWords(content, evidence);
   }
-  const std::string_view utf8 = marked ? content.substr(Utf8Mark.size()) : content;
+  chosen = evidence.Choose(encoding, toolkit::Encoding::ShiftJis);
+  if (description != nullptr) *description = chosen.description;
+  const toolkit::Encoding taken = chosen.encoding;
+  if (choice != nullptr) *choice = std::move(chosen);
+  if (taken == toolkit::Encoding::ShiftJis) return bytes;
+
+  const std::string_view utf8 = marked ? content.substr(toolkit::Utf8Mark.size()) : content;
   std::string sjis;
   sjis.reserve(utf8.size());
   const std::size_t done = toolkit::ToShiftJisUpTo(utf8, sjis);
@@ -364,11 +402,15 @@ std::string DataFileContent(std::string bytes, DataEncoding encoding, std::strin
 
 void ReadDataFile(toolkit::TextInput& input, AnalysisWorkspace& workspace, DataFileReading* reading,
                   DataEncoding encoding) {
-  if (reading != nullptr) reading->file = input.Described();
+  DataFileReading local;
+  DataFileReading& r = reading != nullptr ? *reading : local;
+  r.file = input.Described();
   try {
-    const std::string content =
-        DataFileContent(input.ReadAll(MaxDataFileSize), encoding, reading != nullptr ? &reading->encoding : nullptr);
-    ReadDataContent(content, workspace, reading);
+    const std::string bytes = input.ReadAll(MaxDataFileSize);
+    toolkit::EncodingChoice choice;
+    const std::string content = DataFileContent(bytes, encoding, &r.encoding, &choice);
+    ReadDataContent(content, workspace, &r);
+    if (choice.validInBoth) NoteValidInBoth(bytes, choice, r);
   } catch (toolkit::KitError& error) {
     error.NameFile(input.Described());
     throw;

@@ -8,6 +8,7 @@
 
 #include "analysis/workspace.h"
 #include "toolkit/errors.h"
+#include "toolkit/text_encoding.h"
 #include "toolkit/text_file.h"
 
 namespace kit::analysis {
@@ -35,8 +36,8 @@ constexpr std::size_t MaxDataFileSize = std::size_t{128} << 20;  // 128 MiB
 constexpr std::string_view MergedSubjectLinesNote = "Subject lines: a two-digit number, a space, the subject's name.";
 
 // How the bytes of a data file are taken: as the file shows (Detect), or as
-// the user says.
-enum class DataEncoding { Detect, ShiftJis, Utf8 };
+// the user says. The long format takes its bytes by the same rules.
+using DataEncoding = toolkit::TextEncoding;
 
 // A data file that cannot be read for a reason of its own (no slash line,
 // counts outside the limits), as opposed to a failed file operation.
@@ -78,26 +79,21 @@ struct DataFileReading {
 };
 
 // The bytes of a data file in Shift-JIS, as the reader takes them. With
-// Detect, the file is taken as
-// - UTF-16 or UTF-32, and refused, when it starts with the byte-order mark of
-//   one, or when at least a quarter of its first 512 bytes (whole 4-byte
-//   units) are NUL bytes standing where such text of characters up to U+FFFF
-//   has them: bytes 3 and 4 of every unit (UTF-32 little-endian), bytes 1 and
-//   2 (big-endian), else NULs at odd offsets only (UTF-16 little-endian) or at
-//   even offsets only (big-endian);
-// - UTF-8 when it starts with the UTF-8 byte-order mark, or when it is
-//   well-formed UTF-8, holds a byte above 0x7F and is not valid Shift-JIS as a
-//   whole;
-// - Shift-JIS otherwise, as the data file's own encoding. A file that is both
-//   valid UTF-8 and valid Shift-JIS (a few Japanese characters can be) is
-//   Shift-JIS: `encoding` says so, --check shows the labels, and the user can
-//   say UTF-8.
+// Detect, UTF-16 and UTF-32 text is refused (toolkit::RefuseWideText), and the
+// file is taken as UTF-8 when it starts with the UTF-8 byte-order mark, else
+// as its text reads (toolkit::EncodingEvidence over its words: runs of bytes
+// from 0x40 up), Shift-JIS, the data file's own encoding, for text of ASCII
+// alone. A file that mixes the two is refused with the line of the first word
+// of the other (toolkit::EncodingError). A file valid in both is taken as it
+// reads, and `choice` says so (validInBoth), for a warning.
 // UTF-8 is converted to Shift-JIS (code page 932) after its byte-order mark;
 // a character that Shift-JIS lacks, or bytes that are not UTF-8, are refused
 // with their line (DataFileError). With ShiftJis the bytes are taken as they
 // are; with Utf8 they are converted as above, a byte-order mark dropped.
-// `encoding` receives how the bytes were taken, for a person.
-std::string DataFileContent(std::string bytes, DataEncoding encoding, std::string* description = nullptr);
+// `description` receives how the bytes were taken, for a person; `choice`
+// the whole choice.
+std::string DataFileContent(std::string bytes, DataEncoding encoding, std::string* description = nullptr,
+                            toolkit::EncodingChoice* choice = nullptr);
 
 // Reads the file into StimulusCount, SubjectCount, PairCount, SubjectLabels,
 // Responses and StimulusLabels. The first read is the one that can fail for an
@@ -127,7 +123,9 @@ std::string DataFileContent(std::string bytes, DataEncoding encoding, std::strin
 //   is named, also when it is a subject's label or response);
 // - a non-blank line after the last stimulus label.
 // The file is read up to MaxDataFileSize bytes and its bytes are taken as
-// `encoding` says (DataFileContent).
+// `encoding` says (DataFileContent). A file valid in both encodings gets a
+// warning first, on its first label line beyond ASCII: how it was taken, how
+// that line reads both ways, and the option that reads it the other way.
 void ReadDataFile(toolkit::TextInput& input, AnalysisWorkspace& workspace, DataFileReading* reading = nullptr,
                   DataEncoding encoding = DataEncoding::Detect);
 
@@ -164,6 +162,25 @@ std::string DataContent(const DataFileParts& parts);
 
 // The same, written to `out`.
 void WriteDataFile(toolkit::TextOutput& out, const DataFileParts& parts);
+
+// Labels that the plot could not tell apart: each label equal to an earlier
+// one and not blank, with the first such earlier one. A label whose line is 0
+// in `lines` (the file ended before it) is none; without `lines`, all are.
+struct EqualShortLabels {
+  std::size_t earlier = 0;
+  std::size_t later = 0;
+};
+std::vector<EqualShortLabels> FindEqualShortLabels(const std::vector<ShortLabel>& labels,
+                                                   const std::vector<int>& lines = {});
+
+// The warning of two such labels, numbered from 1:
+//   stimuli 1 and 2 have the same label "Up" (lines 3 and 5: "Upmix1" and
+//   "Upmix2"); RULE
+// with the whole labels as a message shows them (UTF-8) and `rule` saying how
+// a label is cut.
+std::string EqualLabelsText(const char* plural, int earlier, int later, const ShortLabel& label, int earlierLine,
+                            int laterLine, std::string_view earlierWhole, std::string_view laterWhole,
+                            std::string_view rule);
 
 // "line 9: TEXT".
 std::string DescribeWarning(const DataFileWarning& warning);

@@ -61,6 +61,9 @@ struct RowTable {
 using DominanceRows = RowTable<const std::int32_t>;
 DominanceRows DominanceOf(const AnalysisWorkspace& workspace);
 
+// √(n (n-1) N (n-1)), the product under the root formed from left to right.
+long double DominanceDivisor(int subjectCount, int stimulusCount);
+
 // The scaled dominance S = E / √(n(n-1) N(n-1)) by the entry of E. An entry is
 // a whole number in -(n-1)..n-1, so S holds at most 2n - 1 values: each is
 // divided once, here, as the division of that entry would give it, and looked
@@ -78,10 +81,18 @@ class ScaledEntries {
   std::array<long double, 2 * MaxStimuli - 1> quotients_{};
 };
 
-// ComputeSolutions on E: writes `product` from the scaled entries, then calls
-// the eigen solver with order and maxCount n. Clears the floating-point status
-// first and checks it after each of the three steps (the scaling, the
-// product, the solver).
+// The product matrix, rows and columns 1..n: for i <= j, the sum over
+// s = 1..N in that order of (E[s][i] / divisor) (E[s][j] / divisor) + sum,
+// each quotient and product rounded to the extended type, mirrored to j < i.
+// The same bits as that loop, but each distinct quotient and product is
+// computed once, and the sums are kept in registers over blocks of subjects.
+// With N = 0 nothing is divided and the product is 0.
+void ProductOfScaledDominance(const DominanceRows& dominance, long double divisor, eigen::RealMatrix& product);
+
+// ComputeSolutions on E: writes `product` (ProductOfScaledDominance), then
+// calls the eigen solver with order and maxCount n. Clears the floating-point
+// status first and checks it after each of the three steps (the divisor, the
+// product with its quotients, the solver).
 void SolveDominance(const DominanceRows& dominance, eigen::RealMatrix& product, int& solutionCount,
                     eigen::RealVector& eigenvalues, eigen::RealMatrix& eigenvectors);
 

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "eigen/internal/householder.h"
+#include "eigen/internal/inverse_iteration.h"
 #include "eigen/internal/null_vector.h"
 #include "eigen/internal/tridiagonal_ql.h"
 
@@ -93,6 +95,26 @@ void SymmetricEigenSolve(RealMatrix& matrix, int order, int maxCount, int& count
   // With close eigenvalues, each found eigenpair is deflated out of A before
   // the next: x then belongs to an eigenvalue near 0, and the null vector for
   // an equal eigenvalue comes out orthogonal to x.
+  //
+  // The elimination's vector is not always an eigenvector of lambda:
+  //   - a null space of A - lambda I of more than one dimension at the
+  //     elimination's tolerance (1e-9 max |A - lambda I|, coarser than the
+  //     retention threshold) holds the eigenvectors of every eigenvalue within
+  //     that tolerance of lambda, the null vector of a singular A beside a
+  //     small kept lambda or a neighbour that is not close by the test above,
+  //     and back-substitution returns a mixture of them;
+  //   - a deflated matrix carries the rounding of every term taken out of it,
+  //     lambda_j times the error of x_j, which can be as large as a small
+  //     eigenvalue still in it.
+  // In those cases the vector is held against A as passed, and unless it is an
+  // eigenvector of it to working accuracy (as for a truly repeated
+  // eigenvalue), it is refined by inverse iteration on A - lambda I, which
+  // separates lambda's own eigenvector from the others, and made orthogonal to
+  // the vectors already found. A simple eigenvalue of an undeflated matrix
+  // keeps the elimination's vector bit for bit.
+  const long double accuracy = WorkingAccuracy(n, LargestMagnitude(a, n));
+  std::optional<RealMatrix> undeflated;
+  if (close) undeflated = a;
   RealVector x;
   for (int k = 1; k <= count; ++k) {
     const long double lambda = eigenvalues(k);
@@ -103,6 +125,14 @@ void SymmetricEigenSolve(RealMatrix& matrix, int order, int maxCount, int& count
     int rank = 0;
     NullVector(w, n, x, rank);
     if (rank >= n) throw EigenSolverFailure("calculation accuracy error occurred.");
+    if (rank < n - 1 || close) {
+      if (close) {
+        for (int i = 1; i <= n; ++i)
+          for (int j = 1; j <= n; ++j) w(i, j) = (*undeflated)(i, j);
+        for (int i = 1; i <= n; ++i) w(i, i) = w(i, i) - lambda;
+      }
+      if (Residual(w, n, x) > accuracy) RefineByInverseIteration(w, n, eigenvectors, k - 1, accuracy, x);
+    }
 
     for (int i = 1; i <= n; ++i) eigenvectors(i, k) = x(i);
     if (close)

@@ -14,6 +14,15 @@ namespace kit::eigen {
 // Departure from the textbook, on purpose: the eigenvectors are not
 // accumulated from the transformations (tred2, tql2); a repeated eigenvalue is
 // handled by deflating A instead.
+// Where the elimination cannot single out lambda's vector (its tolerance
+// leaves more than one null direction: an eigenvalue of A within 1e-9
+// max |A - lambda I| of lambda, such as the 0 of a singular A beside a small
+// kept lambda), and wherever A has been deflated, the vector is checked
+// against A as passed: unless its residual |A x - lambda x| is within
+// n 2^-64 max |A| already, it is refined by inverse iteration on A - lambda I
+// (Wilkinson, The Algebraic Eigenvalue Problem; Golub & Van Loan) and made
+// orthogonal to the vectors found before it. A simple eigenvalue of a matrix
+// that is not deflated keeps the elimination's vector as it is.
 //
 // Reads rows and columns 1..n of matrix (both triangles; symmetry is assumed,
 // not checked). Returns in count the number of eigenpairs, at most maxCount:
@@ -23,7 +32,10 @@ namespace kit::eigen {
 //     followed by zeros (all of them, also beyond count; only element 1 when
 //     n = 1);
 //   - column k of eigenvectors, rows 1..n, is the unit eigenvector of
-//     eigenvalues(k), k = 1..count; other columns and rows are untouched.
+//     eigenvalues(k), k = 1..count, orthogonal to the other columns to about
+//     the residual over their eigenvalues' gap (to a few n 2^-64 for
+//     eigenvalues that the elimination cannot tell apart); other columns and
+//     rows are untouched.
 // matrix is left unchanged unless two neighbouring retained eigenvalues are
 // close (|l1 - l2| < 1e-7 * (|l1| + |l2|)); then each computed eigenpair is
 // deflated out of it in turn, A <- A - (lambda x) x^T, so that a repeated

@@ -7,8 +7,8 @@
 
 namespace kit::experiment {
 
-// Presentation orders for n = 2..20 stimuli with the properties of the designed
-// table:
+// Presentation orders for n = 2..20 stimuli with the properties of
+// TrialSchedule, the fixed order of the eight fruits (stimulus_set.h):
 //   - every unordered pair is shown exactly once;
 //   - for n >= 5 no stimulus is shown in two consecutive trials (for n < 5
 //     every two pairs share a stimulus or, for n = 4, no such order exists);
@@ -27,8 +27,9 @@ namespace kit::experiment {
 // and last pair of each round so that no stimulus spans two rounds; only
 // n = 5, with two pairs a round, ever needs to go back.
 //
-// Without a seed the order depends on n alone, and n = 8 is the designed
-// table. With a seed the stimuli are renumbered, the sides of every pair
+// Without a seed the order depends on n alone, and n = 8 gives TrialSchedule
+// itself, so that eight stimuli without a seed are shown as the eight fruits
+// always are. With a seed the stimuli are renumbered, the sides of every pair
 // possibly exchanged, and the rounds and the pairs within them taken in an
 // order drawn from the seed; the properties hold the same way. The draw uses
 // std::mt19937_64, whose sequence the language fixes, and no library

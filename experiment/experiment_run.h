@@ -37,7 +37,7 @@ enum class AfterResponse {
 class ExperimentRun {
  public:
   // Before the run starts: a study of its own in place of the eight fruits in
-  // the designed order. `order` is of stimuli.Count stimuli.
+  // their fixed order (TrialSchedule). `order` is of stimuli.Count stimuli.
   void UseStudy(const StimulusSet& stimuli, const TrialOrder& order);
 
   // Before the run starts: creates the response-time log at `path` (see
@@ -72,7 +72,7 @@ class ExperimentRun {
   void Start(std::string_view subjectNameUtf8);
 
   // The response to the current trial: the right stimulus preferred or not.
-  // After the last (the 28th of the designed run), the records are normalised
+  // After the last (the 28th with the eight fruits), the records are normalised
   // and sorted and the results written; a failure there is thrown with the
   // phase already Finished. With a log, the trial's row is written and synced
   // last, after the run has moved on; its failure is thrown from there.

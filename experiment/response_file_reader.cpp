@@ -223,8 +223,8 @@ SubjectResponses ReadStudy(std::string_view bytes) {
   const std::vector<std::string_view> lines = SplitLines(bytes, rest);
   const EditorLineOf at(bytes, lines, rest);
   // The head: schedule lines up to the name line. Where there is none, or it
-  // cannot be told yet, the file is checked as one of the designed experiment,
-  // which names the first line that does not fit.
+  // cannot be told yet, the file is checked as one of the eight fruits in their
+  // fixed order, which names the first line that does not fit.
   std::size_t m = 0;
   while (m < lines.size() && IsScheduleLine(lines[m])) ++m;
   if (m == lines.size() || !lines[m].starts_with(NameLabel)) return ReadResponseFile(bytes);

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <random>
 
+#include "experiment/balanced_schedule.h"
+#include "experiment/experiment_run.h"
+#include "experiment/response_time_log.h"
 #include "toolkit/errors.h"
 #include "toolkit/integer_text.h"
 #include "toolkit/line_ends.h"
 #include "toolkit/shift_jis.h"
+#include "toolkit/text_file.h"
 
 namespace kit::experiment {
 
@@ -141,6 +146,60 @@ Session SessionFrom(const SessionKeys& keys, std::string instructionsText, bool 
   session.fixation = keys.fixation.value_or(false);
   session.thanks = keys.thanks.value_or(std::string(DefaultThanks));
   session.fullscreen = keys.fullscreen.value_or(studyFile);
+  return session;
+}
+
+namespace {
+
+// What `parse` makes of the file at `path`, read whole (at most `limit`
+// bytes); any error of either names the file by `role`.
+template <typename Parse>
+auto ReadStudyPart(const std::string& path, const char* role, std::size_t limit, Parse parse) {
+  try {
+    std::string bytes = toolkit::TextInput(toolkit::FileSpec::Named(path).As(role)).ReadAll(limit);
+    return parse(bytes);
+  } catch (toolkit::KitError& error) {
+    error.NameFile(toolkit::DescribedFile(role, path));
+    throw;
+  }
+}
+
+std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+
+// The session's settings: the study file's, under the options.
+SessionKeys SessionKeysOf(const StudyOptions& options) {
+  SessionKeys given = options.session;
+  if (!options.stimuliFile.empty()) given.stimuli = options.stimuliFile;
+  if (options.studyFile.empty()) return given;
+  const SessionKeys file =
+      ReadStudyPart(options.studyFile, "study file", MaxStudyFileSize,
+                    [&](const std::string& text) { return ReadStudyFile(text, FolderOf(options.studyFile)); });
+  return Overlay(file, given);
+}
+
+}  // namespace
+
+Session PrepareStudy(const StudyOptions& options, ExperimentRun& run, const ImageCheck& pictureCheck) {
+  const SessionKeys keys = SessionKeysOf(options);
+  const std::string stimuliFile = keys.stimuli.value_or(std::string());
+  if (!stimuliFile.empty() || options.seed) {
+    StimulusSet stimuli = DesignedStimuli();
+    if (!stimuliFile.empty())
+      stimuli = ReadStudyPart(stimuliFile, "stimulus file", MaxStimulusFileSize, [&](const std::string& bytes) {
+        return ReadStimulusFile(bytes, FolderOf(stimuliFile), pictureCheck);
+      });
+    run.UseStudy(stimuli, BalancedSchedule(stimuli.Count, options.seed));
+  }
+  if (!stimuliFile.empty()) run.KeepIntact(stimuliFile, "stimulus file");
+  if (!options.studyFile.empty()) run.KeepIntact(options.studyFile, "study file");
+  std::string instructions;
+  if (keys.instructions) {
+    instructions = ReadStudyPart(*keys.instructions, "instructions file", MaxInstructionsFileSize,
+                                 [](const std::string& bytes) { return InstructionsText(bytes); });
+    run.KeepIntact(*keys.instructions, "instructions file");
+  }
+  Session session = SessionFrom(keys, std::move(instructions), !options.studyFile.empty());
+  if (!options.logFile.empty()) RefuseFilledLog(options.logFile);
   return session;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "experiment/stimulus_file.h"
 #include "experiment/trials.h"
 
 namespace kit::experiment {
@@ -90,6 +91,35 @@ struct Session {
 // read; `studyFile` says whether a study file gave them, which makes the
 // window cover the screen unless `fullscreen` says no.
 Session SessionFrom(const SessionKeys& keys, std::string instructionsText, bool studyFile);
+
+// What a command line asks of a study; all empty for the eight fruits in
+// their fixed order.
+struct StudyOptions {
+  std::string stimuliFile;            // the study's own stimuli
+  std::optional<std::uint64_t> seed;  // a shuffled balanced order
+  std::string logFile;                // the response-time log
+  std::string studyFile;              // the session's settings
+  // The session options as given, over those of the study file; their
+  // `stimuli` is left out here, it is stimuliFile.
+  SessionKeys session;
+
+  // Whether the window runs a whole session rather than the trials alone: a
+  // study file or any session option.
+  bool IsSession() const { return !studyFile.empty() || session.Any(); }
+};
+
+class ExperimentRun;
+
+// Everything a study needs before a window opens, in this order: the study
+// file read (its names relative to its folder) under the options; the
+// stimulus file read, each picture checked by `pictureCheck`, and `run` given
+// its stimuli and the balanced order for the seed (with a seed alone, the
+// eight fruits in a shuffled order); the instructions read; the stimulus,
+// study and instructions files kept intact in `run`; a log that already holds
+// something refused (RefuseFilledLog). Returns the session. Creates no file;
+// with no options, `run` is left as it is. Throws KitError at the first
+// refusal, naming the file by its role (`stimulus file "s.txt"`).
+Session PrepareStudy(const StudyOptions& options, ExperimentRun& run, const ImageCheck& pictureCheck);
 
 // The text of an instructions file: UTF-8 (a byte-order mark dropped), line
 // ends as LF, space at the ends of the whole text dropped. Throws KitError

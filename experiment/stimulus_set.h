@@ -35,7 +35,7 @@ extern const toolkit::OneBasedArray<ScheduleEntry, TrialCount> TrialSchedule;
 constexpr int CanonicalPairPosition(int i, int j) { return (i - 1) * (2 * StimulusCount - i) / 2 + (j - i); }
 
 // A study of its own has 2 to 20 stimuli (the analysis takes no more) and
-// n(n - 1)/2 trials; the designed experiment is the case n = 8.
+// n(n - 1)/2 trials; the eight fruits are the case n = 8.
 constexpr int MinStimulusCount = 2;
 constexpr int MaxStimulusCount = 20;
 constexpr int MaxTrialCount = MaxStimulusCount * (MaxStimulusCount - 1) / 2;  // 190

@@ -18,7 +18,7 @@ struct TTrial {
 };
 
 // Records 1..count, indexed by trial number until SortTrials reorders them;
-// count is 28 for the designed experiment, n(n - 1)/2 for a study of n stimuli.
+// count is 28 for the eight fruits, n(n - 1)/2 for a study of n stimuli.
 using TrialRecords = toolkit::OneBasedArray<TTrial, MaxTrialCount>;
 
 // First and Second of every record from the schedule; SecondChosen is untouched.

@@ -1,7 +1,12 @@
 #include "orvik/analysis_window.h"
 
+#include <string>
+#include <vector>
+
 #include "analysis/analysis_run.h"
+#include "analysis/long_format.h"
 #include "analysis/report.h"
+#include "orvik/command_line.h"
 #include "orvik/jobs.h"
 #include "orvik/plot_window.h"
 #include "study/merge.h"
@@ -24,6 +29,17 @@ QString ReadyCaption() { return QStringLiteral("ファイル名を確認して�
 QString FailedCaption() { return QStringLiteral("計算に失敗しました"); }
 
 toolkit::FileSpec NamedInEdit(const QLineEdit* edit) { return toolkit::FileSpec::Named(edit->text().toStdString()); }
+
+// The warnings of a completed run, in one box over the window, one a line.
+void ShowWarnings(QWidget* window, const std::vector<std::string>& warnings) {
+  QString detail;
+  for (const std::string& warning : warnings)
+    detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(warning);
+  toolkit::CurrentDialogs().WarningBox(
+      window, toolkit::ProgramName(),
+      QStringLiteral("計算は終了しましたが、データファイルの読み込みで %1 件の警告がありました").arg(warnings.size()),
+      detail);
+}
 
 }  // namespace
 
@@ -96,13 +112,32 @@ void TForm1::OKButtonClick() {
   OKButton->setEnabled(false);
   // The run holds the event loop until it ends; the status must show before.
   Update();
+  // The file is read as the command line reads it: a name ending in .csv in
+  // the long format, any other as a data file.
+  const bool longFormat = ReadsLongFormat(NamedInEdit(InFlNmEdit).name);
   analysis::DataFileReading reading;
+  analysis::LongFormatReading longReading;
+  std::vector<std::string> warnings;
   try {
-    analysis::RunAnalysis(workspace_, NamedInEdit(InFlNmEdit), NamedInEdit(OutFlNmEdit), analysis::UserReportStyle(),
-                          &reading);
+    if (longFormat) {
+      analysis::RunAnalysis(workspace_, NamedInEdit(InFlNmEdit), NamedInEdit(OutFlNmEdit),
+                            analysis::UserReportStyle(),
+                            [&](toolkit::TextInput& data, analysis::AnalysisWorkspace& w) {
+                              analysis::ReadLongFormat(data, w, analysis::IncompleteSubjects::Refused, &longReading);
+                            });
+      warnings = longReading.warnings;
+    } else {
+      analysis::RunAnalysis(workspace_, NamedInEdit(InFlNmEdit), NamedInEdit(OutFlNmEdit),
+                            analysis::UserReportStyle(), &reading);
+      PrintWarnings(reading);
+      for (const analysis::DataFileWarning& warning : reading.warnings)
+        warnings.push_back(analysis::DescribeWarning(warning));
+    }
   } catch (toolkit::KitError& error) {
-    study::NoteAResponseFileGivenAsData(error, NamedInEdit(InFlNmEdit).name);
-    PrintWarnings(reading);
+    if (!longFormat) {
+      study::NoteAResponseFileGivenAsData(error, NamedInEdit(InFlNmEdit).name);
+      PrintWarnings(reading);
+    }
     // A corrected file, or another name, can be computed without a restart;
     // drawing waits for a run that completes.
     MsgLabel->SetCaption(FailedCaption());
@@ -112,9 +147,9 @@ void TForm1::OKButtonClick() {
     OKButton->setFocus();
     throw;
   }
-  PrintWarnings(reading);
   MsgLabel->SetCaption(QStringLiteral("計算を終了しました"));
   PButton->setEnabled(true);
+  if (!warnings.empty()) ShowWarnings(this, warnings);
 }
 
 void TForm1::ExitButtonClick() { close(); }

@@ -22,7 +22,7 @@ namespace kit::orvik {
 // most one analysis: after a completed run the compute button stays disabled;
 // after a failed one it is enabled again (the draw button stays disabled), so
 // a corrected file can be computed in the same window.
-class TForm1 : public toolkit::Form {
+class TForm1 : public toolkit::Form, public PlotWindowOwner {
   Q_OBJECT
 
  public:
@@ -51,6 +51,17 @@ class TForm1 : public toolkit::Form {
   QPushButton* ExitButton;
   QPushButton* PButton;
   toolkit::OpenDialog OpenDialog1;
+
+  // For the plot windows.
+  void ShowAgain() override {
+    show();
+    Update();
+    ExitButton->setFocus();
+    // Without a window manager nothing else would make it the active window.
+    activateWindow();
+  }
+  bool IsShown() const override { return isVisible(); }
+  QString ReportFileName() const override { return OutFlNmEdit->text(); }
 
  private:
   analysis::AnalysisWorkspace& workspace_;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <optional>
 
+#include "analysis/long_format.h"
 #include "toolkit/usage.h"
 
 namespace kit::orvik {
@@ -281,7 +282,7 @@ constexpr std::array<ValueOption, 17> ValueOptions{{
        command.skipIncomplete = true;
        return std::nullopt;
      },
-     std::nullopt, false},
+     OrvikJob::Check, false},
 }};
 
 constexpr std::string_view Usage =
@@ -293,7 +294,8 @@ constexpr std::string_view Usage =
     "              [--lang ja|en] [--subjects labels|points|none] [--title TEXT]]\n"
     "             [--bootstrap B [--seed S] [--bootstrap-csv FILE]]\n"
     "             [--input long|data] [--skip-incomplete]\n"
-    "       orvik --check [--input long|data] DATAFILE [--encoding shift-jis|utf-8]\n"
+    "       orvik --check [--input long|data] [--skip-incomplete] DATAFILE\n"
+    "             [--encoding shift-jis|utf-8]\n"
     "       orvik --merge RESPONSEFILE... --output DATAFILE\n"
     "\n"
     "Analyses paired-comparison data by dual scaling.\n"
@@ -321,7 +323,8 @@ constexpr std::string_view Usage =
     "  --dpi N         the resolution of a .png figure (default 300; 50 to 2400)\n"
     "  --lang ja|en    the language of the figure's texts (default ja)\n"
     "  --subjects labels|points|none  subjects in the figure with their labels,\n"
-    "                  as points only, or not at all (default labels)\n"
+    "                  as points only, or not at all (default labels, and\n"
+    "                  points for more than 200 subjects)\n"
     "  --title TEXT    a title above the figure\n"
     "  --scores-csv FILE  with --batch: also write eigenvalues, scores and each\n"
     "                  subject's circular triads as CSV (UTF-8); \"-\" is\n"
@@ -335,16 +338,19 @@ constexpr std::string_view Usage =
     "                  B and seed give the same results\n"
     "  --bootstrap-csv FILE  write the bootstrap results as CSV (UTF-8); \"-\"\n"
     "                  is standard output\n"
-    "  --encoding shift-jis|utf-8  with --batch or --check: read DATAFILE in\n"
-    "                  this encoding; without it a file that starts with a\n"
-    "                  UTF-8 byte-order mark, or that is UTF-8 and not\n"
-    "                  Shift-JIS, is read as UTF-8, any other as Shift-JIS\n"
+    "  --encoding shift-jis|utf-8  with --batch or --check: read DATAFILE (a\n"
+    "                  data file or the long format) in this encoding; without\n"
+    "                  it a file that starts with a UTF-8 byte-order mark is\n"
+    "                  read as UTF-8, any other in the encoding its labels read\n"
+    "                  in, with a warning when it is valid in both; a file that\n"
+    "                  mixes the two, UTF-16 and UTF-32 are refused\n"
     "  --input long|data  read DATAFILE in the long format (CSV, one row per\n"
     "                  judgement, columns subject, left_label, right_label and\n"
     "                  choice) or as a data file; by default a name ending in\n"
     "                  .csv is read in the long format\n"
-    "  --skip-incomplete  with --batch: leave out the subjects of the long\n"
-    "                  format who have not judged every pair, with one warning\n"
+    "  --skip-incomplete  with --batch or --check and the long format: leave\n"
+    "                  out the subjects who have not judged every pair, with\n"
+    "                  one warning\n"
     "  --merge         join complete response files of the experiment, one per\n"
     "                  subject in the order given, into the data file named by\n"
     "                  --output; nothing is written unless every file checks\n"
@@ -354,8 +360,9 @@ constexpr std::string_view Usage =
     "Options of the window system take a single dash (-platform offscreen).\n"
     "\n"
     "Exit status: 0 when the report is complete (--check: the file reads\n"
-    "cleanly), 1 when the run failed (--check: warnings or an error), 2 for a\n"
-    "usage error or when no display can be opened for the window.\n";
+    "cleanly), 1 when the run failed (--check: warnings or an error) or what\n"
+    "it wrote to standard output or error was lost, 2 for a usage error or\n"
+    "when no display can be opened for the window.\n";
 
 const ValueOption* ValueOptionNamed(std::string_view option) {
   auto found = std::find_if(ValueOptions.begin(), ValueOptions.end(),
@@ -480,7 +487,15 @@ ParsedOrvikCommandLine ParseOrvikCommandLine(const std::vector<std::string>& arg
   if (entry.job == OrvikJob::Window && !command.windowSystemOptions.empty()) return command;
   const int count = static_cast<int>(command.names.size());
   if (count < entry.minNames || count > entry.maxNames) return UsageProblem{NamesProblem(entry, command.names)};
+  if (command.skipIncomplete && !ReadsLongFormat(command.names[0], command.input))
+    return UsageProblem{"--skip-incomplete is for the long format, and '" + command.names[0] + "' is read as a data file" +
+                        (command.input ? std::string() : std::string(" (--input long reads it in the long format)"))};
   return command;
+}
+
+bool ReadsLongFormat(std::string_view name, std::optional<InputFormat> given) {
+  if (given) return *given == InputFormat::Long;
+  return analysis::IsLongFormatName(name);
 }
 
 bool NeedsWindowSystem(const OrvikCommandLine& command) {

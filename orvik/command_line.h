@@ -51,7 +51,8 @@ struct FigureExport {
   int heightMm = 120;
   int dpi = 300;  // for PNG; PDF and SVG are vectors
   Language language = Language::Japanese;
-  Subjects subjects = Subjects::Labels;
+  // None given: labels for up to plot::MostLabelledSubjects subjects, points above.
+  std::optional<Subjects> subjects;
   std::string title;  // none when empty
 };
 
@@ -65,7 +66,7 @@ struct BootstrapRequest {
 
 // How the data file is read (--input): the data file of the design, or the
 // long format, one CSV row per judgement. Without --input a name ending in
-// .csv is the long format (jobs.cpp decides).
+// .csv is the long format (ReadsLongFormat).
 enum class InputFormat { Data, Long };
 
 struct OrvikCommandLine {
@@ -86,8 +87,13 @@ struct OrvikCommandLine {
   // Detect when not given.
   analysis::DataEncoding encoding = analysis::DataEncoding::Detect;
   std::optional<InputFormat> input;      // with Batch and Check
-  bool skipIncomplete = false;           // with Batch: the long format's incomplete subjects left out
+  bool skipIncomplete = false;           // with Batch and Check: the long format's incomplete subjects left out
 };
+
+// True when the data file `name` is read in the long format: as `given`
+// (--input) says, else for a name ending in .csv. The one rule of the batch,
+// the check and the analysis window.
+bool ReadsLongFormat(std::string_view name, std::optional<InputFormat> given = std::nullopt);
 
 struct UsageProblem {
   std::string message;  // one line, no program name, no usage

@@ -18,6 +18,7 @@
 #include "plot/figure_layout.h"
 #include "plot/qt/figure_painter.h"
 #include "toolkit/text_file.h"
+#include "toolkit/xml_text.h"
 
 namespace kit::orvik {
 
@@ -34,11 +35,31 @@ plot::FigureRequest RequestOf(const FigureExport& figure) {
   request.dimension2 = figure.dim2;
   request.language = figure.language == FigureExport::Language::English ? plot::FigureLanguage::English
                                                                          : plot::FigureLanguage::Japanese;
-  request.subjectMarks = figure.subjects == FigureExport::Subjects::Points ? plot::SubjectMarks::Points
-                         : figure.subjects == FigureExport::Subjects::None ? plot::SubjectMarks::None
-                                                                           : plot::SubjectMarks::Labels;
+  if (figure.subjects)
+    request.subjectMarks = *figure.subjects == FigureExport::Subjects::Points ? plot::SubjectMarks::Points
+                           : *figure.subjects == FigureExport::Subjects::None ? plot::SubjectMarks::None
+                                                                              : plot::SubjectMarks::Labels;
   request.title = figure.title;
   return request;
+}
+
+// The usage text of --subjects gives the number.
+static_assert(plot::MostLabelledSubjects == 200);
+
+// The labels that found no room, in one line: the one label, or how many and
+// the first few.
+std::string UnplacedWarning(const std::vector<plot::UnplacedLabel>& unplaced) {
+  auto name = [](const plot::UnplacedLabel& label) {
+    return std::string(label.stimulus ? "stimulus " : "subject ") + std::to_string(label.number);
+  };
+  if (unplaced.size() == 1)
+    return "no room for the label \"" + unplaced[0].label + "\" of " + name(unplaced[0]) +
+           "; its marker is drawn without it";
+  constexpr std::size_t shown = 5;
+  std::string text = "no room for " + std::to_string(unplaced.size()) + " labels (";
+  for (std::size_t i = 0; i < unplaced.size() && i < shown; ++i)
+    text += (i == 0 ? "" : ", ") + name(unplaced[i]) + " \"" + unplaced[i].label + '"';
+  return text + (unplaced.size() > shown ? ", ...)" : ")") + "; their markers are drawn without them";
 }
 
 plot::FigureLayout Layout(const plot::FigureContent& content, double width, double height, double unitsPerMm) {
@@ -63,9 +84,21 @@ QByteArray Pdf(const plot::FigureContent& content, const FigureExport& figure, p
   return bytes;
 }
 
-QByteArray Svg(const plot::FigureContent& content, const FigureExport& figure, plot::FigureLayout& layout) {
+// The content's texts as an SVG shows them: the generator writes a text as it
+// stands, and a label or a title may hold any character.
+plot::FigureContent ForXml(plot::FigureContent content) {
+  for (std::string* text : {&content.title, &content.horizontalTitle, &content.verticalTitle,
+                            &content.stimulusLegend, &content.subjectLegend, &content.ellipseLegend})
+    *text = toolkit::XmlShownText(*text);
+  for (std::vector<plot::FigureMark>* marks : {&content.stimuli, &content.subjects})
+    for (plot::FigureMark& mark : *marks) mark.label = toolkit::XmlShownText(mark.label);
+  return content;
+}
+
+QByteArray Svg(const plot::FigureContent& given, const FigureExport& figure, plot::FigureLayout& layout) {
   const int width = figure.widthMm * VectorUnitsPerMm;
   const int height = figure.heightMm * VectorUnitsPerMm;
+  const plot::FigureContent content = ForXml(given);
   layout = Layout(content, width, height, VectorUnitsPerMm);
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -75,7 +108,8 @@ QByteArray Svg(const plot::FigureContent& content, const FigureExport& figure, p
   generator.setResolution(VectorResolution);
   generator.setSize(QSize(width, height));
   generator.setViewBox(QRect(0, 0, width, height));
-  if (!figure.title.empty()) generator.setTitle(QString::fromStdString(figure.title));
+  // The generator writes the title as it stands, markup and all.
+  if (!content.title.empty()) generator.setTitle(QString::fromStdString(content.title).toHtmlEscaped());
   QPainter painter(&generator);
   plot::PaintFigure(painter, layout);
   painter.end();
@@ -137,11 +171,14 @@ QByteArray Png(const plot::FigureContent& content, const FigureExport& figure, p
 
 FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const plot::FigureLabels& labels,
                              const FigureExport& figure, const std::vector<analysis::ConfidenceEllipse>& ellipses) {
-  plot::FigureContent content = plot::MakeFigureContent(workspace, labels, RequestOf(figure));
+  const plot::FigureRequest request = RequestOf(figure);
+  plot::FigureContent content = plot::MakeFigureContent(workspace, labels, request);
+  // Each ellipse about its stimulus's point: the study's estimate, where the
+  // marker is drawn.
   for (std::size_t i = 0; i < ellipses.size() && i < content.stimuli.size(); ++i) {
     const analysis::ConfidenceEllipse& e = ellipses[i];
-    content.stimuli[i].ellipses.push_back({.centreX = static_cast<double>(e.centreX),
-                                           .centreY = static_cast<double>(e.centreY),
+    content.stimuli[i].ellipses.push_back({.centreX = content.stimuli[i].x,
+                                           .centreY = content.stimuli[i].y,
                                            .varianceX = static_cast<double>(e.varianceX),
                                            .covariance = static_cast<double>(e.covariance),
                                            .varianceY = static_cast<double>(e.varianceY),
@@ -154,10 +191,12 @@ FigureFile FigureFileContent(const analysis::AnalysisWorkspace& workspace, const
     case FigureExport::Format::Svg: file.content = Svg(content, figure, layout); break;
     case FigureExport::Format::Png: file.content = Png(content, figure, layout); break;
   }
-  for (const plot::UnplacedLabel& unplaced : layout.unplaced)
-    file.warnings.push_back("no room for the label \"" + unplaced.label + "\" of " +
-                            (unplaced.stimulus ? "stimulus " : "subject ") + std::to_string(unplaced.number) +
-                            "; its marker is drawn without it");
+  if (!request.subjectMarks && content.subjectMarks == plot::SubjectMarks::Points)
+    file.warnings.push_back("the " + std::to_string(workspace.SubjectCount) +
+                            " subjects are drawn as points without their labels, which cannot be read for more "
+                            "than " + std::to_string(plot::MostLabelledSubjects) +
+                            " subjects (--subjects labels draws them)");
+  if (!layout.unplaced.empty()) file.warnings.push_back(UnplacedWarning(layout.unplaced));
   return file;
 }
 

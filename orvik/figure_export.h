@@ -24,7 +24,8 @@ namespace kit::orvik {
 //   its resolution recorded in the file.
 struct FigureFile {
   QByteArray content;
-  // A label that found no room, for the user: "no room for the label ...".
+  // For the user: the subjects drawn as points for their number where no
+  // --subjects was given, and the labels that found no room, in one line.
   std::vector<std::string> warnings;
 };
 

@@ -1,5 +1,6 @@
 #include "orvik/jobs.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,35 @@ toolkit::FileSpec FileFor(const std::string& name) {
   return name == "-" ? toolkit::FileSpec::Standard("-") : toolkit::FileSpec::Named(name);
 }
 
-void PrintError(const toolkit::KitError& error) { std::fprintf(stderr, "orvik: %s\n", DescribeError(error).c_str()); }
+void PrintError(const toolkit::KitError& error) { std::fprintf(stderr, "orvik: %s\n", error.OneLine().c_str()); }
+
+// Ends the progress shown for a piece of work when the work ends, by an error
+// too, so that its line is gone before a warning or an error is written.
+class ProgressEnd {
+ public:
+  explicit ProgressEnd(toolkit::Progress* progress) : progress_(progress) {}
+  ~ProgressEnd() {
+    if (progress_ != nullptr) progress_->Done();
+  }
+  ProgressEnd(const ProgressEnd&) = delete;
+  ProgressEnd& operator=(const ProgressEnd&) = delete;
+
+ private:
+  toolkit::Progress* progress_;
+};
+
+// Reads the long format from `data` with its progress shown as the share of
+// the file read.
+void ReadLongFormatShown(toolkit::TextInput& data, analysis::AnalysisWorkspace& workspace,
+                         analysis::IncompleteSubjects incomplete, analysis::LongFormatReading& reading,
+                         analysis::DataEncoding encoding, toolkit::Progress* progress) {
+  {
+    const ProgressEnd shown(progress);
+    data.ReportProgress(progress, "reading " + data.Described());
+    analysis::ReadLongFormat(data, workspace, incomplete, &reading, encoding);
+  }
+  data.ReportProgress(nullptr, {});
+}
 
 // The threads of a bootstrap: the two cores the kit is made for. The results
 // do not depend on it.
@@ -68,11 +97,19 @@ std::string Short(long double value) {
 // in them.
 int RunBootstrapJob(const BootstrapRequest& request, const std::optional<FigureExport>& figure,
                     const analysis::AnalysisWorkspace& workspace, const analysis::StudyLabels& labels,
-                    toolkit::OutputGroup& outputs,
-                    std::vector<analysis::ConfidenceEllipse>& ellipses) {
-  const analysis::BootstrapRun run = analysis::RunBootstrap(
-      analysis::SubjectRowsOf(workspace), analysis::StudyConfiguration(workspace),
-      {.replicates = request.replicates, .seed = request.seed, .threads = BootstrapThreads});
+                    toolkit::OutputGroup& outputs, std::vector<analysis::ConfidenceEllipse>& ellipses,
+                    toolkit::Progress* progress) {
+  if (workspace.SubjectCount < analysis::FewestSubjectsForBootstrap)
+    std::fprintf(stderr,
+                 "orvik: warning: bootstrap: only %d subjects to draw from, fewer than %d: the standard errors, "
+                 "intervals and ellipses say little\n",
+                 workspace.SubjectCount, analysis::FewestSubjectsForBootstrap);
+  const analysis::BootstrapRun run = [&] {
+    const ProgressEnd shown(progress);
+    return analysis::RunBootstrap(
+        analysis::SubjectRowsOf(workspace), analysis::StudyConfiguration(workspace),
+        {.replicates = request.replicates, .seed = request.seed, .threads = BootstrapThreads, .progress = progress});
+  }();
   const int failed = run.FailedCount();
   if (2 * failed > run.replicates) {
     std::fprintf(stderr,
@@ -108,13 +145,6 @@ int RunBootstrapJob(const BootstrapRequest& request, const std::optional<FigureE
   return 0;
 }
 
-// The long format is read when --input says so, or without it for a name
-// ending in .csv.
-bool ReadsLongFormat(const OrvikCommandLine& command) {
-  if (command.input) return *command.input == InputFormat::Long;
-  return analysis::IsLongFormatName(command.names[0]);
-}
-
 void PrintLongWarnings(const analysis::LongFormatReading& reading) {
   for (const std::string& warning : reading.warnings)
     std::fprintf(stderr, "orvik: warning: %s%s%s\n", reading.file.c_str(), reading.file.empty() ? "" : ": ",
@@ -122,9 +152,9 @@ void PrintLongWarnings(const analysis::LongFormatReading& reading) {
 }
 
 int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot,
-             const FigureWriter& writeFigure) {
+             const FigureWriter& writeFigure, toolkit::Progress* progress) {
   if (const int status = RefuseSharedOutputs(command); status != 0) return status;
-  const bool longFormat = ReadsLongFormat(command);
+  const bool longFormat = ReadsLongFormat(command.names[0], command.input);
   analysis::DataFileReading reading;
   analysis::LongFormatReading longReading;
   // Every output is written and synced first, then all replace their files
@@ -138,7 +168,7 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
       analysis::RunAnalysis(
           workspace, FileFor(command.names[0]), FileFor(command.names[1]), analysis::UserReportStyle(),
           [&](toolkit::TextInput& data, analysis::AnalysisWorkspace& w) {
-            analysis::ReadLongFormat(data, w, incomplete, &longReading);
+            ReadLongFormatShown(data, w, incomplete, longReading, command.encoding, progress);
             PrintLongWarnings(longReading);
           },
           &outputs);
@@ -158,7 +188,8 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
     }
     std::vector<analysis::ConfidenceEllipse> ellipses;
     if (command.bootstrap) {
-      if (const int status = RunBootstrapJob(*command.bootstrap, command.figure, workspace, labels, outputs, ellipses);
+      if (const int status =
+              RunBootstrapJob(*command.bootstrap, command.figure, workspace, labels, outputs, ellipses, progress);
           status != 0) {
         outputs.Commit();
         return status;
@@ -187,19 +218,36 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
   }
 }
 
+// The warning of a reading that leaves out `count` incomplete subjects: the
+// one the batch prints with --skip-incomplete and refuses without it.
+bool IsLeftOutWarning(const std::string& warning, std::size_t count) {
+  return warning.starts_with(std::to_string(count) + (count == 1 ? " subject" : " subjects") +
+                             " left out, who did not judge every pair: ");
+}
+
 // The long format's reading on standard output, with every subject who has
-// pairs missing; an error that stops the reading on standard error.
-int RunLongCheck(const std::string& dataFile, analysis::AnalysisWorkspace& workspace) {
+// pairs missing; an error that stops the reading on standard error. Without
+// `skipIncomplete` an incomplete subject is what fails the batch, and the
+// check ends in their count; with it they are left out as the batch leaves
+// them out, with its warning. The warnings of the reading go to standard
+// output, as the data file's do. A study that reads is computed as the batch
+// computes it, its report written nowhere.
+int RunLongCheck(const std::string& dataFile, analysis::DataEncoding encoding, bool skipIncomplete,
+                 analysis::AnalysisWorkspace& workspace, toolkit::Progress* progress) {
   analysis::LongFormatReading reading;
+  std::vector<std::string> warnings;
   auto printReading = [&] {
     std::printf("%s\n", reading.file.c_str());
     const std::string body = analysis::DescribeLongReading(reading);
     for (std::size_t start = 0, end; (end = body.find('\n', start)) != std::string::npos; start = end + 1)
       std::printf("  %.*s\n", static_cast<int>(end - start), body.data() + start);
+    for (const std::string& warning : reading.warnings)
+      if (skipIncomplete || !IsLeftOutWarning(warning, reading.incomplete.size())) warnings.push_back(warning);
+    for (const std::string& warning : warnings) std::printf("warning: %s\n", warning.c_str());
   };
   try {
     toolkit::TextInput data(FileFor(dataFile).As("data file"));
-    analysis::ReadLongFormat(data, workspace, analysis::IncompleteSubjects::LeftOut, &reading);
+    ReadLongFormatShown(data, workspace, analysis::IncompleteSubjects::LeftOut, reading, encoding, progress);
     data.Close();
   } catch (toolkit::KitError& error) {
     if (!reading.file.empty()) printReading();
@@ -208,13 +256,23 @@ int RunLongCheck(const std::string& dataFile, analysis::AnalysisWorkspace& works
     return 1;
   }
   printReading();
-  const std::size_t count = reading.incomplete.size();
-  if (count == 0) {
-    std::printf("reads cleanly: every subject judged every pair once\n");
-    return 0;
+  const std::size_t incomplete = reading.incomplete.size();
+  if (skipIncomplete || incomplete == 0) {
+    try {
+      toolkit::TextOutput nowhere(toolkit::FileSpec::Named("/dev/null").As("report file"), nullptr);
+      analysis::ComputeAndReport(workspace, nowhere, analysis::UserReportStyle());
+    } catch (const toolkit::KitError& error) {
+      std::fflush(stdout);
+      PrintError(error);
+      return 1;
+    }
   }
-  std::printf("%zu incomplete subject%s\n", count, count == 1 ? "" : "s");
-  return 1;
+  const bool refused = !skipIncomplete && incomplete > 0;
+  if (refused) std::printf("%zu incomplete subject%s\n", incomplete, incomplete == 1 ? "" : "s");
+  if (!warnings.empty()) std::printf("%zu warning%s\n", warnings.size(), warnings.size() == 1 ? "" : "s");
+  if (refused || !warnings.empty()) return 1;
+  std::printf("reads cleanly: every subject judged every pair once\n");
+  return 0;
 }
 
 // The reading on standard output; the warnings there too, since they are
@@ -301,11 +359,6 @@ int RefuseSharedOutputs(const OrvikCommandLine& command) {
   return 0;
 }
 
-std::string DescribeError(const toolkit::KitError& error) {
-  const std::string detail = error.Detail();
-  return detail.empty() ? error.Text() : error.Text() + " (" + detail + ")";
-}
-
 void PrintWarnings(const analysis::DataFileReading& reading) {
   for (const analysis::DataFileWarning& warning : reading.warnings)
     std::fprintf(stderr, "orvik: warning: %s%s%s\n", reading.file.c_str(), reading.file.empty() ? "" : ", ",
@@ -334,18 +387,25 @@ int ReportNoDisplay(const OrvikCommandLine& command, const std::string& reason) 
 
 namespace {
 
+// The cause of a write to standard output that failed before its end, where
+// it is known.
+int lostStandardOutput = 0;
+
 int RunJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace, const PlotWriter& writePlot,
-           const FigureWriter& writeFigure) {
+           const FigureWriter& writeFigure, toolkit::Progress* progress) {
   switch (command.job) {
     case OrvikJob::Help:
-      std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
+      // Longer than the stream's buffer: a write that fails midway drops the
+      // rest, and its cause is known only now.
+      if (std::fwrite(UsageText().data(), 1, UsageText().size(), stdout) != UsageText().size())
+        lostStandardOutput = errno;
       return 0;
     case OrvikJob::Version:
       std::printf("orvik %s\n", KIT_VERSION);
       return 0;
     case OrvikJob::Batch:
       if ((command.plot && !writePlot) || (command.figure && !writeFigure)) break;
-      return RunBatch(command, workspace, writePlot, writeFigure);
+      return RunBatch(command, workspace, writePlot, writeFigure, progress);
     case OrvikJob::Merge:
       try {
         study::MergeResponseFiles(command.names, command.output);
@@ -355,7 +415,8 @@ int RunJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspa
         return 1;
       }
     case OrvikJob::Check:
-      if (ReadsLongFormat(command)) return RunLongCheck(command.names[0], workspace);
+      if (ReadsLongFormat(command.names[0], command.input))
+        return RunLongCheck(command.names[0], command.encoding, command.skipIncomplete, workspace, progress);
       return RunCheck(command.names[0], command.encoding, workspace);
     case OrvikJob::Window:
       break;
@@ -365,20 +426,34 @@ int RunJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspa
 
 }  // namespace
 
+int FinishStandardStreams(int status) {
+  int lost = std::fflush(stdout) != 0 ? errno : 0;
+  // The stream keeps that a write failed, not why.
+  if (lost == 0 && std::ferror(stdout)) lost = lostStandardOutput != 0 ? lostStandardOutput : EIO;
+  if (lost != 0) {
+    toolkit::InOutError error = toolkit::ErrorFromErrno(lost);
+    error.NameFile("standard output");
+    PrintError(error);
+  }
+  if (std::fflush(stderr) != 0 || std::ferror(stderr)) lost = lost != 0 ? lost : EIO;
+  return lost != 0 && status == 0 ? 1 : status;
+}
+
 int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
-                  const PlotWriter& writePlot, const FigureWriter& writeFigure) {
+                  const PlotWriter& writePlot, const FigureWriter& writeFigure, toolkit::Progress* progress) {
   // Memory that runs out is an error of the job like any other: the stack
   // unwinds, so every output not yet committed removes its new file and the
   // old files stay; the message is written without taking memory.
   try {
-    return RunJob(command, workspace, writePlot, writeFigure);
+    return FinishStandardStreams(RunJob(command, workspace, writePlot, writeFigure, progress));
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {  // a store asked to grow beyond what can be addressed
   }
+  if (progress != nullptr) progress->Done();
   std::fflush(stdout);
   std::fputs("orvik: out of memory: the job needs more memory than this process may use; no file was replaced\n",
              stderr);
-  return 1;
+  return FinishStandardStreams(1);
 }
 
 }  // namespace kit::orvik

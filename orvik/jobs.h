@@ -11,6 +11,7 @@
 #include "analysis/workspace.h"
 #include "orvik/command_line.h"
 #include "toolkit/errors.h"
+#include "toolkit/progress.h"
 #include "toolkit/text_file.h"
 
 namespace kit::orvik {
@@ -35,7 +36,8 @@ using FigureWriter = std::function<std::vector<std::string>(
 // Runs a job of the command line that opens no window (--batch, --check,
 // --merge, --help, --version) and returns the process's exit status: 0 done,
 // 1 the run failed or (--check) the file has warnings (the messages are on
-// standard error, --check's reading on standard output), 2 a usage error.
+// standard error, --check's reading on standard output, or a write to either
+// was lost), 2 a usage error.
 // --batch and --check read into `workspace`, which the program owns and which
 // takes one run. A batch job with a plot export needs `writePlot`, which draws
 // from the same workspace; the report, the CSV and the bootstrap (--bootstrap,
@@ -47,8 +49,20 @@ using FigureWriter = std::function<std::vector<std::string>(
 // scores file, writes no bootstrap file and draws no plot or figure. Memory
 // that runs out (std::bad_alloc) fails the job with exit status 1 and a
 // message, its new files removed and every old file as it was.
+// `progress`, when given, is told how far the long work has got (the reading
+// of the long format, as the share of its file read; the bootstrap's
+// replicates) and told Done() when each ends, before anything more is
+// written to standard error.
 int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
-                  const PlotWriter& writePlot = {}, const FigureWriter& writeFigure = {});
+                  const PlotWriter& writePlot = {}, const FigureWriter& writeFigure = {},
+                  toolkit::Progress* progress = nullptr);
+
+// The end of every job: standard output's buffered text is handed over, and
+// a write to standard output or standard error that was lost (a full disk, a
+// closed stream) turns the exit status 0 into 1, told on standard error while
+// that still works: "orvik: ... (standard output: the disk is full)". Any
+// other status is returned as it is. RunCommandJob ends with it.
+int FinishStandardStreams(int status);
 
 // A batch job whose scores, bootstrap, plot or figure file names the data
 // file, the report or another output, by any spelling or link, is refused
@@ -56,10 +70,6 @@ int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& 
 // 0. RunCommandJob checks this too; `orvik` checks it before it hands a plot
 // export to the window program.
 int RefuseSharedOutputs(const OrvikCommandLine& command);
-
-// The error as the command line shows it: Text(), then Detail() in
-// parentheses when there is one.
-std::string DescribeError(const toolkit::KitError& error);
 
 // Each warning of the reading on standard error, as
 //   orvik: warning: data file "d.txt", line 9: TEXT

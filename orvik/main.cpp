@@ -10,6 +10,7 @@
 #include "analysis/workspace.h"
 #include "orvik/command_line.h"
 #include "orvik/jobs.h"
+#include "toolkit/progress.h"
 
 // `orvik` runs every job of the command line itself and links no window system,
 // so the batch analysis starts in a few milliseconds. A window is the job of the
@@ -60,7 +61,9 @@ int Main(int argc, char** argv) {
     if (const int status = RefuseSharedOutputs(command); status != 0) return status;
     return BecomeWindowProgram(argv);
   }
-  return RunCommandJob(command, processWorkspace);
+  // Long work shows how far it has got on standard error, when that is a terminal.
+  toolkit::ProgressLine progress(toolkit::StandardErrorProgress("orvik: "));
+  return RunCommandJob(command, processWorkspace, {}, {}, &progress);
 }
 
 }  // namespace kit::orvik

@@ -37,34 +37,6 @@ QByteArray Png(const analysis::AnalysisWorkspace& workspace, const plot::PlotSta
   return bytes;
 }
 
-// XML 1.0 takes no C0 control character but tab, line feed and carriage
-// return, and neither U+FFFE nor U+FFFF, not even as a reference; the SVG
-// generator writes a label's text as it stands, and a label of the data file
-// may hold any byte. Each of them becomes "?". In UTF-8 a byte below 0x20
-// stands only for itself.
-void ReplaceCharactersXmlForbids(QByteArray& xml) {
-  auto forbidden = [&xml](qsizetype at) -> qsizetype {  // the length of the character at `at`, or 0
-    const auto byte = static_cast<unsigned char>(xml[at]);
-    if (byte < 0x20) return byte == '\t' || byte == '\n' || byte == '\r' ? 0 : 1;
-    if (byte == 0xEF && at + 2 < xml.size() && static_cast<unsigned char>(xml[at + 1]) == 0xBF &&
-        (static_cast<unsigned char>(xml[at + 2]) & 0xFE) == 0xBE)
-      return 3;
-    return 0;
-  };
-  QByteArray replaced;
-  qsizetype copied = 0;
-  for (qsizetype at = 0; at < xml.size(); ++at) {
-    const qsizetype length = forbidden(at);
-    if (length == 0) continue;
-    replaced.append(xml.constData() + copied, at - copied).append('?');
-    copied = at + length;
-    at += length - 1;
-  }
-  if (copied == 0) return;
-  replaced.append(xml.constData() + copied, xml.size() - copied);
-  xml = std::move(replaced);
-}
-
 QByteArray Svg(const analysis::AnalysisWorkspace& workspace, const plot::PlotState& state, int width, int height) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -79,7 +51,9 @@ QByteArray Svg(const analysis::AnalysisWorkspace& workspace, const plot::PlotSta
   QPainter painter(&generator);
   painter.fillRect(QRect(0, 0, width, height), Qt::white);
   toolkit::Canvas canvas(&painter);
-  plot::PagePlotSurface surface(canvas);
+  // A label of the data file may hold any byte; the generator writes a text
+  // as it stands, so the surface hands it what XML can hold.
+  plot::PagePlotSurface surface(canvas, plot::PagePlotSurface::Texts::ForXml);
   plot::PlotGeometry geometry = plot::MakePlotGeometry(surface, width, height, plot::RadiusBasis::HalfHeight);
   plot::DrawPlot(surface, geometry, state, workspace, ImageAxisPenWidth, nullptr);
   surface.DrawPendingPixels();
@@ -90,7 +64,6 @@ QByteArray Svg(const analysis::AnalysisWorkspace& workspace, const plot::PlotSta
   const QByteArray face(plot::PlotFontName);
   const QByteArray standIn = QFontInfo(QFont(QString::fromUtf8(face))).family().toUtf8();
   bytes.replace("font-family=\"" + face + '"', "font-family=\"" + face + ", " + standIn + ", monospace\"");
-  ReplaceCharactersXmlForbids(bytes);
   return bytes;
 }
 

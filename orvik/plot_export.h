@@ -14,7 +14,8 @@ namespace kit::orvik {
 // - PNG and SVG: an image of plot.width x plot.height pixels, white, the
 //   radius from half its height as on the window, axes one pixel wide; an SVG
 //   keeps labels and captions as text and the turned caption as one image,
-//   and writes each character XML 1.0 forbids (a label's control bytes) as "?".
+//   and writes each control character of a label as "?"
+//   (toolkit::XmlShownText), those XML 1.0 forbids among them.
 // - PDF: one A4 page at 1200 dpi within Qt's default margins, drawn as the
 //   printer draws it (radius from the smaller half-side, axes three pixels
 //   wide), its text as text in the embedded plot face.

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "orvik/analysis_window.h"
 #include "plot/draw_plot.h"
 #include "plot/plot_geometry.h"
 #include "plot/plot_state.h"
@@ -31,7 +30,7 @@ const QString PrintingCaption = QStringLiteral("印刷中");
 }  // namespace
 
 TGraphF::TGraphF(const analysis::AnalysisWorkspace& workspace, plot::PlotState& plotState,
-                 const SavedInputLayout& inputLayout, TForm1& owner)
+                 const SavedInputLayout& inputLayout, PlotWindowOwner& owner)
     : toolkit::Form(nullptr),
       workspace_(workspace),
       plotState_(plotState),
@@ -62,7 +61,7 @@ TGraphF::TGraphF(const analysis::AnalysisWorkspace& workspace, plot::PlotState& 
   // Closed by its frame, the window would leave the program with no window
   // shown; it returns to the analysis window as Exit does.
   connect(this, &toolkit::Form::Closed, this, [this] {
-    if (!owner_.isVisible()) toolkit::RunHandler([this] { ShowAnalysisWindow(); });
+    if (!owner_.IsShown()) toolkit::RunHandler([this] { ShowAnalysisWindow(); });
   });
 }
 
@@ -139,13 +138,7 @@ void TGraphF::ExitButtonClick() {
   close();
 }
 
-void TGraphF::ShowAnalysisWindow() {
-  owner_.show();
-  owner_.Update();
-  owner_.ExitButton->setFocus();
-  // Without a window manager nothing else would make it the active window.
-  owner_.activateWindow();
-}
+void TGraphF::ShowAnalysisWindow() { owner_.ShowAgain(); }
 
 QString PrintFileBesideReport(const QString& reportName) {
   if (reportName.isEmpty() || reportName == QStringLiteral("-")) return {};
@@ -156,7 +149,7 @@ QString PrintFileBesideReport(const QString& reportName) {
 void TGraphF::PrintButtonClick() {
   QPrinter& printer = toolkit::Printer();
   // A cancelled dialog prints nothing and leaves the window as it was.
-  if (!toolkit::CurrentDialogs().Print(this, printer, PrintFileBesideReport(owner_.OutFlNmEdit->text()))) return;
+  if (!toolkit::CurrentDialogs().Print(this, printer, PrintFileBesideReport(owner_.ReportFileName()))) return;
   // Disabled from here until the window is back in the input layout, so no
   // click, not even one queued while the printer worked, starts a second
   // print; after a failure it reads "印刷中" until Next.

@@ -12,7 +12,19 @@
 
 namespace kit::orvik {
 
-class TForm1;
+// What a plot window asks of the analysis window that opened it.
+class PlotWindowOwner {
+ public:
+  // Shown again, repainted, its exit button focused, and made the active window.
+  virtual void ShowAgain() = 0;
+  virtual bool IsShown() const = 0;
+  // The report file's name as the window holds it: a print to a file is
+  // offered beside it.
+  virtual QString ReportFileName() const = 0;
+
+ protected:
+  ~PlotWindowOwner() = default;
+};
 
 // The input layout of the plot window as it stood right after it was opened:
 // what Next, and the end of a print, put back. The program keeps one record,
@@ -49,7 +61,7 @@ class TGraphF : public toolkit::Form {
   // draws in `plotState`, which Print reads; Next puts back `inputLayout`.
   // The program owns both; every plot window of the process shares them.
   TGraphF(const analysis::AnalysisWorkspace& workspace, plot::PlotState& plotState,
-          const SavedInputLayout& inputLayout, TForm1& owner);
+          const SavedInputLayout& inputLayout, PlotWindowOwner& owner);
 
   void OKButtonClick();
   void NextButtonClick();
@@ -74,7 +86,7 @@ class TGraphF : public toolkit::Form {
   const analysis::AnalysisWorkspace& workspace_;
   plot::PlotState& plotState_;
   const SavedInputLayout& inputLayout_;
-  TForm1& owner_;
+  PlotWindowOwner& owner_;
 };
 
 // The file the print dialog offers for printing to a file: beside the report,

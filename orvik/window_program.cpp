@@ -1,9 +1,8 @@
 #include <QtGlobal>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/workspace.h"
@@ -14,7 +13,7 @@
 #include "orvik/plot_export.h"
 #include "orvik/plot_window.h"
 #include "plot/plot_state.h"
-#include "toolkit/display.h"
+#include "toolkit/progress.h"
 #include "toolkit/qt/application.h"
 
 namespace kit::orvik {
@@ -24,22 +23,6 @@ namespace {
 // The analysis of this process: the one run of the window, or of a batch job
 // with a plot export. Static: its fixed arrays are too large for the stack.
 analysis::AnalysisWorkspace processWorkspace;
-
-// While the window system starts: the command as given (before Qt took its
-// options), and Qt's messages held back. A display that is named but cannot
-// be opened ends in Qt's fatal message, which would abort; the user is told
-// instead that no display can be opened and how to run without one.
-const OrvikCommandLine* startingCommand = nullptr;
-std::vector<std::string>* heldMessages = nullptr;
-
-void WhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtFatalMsg) {
-    ReportNoDisplay(*startingCommand, "the window system could not start (" + toolkit::DisplaySettings() + ")");
-    std::fflush(stderr);
-    _exit(2);
-  }
-  heldMessages->push_back(qFormatLogMessage(type, context, message).toStdString());
-}
 
 }  // namespace
 
@@ -62,18 +45,12 @@ int WindowProgramMain(int argc, char** argv) {
       if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
     });
   }
-  std::vector<std::string> held;
-  QtMessageHandler previous = nullptr;
-  if (windowCommand != nullptr) {
-    startingCommand = windowCommand;
-    heldMessages = &held;
-    previous = qInstallMessageHandler(WhileStarting);
-  }
-  toolkit::Application application(argc, argv);
-  if (windowCommand != nullptr) {
-    qInstallMessageHandler(previous);
-    for (const std::string& message : held) std::fprintf(stderr, "%s\n", message.c_str());
-  }
+  // For the window, the command as given (before Qt took its options) tells
+  // the user how to run without a display when none can be opened.
+  toolkit::Application::NoDisplayReport noDisplay;
+  if (windowCommand != nullptr)
+    noDisplay = [windowCommand](const std::string& reason) { ReportNoDisplay(*windowCommand, reason); };
+  toolkit::Application application(argc, argv, std::move(noDisplay));
 
   std::vector<std::string> arguments;
   for (const QString& argument : application.Arguments().mid(1)) arguments.push_back(argument.toStdString());
@@ -82,7 +59,8 @@ int WindowProgramMain(int argc, char** argv) {
   const OrvikCommandLine& command = std::get<OrvikCommandLine>(parsed);
   if (!command.windowSystemOptions.empty())
     return ReportUsageProblem({"unknown option '" + command.windowSystemOptions.front() + "'"});
-  if (command.job != OrvikJob::Window)
+  if (command.job != OrvikJob::Window) {
+    toolkit::ProgressLine progress(toolkit::StandardErrorProgress("orvik: "));
     return RunCommandJob(
         command, processWorkspace,
         [](const analysis::AnalysisWorkspace& workspace, const PlotExport& plot, toolkit::OutputGroup& outputs) {
@@ -91,7 +69,9 @@ int WindowProgramMain(int argc, char** argv) {
         [](const analysis::AnalysisWorkspace& workspace, const analysis::StudyLabels& labels,
            const FigureExport& figure, const std::vector<analysis::ConfidenceEllipse>& ellipses,
            toolkit::OutputGroup& outputs) { return WriteFigureFile(workspace, labels, figure, ellipses, outputs);
-        });
+        },
+        &progress);
+  }
 
   // What the plot windows share, for as long as the analysis window lives:
   // the last plot asked for, which Print reads, and the input layout that

@@ -26,6 +26,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded by name, not linked: Qt's Japanese catalogue for its dialogs, and the
-# Gothic face that the designed font names are mapped to.
+# Gothic face that stands in for the font names the windows give.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-ipafont-gothic")
 include(CPack)

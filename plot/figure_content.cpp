@@ -62,6 +62,11 @@ std::string DimensionTitle(int dimension, long double eta2, long double percent,
   return "第 " + RomanNumeral(dimension) + " 次元" + values;
 }
 
+SubjectMarks SubjectMarksFor(const FigureRequest& request, int subjectCount) {
+  if (request.subjectMarks) return *request.subjectMarks;
+  return subjectCount > MostLabelledSubjects ? SubjectMarks::Points : SubjectMarks::Labels;
+}
+
 std::optional<FigureError> FigureRefusal(const analysis::AnalysisWorkspace& workspace, const FigureRequest& request) {
   const int kept = workspace.SolutionCount;
   for (int dimension : {request.dimension1, request.dimension2})
@@ -107,7 +112,8 @@ FigureContent MakeFigureContent(const analysis::AnalysisWorkspace& workspace, co
   const bool english = request.language == FigureLanguage::English;
   content.stimulusLegend = english ? "Stimuli" : "刺激";
   content.subjectLegend = english ? "Subjects" : "被験者";
-  content.subjectMarks = request.subjectMarks;
+  content.ellipseLegend = english ? "95% confidence ellipse" : "95% 信頼楕円";
+  content.subjectMarks = SubjectMarksFor(request, workspace.SubjectCount);
   auto label = [](const std::vector<std::string>& all, int number) {
     return number <= static_cast<int>(all.size()) ? all[std::size_t(number - 1)] : std::string();
   };

@@ -42,13 +42,21 @@ class FigureError : public toolkit::KitError {
   using toolkit::KitError::KitError;
 };
 
+// The most subjects whose labels a figure shows unless asked: beyond them
+// the labels cover the map and cannot be read, and the subjects are points.
+inline constexpr int MostLabelledSubjects = 200;
+
 struct FigureRequest {
   int dimension1 = 1;  // across, 1-based
   int dimension2 = 2;  // up
   FigureLanguage language = FigureLanguage::Japanese;
-  SubjectMarks subjectMarks = SubjectMarks::Labels;
+  // None given: labels for up to MostLabelledSubjects subjects, points above.
+  std::optional<SubjectMarks> subjectMarks;
   std::string title;
 };
+
+// How the request shows the subjects of a study of `subjectCount`.
+SubjectMarks SubjectMarksFor(const FigureRequest& request, int subjectCount);
 
 // Why the figure of `request` cannot be drawn, as a FigureError: a dimension
 // asked for that the study does not keep (the detail names those it keeps),

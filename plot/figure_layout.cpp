@@ -110,6 +110,23 @@ FigureEllipse EllipseOnPage(const ConfidenceEllipse& ellipse, const FigureLayout
   return drawn;
 }
 
+std::vector<FigurePoint> EllipseOutline(const FigureEllipse& ellipse, int count) {
+  // The semi-axis A along (cos φ, -sin φ) and B along (sin φ, cos φ): turned
+  // counter-clockwise on a page whose y points down.
+  const double phi = ellipse.angle * M_PI / 180;
+  const double ax = std::cos(phi), ay = -std::sin(phi);
+  const double bx = std::sin(phi), by = std::cos(phi);
+  std::vector<FigurePoint> points;
+  points.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (int k = 0; k < count; ++k) {
+    const double t = 2 * M_PI * k / count;
+    const double a = ellipse.semiAxisA * std::cos(t);
+    const double b = ellipse.semiAxisB * std::sin(t);
+    points.push_back({ellipse.centre.x + a * ax + b * bx, ellipse.centre.y + a * ay + b * by});
+  }
+  return points;
+}
+
 FigureLayout LayOutFigure(const FigureContent& content, const FigurePage& page, FigureTextMeasure& measure) {
   FigureLayout layout;
   layout.page = page;
@@ -233,8 +250,21 @@ FigureLayout LayOutFigure(const FigureContent& content, const FigurePage& page, 
     items.push_back(FigureLine{{layout.origin.x, frame.top}, {layout.origin.x, frame.bottom}, guide,
                                FigureGuideColor, true});
 
-  for (const FigureMark& mark : content.stimuli)
-    for (const ConfidenceEllipse& e : mark.ellipses) items.push_back(EllipseOnPage(e, layout));
+  // The ellipses, each stimulus's outlines kept for its label.
+  std::vector<std::vector<FigurePoint>> outlines(content.stimuli.size());
+  bool anyEllipse = false;
+  for (std::size_t i = 0; i < content.stimuli.size(); ++i)
+    for (const ConfidenceEllipse& e : content.stimuli[i].ellipses) {
+      const FigureEllipse drawn = EllipseOnPage(e, layout);
+      items.push_back(drawn);
+      anyEllipse = true;
+      // 1° a side: the polygon stays within 0.02% of the radius of the curve.
+      const std::vector<FigurePoint> outline = EllipseOutline(drawn, 360);
+      std::vector<FigurePoint>& own = outlines[i];
+      if (!own.empty()) own.push_back({std::nan(""), std::nan("")});  // a break between two outlines
+      own.insert(own.end(), outline.begin(), outline.end());
+      own.push_back(outline.front());
+    }
 
   // Markers: every box is an obstacle for every label.
   std::vector<LabelRequest> requests;
@@ -269,18 +299,19 @@ FigureLayout LayOutFigure(const FigureContent& content, const FigurePage& page, 
   };
   std::vector<LabelText> texts;
   auto request = [&](const FigureMark& mark, const FigureMarker& marker, double points, FigureColor color,
-                     bool stimulus, int number) {
+                     bool stimulus, int number, std::vector<FigurePoint> outline) {
     if (mark.label.empty()) return;
     const TextExtent e = extent(mark.label, points);
-    requests.push_back({marker.centre, marker.halfSize + marker.penWidth / 2, e.width, lineHeight(e)});
+    requests.push_back({marker.centre, marker.halfSize + marker.penWidth / 2, e.width, lineHeight(e), std::move(outline)});
     texts.push_back({mark.label, points * pt, e.ascent, color, stimulus, number});
   };
   for (std::size_t i = 0; i < markers.size(); ++i)
-    request(content.stimuli[i], markers[i], StimulusLabelPoints, FigureBlack, true, static_cast<int>(i + 1));
+    request(content.stimuli[i], markers[i], StimulusLabelPoints, FigureBlack, true, static_cast<int>(i + 1),
+            std::move(outlines[i]));
   if (labelSubjects)
     for (std::size_t i = 0; i < subjectMarkers.size(); ++i)
       request(content.subjects[i], subjectMarkers[i], SubjectLabelPoints, FigureSubjectColor, false,
-              static_cast<int>(i + 1));
+              static_cast<int>(i + 1), {});
   const std::vector<LabelPlacement> placements =
       PlaceLabels(requests, layout.markerBoxes, frame, LabelGapMm * mm, labelHeight / 2);
 
@@ -335,16 +366,29 @@ FigureLayout LayOutFigure(const FigureContent& content, const FigurePage& page, 
   // The legend, flush right above the frame: a sample of each marker, then its name.
   const double legendSize = LegendPoints * pt;
   double x = frame.right;
-  auto legendEntry = [&](const std::string& name, const FigureMarker& sample) {
-    const TextExtent e = extent(name, LegendPoints);
-    x -= e.width;
+  const double legendMiddle = legendBaseline - (legendText.ascent - legendText.descent) / 2;
+  auto legendName = [&](const std::string& name) {
+    x -= extent(name, LegendPoints).width;
     items.push_back(FigureText{name, legendSize, {x, legendBaseline}, false, FigureBlack});
+  };
+  auto legendEntry = [&](const std::string& name, const FigureMarker& sample) {
+    legendName(name);
     x -= 1.0 * mm + sample.halfSize;
     FigureMarker shown = sample;
-    shown.centre = {x, legendBaseline - (legendText.ascent - legendText.descent) / 2};
+    shown.centre = {x, legendMiddle};
     items.push_back(shown);
     x -= sample.halfSize + 3.0 * mm;
   };
+  if (anyEllipse) {
+    // A flat ellipse about a stimulus's circle, as the map shows them.
+    legendName(content.ellipseLegend);
+    const double semiA = 2.6 * mm, semiB = 1.4 * mm;
+    x -= 1.0 * mm + semiA;
+    items.push_back(FigureEllipse{{x, legendMiddle}, semiA, semiB, 0, EllipseWidthMm * mm, FigureStimulusColor});
+    items.push_back(FigureMarker{FigureMarker::Shape::Circle, {x, legendMiddle}, stimulusRadius, markerPen,
+                                 FigureStimulusColor, FigureWhite});
+    x -= semiA + 3.0 * mm;
+  }
   if (showSubjects)
     legendEntry(content.subjectLegend, {FigureMarker::Shape::Square, {}, subjectHalf, markerPen, FigureSubjectColor,
                                         FigureSubjectColor});

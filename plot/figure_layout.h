@@ -70,6 +70,7 @@ struct FigureContent {
   std::string verticalTitle;    // turned, left of the vertical axis
   std::string stimulusLegend;
   std::string subjectLegend;
+  std::string ellipseLegend;  // shown where a stimulus has an ellipse
   std::vector<FigureMark> stimuli;
   std::vector<FigureMark> subjects;
   SubjectMarks subjectMarks = SubjectMarks::Labels;
@@ -215,7 +216,10 @@ struct FigureLayout {
 // - thin dashed lines through the origin, the ellipses behind the markers,
 //   subjects' squares under stimuli's circles;
 // - the labels by PlaceLabels: no two labels overlap, none overlaps a marker,
-//   all inside the frame; a label far from its point gets a leader line.
+//   all inside the frame; a label far from its point gets a leader line; a
+//   stimulus's label stays off the outline of its own ellipses where it can;
+// - the legend: a sample of each marker and, where a stimulus has one, of an
+//   ellipse, each with its name.
 FigureLayout LayOutFigure(const FigureContent& content, const FigurePage& page, FigureTextMeasure& measure);
 
 // A tick step: 1, 2 or 5 x 10^k, the one nearest to `wanted` (> 0) on a
@@ -229,5 +233,9 @@ std::string TickText(long long multiple, double step);
 
 // The semi-axes and angle on the page of a confidence ellipse at `unitsPerScore`.
 FigureEllipse EllipseOnPage(const ConfidenceEllipse& ellipse, const FigureLayout& layout);
+
+// `count` points along the outline of `ellipse`, evenly spaced in its
+// parameter, starting at the end of the semi-axis A.
+std::vector<FigurePoint> EllipseOutline(const FigureEllipse& ellipse, int count);
 
 }  // namespace kit::plot

@@ -7,12 +7,16 @@
 namespace kit::plot {
 
 // A label to put beside its point: the point, the half-size of the marker
-// drawn there, and the label's box size (its text's width and height).
+// drawn there, and the label's box size (its text's width and height); and
+// lines drawn about the point that the label keeps off where it can (its
+// stimulus's ellipses): a polyline through the points in order, a point
+// that is not a number (NaN) breaking it.
 struct LabelRequest {
   FigurePoint at;
   double markerHalfSize = 0;
   double width = 0;
   double height = 0;
+  std::vector<FigurePoint> outline;
 };
 
 struct LabelPlacement {
@@ -34,7 +38,13 @@ struct LabelPlacement {
 // `gap`, lies inside `area` and overlaps no marker box (`markers`) and no
 // label placed before it. A label beyond the first two rings gets a leader.
 // One that finds no free position within the rings that reach across `area`
-// is not placed. Deterministic: the same requests give the same boxes.
+// is not placed. A label with an outline first looks for a free position
+// whose grown box also meets no segment of it, on the rings up to one step
+// beyond the outline's farthest point, and only then as any other.
+// Deterministic: the same requests give the same boxes. The boxes placed
+// are kept in a grid of the area, so that each position is tried against
+// the few boxes near it: the time grows with the number of labels, not with
+// its square.
 std::vector<LabelPlacement> PlaceLabels(const std::vector<LabelRequest>& labels, const std::vector<FigureBox>& markers,
                                         const FigureBox& area, double gap, double step);
 

@@ -148,6 +148,51 @@ else
 fi
 echo "($runs pairs each after $warmup unmeasured; $(nproc) processors)"
 
+# The figure at scale: the long-format study of scripts/bench_long.sh with
+# 100,000 subjects x 20 stimuli (its generator, scripts/long_study.c), the
+# default figure (the subjects as points) against the same batch without it;
+# the difference of the medians is the figure's own time. RUNS_LARGE pairs
+# (default 3), no warm-up.
+cc -O2 -o "$work/long_study" scripts/long_study.c -lm
+"$work/long_study" 100000 20 >"$work/long100k.csv"
+long100k=("$orvik" --batch "$work/long100k.csv" "$work/long100k.txt")
+runs=${RUNS_LARGE:-3} warmup=0 compare "--figure .pdf 100k subjects vs batch" "${long100k[@]}" \
+  --figure "$work/long100k.pdf" -- "${long100k[@]}"
+printf '%-34s %s ms\n' "  the figure alone (A - B medians)" \
+  "$(paste <(spread 1000 1 <"$work/a" | cut -d' ' -f1) <(spread 1000 1 <"$work/b" | cut -d' ' -f1) |
+    awk '{ printf "%.1f", $1 - $2 }')"
+rm -f "$work/long100k.csv"
+
+# The bootstrap at scale and the product matrix against its floor. The goal:
+# B = 1000 on 20 stimuli x 10,000 subjects within 8x the batch of the same
+# file, a long-format CSV of 1.9 million judgements made here (each subject
+# leans its own way from a common order). Then the product matrix E'E of a
+# study of that size, its main cost, 100 times in one thread by
+# kit_floor_product (built with the benchmarks): the design's loop in 80-bit
+# arithmetic and the kit's (the same bits), each against the sums of the
+# integer products in 64-bit integers, converted once (the floor, whose bits
+# differ).
+product_floor=$build/analysis/kit_floor_product
+if [[ -x $product_floor ]]; then
+  long=$work/long_20x10000.csv
+  awk 'BEGIN {
+    srand(36); print "subject,left_label,right_label,choice"
+    for (s = 1; s <= 10000; ++s) {
+      lean = rand() - 0.5
+      for (i = 1; i <= 20; ++i) taste[i] = (20 - i) * 0.3 + lean * 4 * (i > 10 ? i - 10 : 10 - i) / 20 + 2 * (rand() - 0.5)
+      for (i = 1; i < 20; ++i)
+        for (j = i + 1; j <= 20; ++j)
+          printf "S%05d,item%02d,item%02d,%s\n", s, i, j, (taste[i] - taste[j] + rand() - 0.5 >= 0 ? "left" : "right")
+    }
+  }' >"$long"
+  batch_long=("$orvik" --batch "$long" "$work/long.txt")
+  compare "--bootstrap 1000, 20x10000 vs batch" "${batch_long[@]}" --bootstrap 1000 -- "${batch_long[@]}"
+  compare "E'E sum: 80-bit loop vs integers" "$product_floor" extended -- "$product_floor" integer
+  compare "E'E sum: kit vs integers" "$product_floor" kit -- "$product_floor" integer
+else
+  echo "bench.sh: $product_floor is missing: build the kit with the benchmarks; the bootstrap at scale is left out" >&2
+fi
+
 # --- The long format's reading at scale -----------------------------------------
 # A study of N subjects x 20 stimuli in the long format (scripts/long_study.c,
 # as concatenated response-time logs: 9 columns, 190 rows a subject), the
@@ -162,7 +207,6 @@ if [[ ! -x $floor_csv ]]; then
   echo "bench.sh: $floor_csv is missing: build the kit with the benchmarks (KIT_BUILD_BENCHMARKS=ON) into $build" >&2
   exit 2
 fi
-cc -O2 -o "$work/long_study" scripts/long_study.c -lm
 long_sizes=(${LONG_SIZES:-100000 1000000})
 for subjects in "${long_sizes[@]}"; do
   study=$work/long_$subjects.csv

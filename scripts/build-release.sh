@@ -29,13 +29,17 @@ for target in "$@"; do targets+=(--target "$target"); done
 
 # Ninja prints "[done/total] what" per step; only the count is shown, on one
 # line that rewrites itself in a terminal, and as a line per tenth elsewhere.
+# The build's status goes through a file, not the pipeline's: under set -e
+# and pipefail a failing build would otherwise end the script here, before
+# `fail` shows the log.
 start=$SECONDS
 shown=-1
 status_file=$(mktemp)
 trap 'rm -f "$status_file"' EXIT
 {
-  NINJA_STATUS="[%f/%t] " cmake --build "$build" "${targets[@]}" 2>&1
-  echo $? >"$status_file"
+  status=0
+  NINJA_STATUS="[%f/%t] " cmake --build "$build" "${targets[@]}" 2>&1 || status=$?
+  echo "$status" >"$status_file"
 } | while IFS= read -r line; do
   printf '%s\n' "$line" >>"$log"
   if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then

@@ -1,5 +1,6 @@
 #include "toolkit/csv.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -272,6 +273,12 @@ bool CsvRecordReader::ParsePlainRecord(std::size_t end, bool lineEndFollows) {
   fields_.emplace_back(data + start, end - start);
   recordLine_ = line_;
   return true;
+}
+
+std::string_view CsvRecordReader::Start(std::size_t size) {
+  while (end_ - begin_ < size && Fill()) {
+  }
+  return {buffer_.data() + begin_, std::min(size, end_ - begin_)};
 }
 
 bool CsvRecordReader::Next() {

@@ -71,6 +71,11 @@ class CsvRecordReader {
   // file's reads are the file's; the CsvErrors do not name it.
   explicit CsvRecordReader(TextInput& input, std::size_t chunk = std::size_t{1} << 20);
 
+  // The first `size` bytes of the text (all of it when shorter), a byte-order
+  // mark included, for a look at how it is encoded before the first record
+  // is taken.
+  std::string_view Start(std::size_t size);
+
   // Moves to the next record; false at the end of the text. The fields stay
   // valid until the next call.
   bool Next();

@@ -50,6 +50,11 @@ std::string KitError::Detail() const {
   return head.empty() ? tail : head + ": " + tail;
 }
 
+std::string KitError::OneLine() const {
+  const std::string detail = Detail();
+  return detail.empty() ? text_ : text_ + " (" + detail + ")";
+}
+
 InOutError::InOutError(int code, std::optional<InputPlace> where)
     : KitError(IoErrorMessage(code), std::move(where)), code_(code) {}
 

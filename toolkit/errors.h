@@ -21,8 +21,9 @@ std::string DescribePlace(const InputPlace& place);
 // The kit's error: a message for the user and, where known, the file it
 // concerns, the place in that file and a plain note on the cause. Libraries
 // throw it, a window handler that it leaves shows Text() in the error box with
-// Detail() beneath, the command line prints both on one line, so both say the
-// same thing. Text() is the fixed message of the system; Detail() is English.
+// Detail() beneath, the command line prints both on one line (OneLine()), so
+// both say the same thing. Text() is the fixed message of the system;
+// Detail() is English.
 // Messages are UTF-8.
 class KitError : public std::exception {
  public:
@@ -48,6 +49,9 @@ class KitError : public std::exception {
   //   report file "r/x.txt": its folder does not exist
   // Empty when the error knows none of them.
   std::string Detail() const;
+  // The error on one line, as a command line prints it after the program's
+  // name: Text(), then Detail() in parentheses when there is one.
+  std::string OneLine() const;
 
  private:
   std::string text_;

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "toolkit/errors.h"
+#include "toolkit/progress.h"
 
 namespace kit::toolkit {
 
@@ -248,6 +249,7 @@ std::string TextInput::ReadAll(std::size_t limit) {
     }
     if (got == 0) break;
     content.append(chunk, static_cast<std::size_t>(got));
+    Advance(static_cast<std::size_t>(got));
   }
   return content;
 }
@@ -256,9 +258,30 @@ std::size_t TextInput::Read(char* buffer, std::size_t size) {
   if (fd_ < 0) Fail(WithNote(InOutError(io_code::InvalidHandle), "no file name was given"), described_);
   for (;;) {
     ssize_t got = read(fd_, buffer, size);
-    if (got >= 0) return static_cast<std::size_t>(got);
+    if (got >= 0) {
+      Advance(static_cast<std::size_t>(got));
+      return static_cast<std::size_t>(got);
+    }
     if (errno != EINTR) Fail(FromErrno(errno), described_);
   }
+}
+
+void TextInput::ReportProgress(Progress* progress, std::string phase) {
+  progress_ = nullptr;
+  if (progress == nullptr || fd_ < 0 || !hasIdentity_ || !S_ISREG(identity_.st_mode)) return;
+  const off_t at = lseek(fd_, 0, SEEK_CUR);
+  if (at < 0 || identity_.st_size <= at) return;
+  progress_ = progress;
+  phase_ = std::move(phase);
+  toRead_ = static_cast<double>(identity_.st_size - at);
+  read_ = 0;
+  progress_->Report(phase_, 0);
+}
+
+void TextInput::Advance(std::size_t bytes) {
+  if (progress_ == nullptr) return;
+  read_ += static_cast<double>(bytes);
+  progress_->Report(phase_, std::min(read_ / toRead_, 1.0));
 }
 
 void TextInput::Close() {

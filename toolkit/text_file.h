@@ -10,6 +10,8 @@
 
 namespace kit::toolkit {
 
+class Progress;
+
 // Text files as bytes, with the failures of the operating system turned into
 // InOutError. No conversion of any kind happens here. Every error thrown here
 // names its file by role and name (KitError::File()).
@@ -90,6 +92,11 @@ class TextInput {
   // any size, holding only a part at a time.
   std::size_t Read(char* buffer, std::size_t size);
 
+  // From now on every read tells `progress` the share of the file read so
+  // far, under `phase`, where the file's size is known (a regular file, also
+  // one on standard input); a pipe or a terminal tells nothing. Null stops it.
+  void ReportProgress(Progress* progress, std::string phase);
+
   void Close();
 
   // True when `path` names the file this input holds open, by any spelling or link.
@@ -102,12 +109,19 @@ class TextInput {
   const std::string& Role() const { return role_; }
 
  private:
+  // Tells the progress, if any, that `bytes` more were read.
+  void Advance(std::size_t bytes);
+
   int fd_ = -1;
   bool ownsFd_ = false;
   struct stat identity_ {};
   bool hasIdentity_ = false;
   std::string described_;
   std::string role_;
+  Progress* progress_ = nullptr;
+  std::string phase_;
+  double toRead_ = 0;  // bytes, from where the progress began to the end
+  double read_ = 0;
 };
 
 // How a named output file is held while it is open. Both apply to regular files

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <utility>
 
 #include "toolkit/usage.h"
 
@@ -10,17 +12,66 @@ namespace kit::wendro {
 
 namespace {
 
-// An option, its short spelling if it has one, and the job it asks for. Each
-// stands alone on the command line.
-struct OptionSpec {
+// An option that stands alone on the command line, its short spelling if it
+// has one, and the job it asks for.
+struct JobOption {
   std::string_view option;
   std::string_view alias;
   WendroJob job;
 };
 
-constexpr std::array<OptionSpec, 2> Options{{
+constexpr std::array<JobOption, 2> JobOptions{{
     {"--help", "-h", WendroJob::Help},
     {"--version", "", WendroJob::Version},
+}};
+
+// What an option's value sets: the study's own files and seed, or a setting
+// of the session, which is also a key of the study file.
+struct ValueOption {
+  std::string_view option;
+  // The study file's key for a session option, else empty.
+  std::string_view key;
+  // For any other option: stores `value`, or returns what is wrong with it.
+  std::string (*apply)(experiment::StudyOptions& study, const std::string& value) = nullptr;
+};
+
+constexpr std::array<ValueOption, 11> ValueOptions{{
+    {"--stimuli", "",
+     [](experiment::StudyOptions& study, const std::string& file) {
+       study.stimuliFile = file;
+       return std::string();
+     }},
+    {"--seed", "",
+     [](experiment::StudyOptions& study, const std::string& value) {
+       std::uint64_t seed = 0;
+       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
+       if (error != std::errc() || end != value.data() + value.size())
+         return "--seed takes a whole number from 0 to 18446744073709551615: '" + value + "'";
+       study.seed = seed;
+       return std::string();
+     }},
+    {"--log", "",
+     [](experiment::StudyOptions& study, const std::string& file) {
+       study.logFile = file;
+       return std::string();
+     }},
+    {"--study", "",
+     [](experiment::StudyOptions& study, const std::string& file) {
+       study.studyFile = file;
+       return std::string();
+     }},
+    {"--instructions", "instructions"},
+    {"--practice", "practice"},
+    {"--progress", "progress"},
+    {"--interval-ms", "interval_ms"},
+    {"--fixation", "fixation"},
+    {"--thanks", "thanks"},
+    {"--fullscreen", "fullscreen"},
+}};
+
+// An option spelled as the study file spells its key, which is taken too.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 1> KeySpellings{{
+    {"--interval_ms", "--interval-ms"},
 }};
 
 constexpr std::string_view Usage =
@@ -70,25 +121,40 @@ constexpr std::string_view Usage =
     "stimulus file, the instructions or the log cannot be used, 2 for a usage\n"
     "error.\n";
 
-const OptionSpec* OptionNamed(std::string_view argument) {
-  auto found = std::find_if(Options.begin(), Options.end(), [&](const OptionSpec& entry) {
+const JobOption* JobOptionNamed(std::string_view argument) {
+  auto found = std::ranges::find_if(JobOptions, [&](const JobOption& entry) {
     return entry.option == argument || (!entry.alias.empty() && entry.alias == argument);
   });
-  return found == Options.end() ? nullptr : &*found;
+  return found == JobOptions.end() ? nullptr : &*found;
+}
+
+const ValueOption* ValueOptionNamed(std::string_view option) {
+  for (const auto& [spelling, canonical] : KeySpellings)
+    if (option == spelling) option = canonical;
+  auto found = std::ranges::find(ValueOptions, option, &ValueOption::option);
+  return found == ValueOptions.end() ? nullptr : &*found;
+}
+
+// Stores `value` for `entry`, or returns the usage problem.
+std::string Apply(const ValueOption& entry, experiment::StudyOptions& study, const std::string& value) {
+  if (entry.apply != nullptr) return entry.apply(study, value);
+  std::string why = experiment::SetSessionKey(study.session, entry.key, value);
+  // The reason names the key; on the command line it is the option.
+  if (why.starts_with(entry.key)) why = std::string(entry.option) + why.substr(entry.key.size());
+  return why;
 }
 
 }  // namespace
 
 ParsedWendroCommandLine ParseWendroCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return WendroCommandLine{};
-  const std::string& first = arguments.front();
-  if (const OptionSpec* entry = OptionNamed(first)) {
+  if (const JobOption* entry = JobOptionNamed(arguments.front())) {
     if (arguments.size() > 1) return UsageProblem{std::string(entry->option) + " takes no other arguments"};
     return WendroCommandLine{entry->job, {}};
   }
 
   WendroCommandLine line;
-  std::vector<std::string> seen;
+  std::vector<const ValueOption*> seen;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     std::string option = argument, value;
@@ -98,44 +164,21 @@ ParsedWendroCommandLine ParseWendroCommandLine(const std::vector<std::string>& a
       value = argument.substr(equals + 1);
       hasValue = true;
     }
-    // The study file's key for a session option: --interval-ms is interval_ms,
-    // which is taken as it stands too.
-    std::string key = option.starts_with("--") ? option.substr(2) : std::string();
-    std::replace(key.begin(), key.end(), '-', '_');
-    if (option == "--interval_ms") option = "--interval-ms";
-    const bool sessionOption = key != "stimuli" && std::ranges::find(experiment::SessionKeyNames(), key) !=
-                                                       experiment::SessionKeyNames().end();
-    if (!sessionOption && option != "--stimuli" && option != "--seed" && option != "--log" && option != "--study") {
-      if (OptionNamed(argument)) return UsageProblem{argument + " takes no other arguments"};
+    const ValueOption* entry = ValueOptionNamed(option);
+    if (entry == nullptr) {
+      if (JobOptionNamed(argument)) return UsageProblem{argument + " takes no other arguments"};
       if (argument.size() > 1 && argument.starts_with('-')) return UsageProblem{"unknown option '" + argument + "'"};
       return UsageProblem{"no arguments are taken: '" + argument + "'"};
     }
-    if (std::ranges::find(seen, option) != seen.end()) return UsageProblem{option + " is given twice"};
-    seen.push_back(option);
+    const std::string name(entry->option);
+    if (std::ranges::find(seen, entry) != seen.end()) return UsageProblem{name + " is given twice"};
+    seen.push_back(entry);
     if (!hasValue) {
-      if (i + 1 == arguments.size()) return UsageProblem{option + " needs a value"};
+      if (i + 1 == arguments.size()) return UsageProblem{name + " needs a value"};
       value = arguments[++i];
     }
-    if (value.empty()) return UsageProblem{option + " needs a value"};
-    if (sessionOption) {
-      if (std::string why = experiment::SetSessionKey(line.study.session, key, value); !why.empty()) {
-        // The reason names the key; on the command line it is the option.
-        if (why.starts_with(key)) why = option + why.substr(key.size());
-        return UsageProblem{why};
-      }
-    } else if (option == "--stimuli") {
-      line.study.stimuliFile = value;
-    } else if (option == "--log") {
-      line.study.logFile = value;
-    } else if (option == "--study") {
-      line.study.studyFile = value;
-    } else {
-      std::uint64_t seed = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
-      if (error != std::errc() || end != value.data() + value.size())
-        return UsageProblem{"--seed takes a whole number from 0 to 18446744073709551615: '" + value + "'"};
-      line.study.seed = seed;
-    }
+    if (value.empty()) return UsageProblem{name + " needs a value"};
+    if (std::string why = Apply(*entry, line.study, value); !why.empty()) return UsageProblem{why};
   }
   return line;
 }

@@ -41,10 +41,11 @@ namespace {
 
 constexpr int FormFontHeight = 19;
 
-// The designed outer size is 518 x 265 with a sizeable border; a 4-pixel frame
-// and a 19-pixel caption leave this client area.
-constexpr int DesignedClientWidth = 510;
-constexpr int DesignedClientHeight = 238;
+// The window opens at an outer size of 518 x 265 with a sizeable border; a
+// 4-pixel frame and a 19-pixel caption leave this client area. The places of
+// the controls below are fixed for it.
+constexpr int OpeningClientWidth = 510;
+constexpr int OpeningClientHeight = 238;
 
 // The smallest type a session's text is shrunk to.
 constexpr int SmallestTextHeight = 12;
@@ -123,7 +124,7 @@ TForm1::TForm1(experiment::ExperimentRun& run, MaximiseFunction maximise, QWidge
     : toolkit::Form(parent), run_(run), maximise_(std::move(maximise)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
-  SetBounds(192, 107, DesignedClientWidth, DesignedClientHeight);
+  SetBounds(192, 107, OpeningClientWidth, OpeningClientHeight);
   SetFormFont(toolkit::WindowFace, FormFontHeight);
   GetCanvas().SetFontColor(palette().color(QPalette::WindowText));
 

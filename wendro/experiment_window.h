@@ -22,7 +22,7 @@ namespace kit::wendro {
 
 // The window of the experiment program. It takes the experimenter through the
 // start of a run (the response file, the subject's name) and the subject
-// through the trials (28 of the designed experiment): the two names of a pair
+// through the trials (28 for the eight fruits): the two names of a pair
 // drawn large on white, or for a stimulus with a picture the picture with its
 // name small beneath, one click for the preferred one, then Next. During the
 // run the keyboard works too: the left and right arrows answer as the two

@@ -16,6 +16,7 @@
 #include "analysis/scores_csv.h"
 #include "testing/named_cases.h"
 #include "testing/test_files.h"
+#include "toolkit/csv.h"
 
 namespace kit::analysis {
 
@@ -88,8 +89,50 @@ TEST_P(ReplicateOfEverySubject, ReproducesTheStudysEtaSquaredAndScoresBitForBit)
 INSTANTIATE_TEST_SUITE_P(Studies, ReplicateOfEverySubject,
                          NamedCases<StudyFile>({{"SampleStudy", "samples/fruits.txt"},
                                                 {"Largest20x50", "analysis/tests/data/max_20x50.txt"},
-                                                {"Example3x2", "analysis/tests/data/example_3x2.txt"}}),
+                                                {"Example3x2", "analysis/tests/data/example_3x2.txt"},
+                                                {"TinyLastEtaSquared8x7", "analysis/tests/data/tiny_eta2_8x7.txt"}}),
                          CaseName);
+
+// A study whose seventh η² (1.7e-11) lies where the solver's elimination
+// also takes the product matrix's null vector (1, ..., 1) for a null direction
+// of A - λI: its stimulus scores in the scores CSV and in a replicate's dual
+// scaling spread to both sides of 0 and sum to 0, instead of being the
+// constant vector scaled (4.18e-6 for every stimulus). Up to 1e-6 of their
+// size: the rounding of the product matrix, 2^-64 max |A| in each entry,
+// moves the vector of an eigenvalue 3e-10 max |A| from the null vector's 0
+// by about n 2^-64 max |A| / λ, some 1e-9.
+TEST(TinyEtaSquared, TheLastSolutionsScoresSpreadAndSumToZeroInTheScoresCsvAndAReplicate) {
+  auto w = CompletedRunOfFile(SourceDir() / "analysis/tests/data/tiny_eta2_8x7.txt");
+  const int n = w->StimulusCount;
+  const int m = w->SolutionCount;
+  ASSERT_EQ(m, 7);
+  auto expectSpreadSummingToZero = [](const std::vector<long double>& scores, const std::string& where) {
+    long double sum = 0, largest = 0, low = 0, high = 0;
+    for (long double score : scores) {
+      sum += score;
+      largest = std::max(largest, std::fabs(score));
+      low = std::min(low, score);
+      high = std::max(high, score);
+    }
+    EXPECT_LE(std::fabs(sum), 1e-6L * largest) << where;
+    EXPECT_LT(low, 0) << where;
+    EXPECT_GT(high, 0) << where;
+  };
+
+  const toolkit::CsvTable table = toolkit::ReadCsv(ScoresCsv(*w));
+  std::vector<long double> fromCsv;
+  for (const toolkit::CsvRow& row : table.rows)
+    if (row.fields.at(0) == "stimulus") fromCsv.push_back(std::stold(row.fields.at(7 + m)));
+  ASSERT_EQ(fromCsv.size(), static_cast<std::size_t>(n));
+  expectSpreadSummingToZero(fromCsv, "scores CSV, dimension 7");
+
+  DualScalingScratch scratch;
+  const Configuration replicate = DualScalingOf(SubjectRowsOf(*w).Rows(), scratch);
+  ASSERT_EQ(replicate.solutionCount, m);
+  std::vector<long double> fromReplicate;
+  for (int i = 1; i <= n; ++i) fromReplicate.push_back(replicate.Score(i, m));
+  expectSpreadSummingToZero(fromReplicate, "a replicate of every subject, dimension 7");
+}
 
 // --- the index draw ---
 

@@ -389,9 +389,31 @@ std::vector<EncodingCase> EncodingCases() {
       {"utf8_mark_is_dropped", "\xEF\xBB\xBF/\r\n林\r\n", Detect, "/\r\n\x97\xd1\r\n",
        "UTF-8 (it starts with a UTF-8 byte-order mark)"},
       {"utf8_mark_before_ascii", "\xEF\xBB\xBF/\r\n", Detect, "/\r\n", "UTF-8 (it starts with a UTF-8 byte-order mark)"},
-      // "日" in UTF-8 (E6 97 A5) is also a kanji and a half-width katakana in
-      // Shift-JIS: a file this short is taken as Shift-JIS unless told.
-      {"short_text_valid_as_both_is_shift_jis", "/\r\n日\r\n", Detect, "/\r\n日\r\n", "Shift-JIS"},
+      // "日" in UTF-8 (E6 97 A5) is also a kanji of level 2 and a half-width
+      // katakana in Shift-JIS: valid both ways, it reads as UTF-8.
+      {"short_utf8_text_valid_as_both_reads_as_utf8", "/\r\n日\r\n", Detect, "/\r\n\x93\xfa\r\n",
+       "UTF-8 (it is Shift-JIS text too, but reads as UTF-8)"},
+      // "ﾙザ" in Shift-JIS (D9 83 55) is "كU" in UTF-8.
+      {"shift_jis_text_valid_as_both_reads_as_shift_jis", "/\r\n\xD9\x83\x55\r\n", Detect,
+       "/\r\n\xD9\x83\x55\r\n", "Shift-JIS (it is UTF-8 text too, but reads as Shift-JIS)"},
+      {"utf8_label_pasted_into_shift_jis", "/\r\n\x82\xe8\x82\xf1\x82\xb2\r\n\x82\xdd\x82\xa9\x82\xf1\r\nもも\r\n",
+       Detect, "", "",
+       "the data file mixes UTF-8 and Shift-JIS text. (line 4, token \"もも\": expected Shift-JIS text, as on line 2 "
+       "(\"りんご\") and most of the file, not UTF-8; this text reads as UTF-8; save the whole file in one encoding)"},
+      {"shift_jis_label_pasted_into_utf8", "/\r\nりんご\r\n\x82\xe0\x82\xe0\r\nみかん\r\n", Detect, "", "",
+       "the data file mixes UTF-8 and Shift-JIS text. (line 3, token \"もも\": expected UTF-8 text, as on line 2 "
+       "(\"りんご\") and most of the file, not Shift-JIS; this text reads as Shift-JIS; save the whole file in one "
+       "encoding)"},
+      {"shift_jis_label_in_a_file_marked_utf8", "\xEF\xBB\xBF/\r\n\x82\xe0\x82\xe0\r\n", Detect, "", "",
+       "the data file mixes UTF-8 and Shift-JIS text. (line 2, token \"もも\": expected UTF-8 text, as the byte-order "
+       "mark at the start of the file says, not Shift-JIS; this text reads as Shift-JIS; save the whole file in one "
+       "encoding)"},
+      // The head is free text that the reader passes over: it votes, but a
+      // word in the other encoding there is no reason to refuse the file.
+      {"utf8_in_the_head_of_shift_jis", "もも\r\n/\r\n\x82\xe8\x82\xf1\x82\xb2\r\n\x82\xdd\x82\xa9\x82\xf1\r\n",
+       Detect, "もも\r\n/\r\n\x82\xe8\x82\xf1\x82\xb2\r\n\x82\xdd\x82\xa9\x82\xf1\r\n", "Shift-JIS"},
+      {"shift_jis_given_takes_a_mixed_file_as_it_is", "/\r\n\x82\xe0\r\nもも\r\n", ShiftJis,
+       "/\r\n\x82\xe0\r\nもも\r\n", "Shift-JIS (as given)"},
       {"utf8_given_takes_a_text_valid_as_both", "/\r\n日\r\n", Utf8, "/\r\n\x93\xfa\r\n", "UTF-8 (as given)"},
       {"shift_jis_given_keeps_every_byte", "\xEF\xBB\xBF/\r\n林\r\n", ShiftJis, "\xEF\xBB\xBF/\r\n林\r\n",
        "Shift-JIS (as given)"},
@@ -418,6 +440,12 @@ std::vector<EncodingCase> EncodingCases() {
       {"utf16_little_endian_without_a_mark", std::string("/\0\r\0\n\0" "3\0 \0" "1\0\x97\x67", 14), Detect, "", "",
        "the data file is UTF-16 (little-endian) text, which is not read. (" + utf16Note +
            "UTF-16LE -t UTF-8 FILE > NEWFILE)"},
+      // Japanese text has few NUL bytes in UTF-16, and some at even offsets
+      // ("一" is U+4E00), but each line feed is a unit of its own.
+      {"utf16_little_endian_of_japanese_without_a_mark",
+       std::string("\x00\x4e\x7e\x5b\xd4\x6b\x03\x8f\r\0\n\0/\0\r\0\n\0", 18), Detect, "", "",
+       "the data file is UTF-16 (little-endian) text, which is not read. (" + utf16Note +
+           "UTF-16LE -t UTF-8 FILE > NEWFILE)"},
       {"utf16_big_endian_without_a_mark", std::string("\0/\0\r\0\n\0" "3", 8), Detect, "", "",
        "the data file is UTF-16 (big-endian) text, which is not read. (" + utf16Note +
            "UTF-16BE -t UTF-8 FILE > NEWFILE)"},
@@ -440,7 +468,7 @@ TEST_P(DataFileEncoding, IsTakenOrRefusedBeforeTheReaderSeesIt) {
     EXPECT_EQ(c.error, "") << "taken";
     EXPECT_EQ(content, c.content);
     EXPECT_EQ(encoding, c.encoding);
-  } catch (const DataFileError& error) {
+  } catch (const toolkit::KitError& error) {
     EXPECT_EQ(error.Text() + " (" + error.Detail() + ")", c.error);
   }
 }
@@ -453,12 +481,55 @@ TEST(DataFile, ShippedFilesReadCleanly) {
         test_support::DataDir() / "no_solution_3x3.txt", test_support::SourceDir() / "samples/fruits.txt"}) {
     auto workspace = std::make_unique<AnalysisWorkspace>();
     DataFileReading reading;
-    ReadDataContent(test_support::Read(file), *workspace, &reading);
+    const std::string bytes = test_support::Read(file);
+    std::string encoding;
+    EXPECT_TRUE(DataFileContent(bytes, DataEncoding::Detect, &encoding) == bytes) << file << " is taken as it is";
+    EXPECT_EQ(encoding, "Shift-JIS") << file;
+    ReadDataContent(bytes, *workspace, &reading);
     std::string warnings;
     for (const DataFileWarning& warning : reading.warnings) warnings += DescribeWarning(warning) + "\n";
     EXPECT_EQ(warnings, "") << file;
   }
 }
+
+// A file valid in both encodings warns of the choice on its first label
+// line beyond ASCII, before the warnings of the reading; with none, on the
+// first text beyond ASCII.
+struct BothWays {
+  const char* name;
+  std::vector<std::string> lines;
+  std::string warning;
+};
+
+class DataFileValidInBoth : public test_support::NamedCaseTest<BothWays> {};
+
+TEST_P(DataFileValidInBoth, WarnsOfTheChoiceWithALabelBothWays) {
+  test_support::TempDir dir;
+  std::string content;
+  for (const std::string& line : GetParam().lines) content += line + "\r\n";
+  test_support::Write(dir / "d.txt", content);
+  toolkit::TextInput input(toolkit::FileSpec::Named(dir / "d.txt").As("data file"));
+  auto workspace = std::make_unique<AnalysisWorkspace>();
+  DataFileReading reading;
+  ReadDataFile(input, *workspace, &reading);
+  ASSERT_FALSE(reading.warnings.empty());
+  EXPECT_EQ(DescribeWarning(reading.warnings.front()), GetParam().warning);
+  EXPECT_EQ(reading.encoding, "UTF-8 (it is Shift-JIS text too, but reads as UTF-8)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DataFileValidInBoth,
+    test_support::NamedCases<BothWays>({
+        {"OnTheFirstLabelBeyondAscii",
+         {"日本", "/", "2 2", "x", "y", "S1", "1", "もも 2", "2", "A", "もも"},
+         "line 8: the file is valid UTF-8 and valid Shift-JIS, and is read as UTF-8, as its text reads: the label "
+         "line \"もも 2\" would be \"繧ゅｂ 2\" in Shift-JIS (--encoding shift-jis reads it so)"},
+        {"OnTheHeadWhereNoLabelIsBeyondAscii",
+         {"x", "日本", "/", "2 1", "x", "y", "S1", "1", "A", "B"},
+         "line 2: the file is valid UTF-8 and valid Shift-JIS, and is read as UTF-8, as its text reads: the text "
+         "\"日本\" would be \"譌･譛ｬ\" in Shift-JIS (--encoding shift-jis reads it so)"},
+    }),
+    test_support::CaseName);
 
 // What `orvik --check` shows of a file: the lines each part came from.
 TEST(DataFile, ReadingDescribedLineByLine) {

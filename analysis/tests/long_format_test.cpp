@@ -155,6 +155,7 @@ struct Rejected {
   std::string content;
   IncompleteSubjects incomplete;
   std::string message;  // Text() (Detail()); {file} is the file's description
+  DataEncoding encoding = DataEncoding::Detect;
 };
 
 class LongFormatRejects : public NamedCaseTest<Rejected> {};
@@ -170,7 +171,7 @@ TEST_P(LongFormatRejects, NamingTheFileTheLineAndTheSubject) {
   auto workspace = std::make_unique<AnalysisWorkspace>();
   try {
     toolkit::TextInput input(toolkit::FileSpec::Named(path).As("data file"));
-    ReadLongFormat(input, *workspace, c.incomplete);
+    ReadLongFormat(input, *workspace, c.incomplete, nullptr, c.encoding);
     ADD_FAILURE() << "read " << workspace->SubjectCount << " subjects";
   } catch (const toolkit::KitError& error) {
     EXPECT_EQ(Described(error), expected);
@@ -245,6 +246,58 @@ INSTANTIATE_TEST_SUITE_P(
         {"ChoiceTieInCapitals", Rows(Complete("s1")) + "s2,A,B,Tie\n", IncompleteSubjects::Refused,
          "a choice that is neither left nor right. ({file}, line 5, token \"Tie\": expected left or right in the "
          "choice column, in the row of subject \"s2\")"},
+        {"BlankRowBeforeMoreRows", Rows(Complete("s1")) + ",,,\n" + Rows(Complete("s2")), IncompleteSubjects::Refused,
+         "a stimulus label is empty. ({file}, line 5: expected a label in the left_label column, in the row of "
+         "subject \"\")"},
+        {"LabelOfSpacesAlone", Rows(Complete("s1")) + "s2,A,  ,left\n", IncompleteSubjects::Refused,
+         "a stimulus label is empty. ({file}, line 5: expected a label in the right_label column, in the row of "
+         "subject \"s2\")"},
+        {"StimulusNumberThatIsNoNumber",
+         "subject,left,right,left_label,right_label,choice\ns,1,2,A,B,left\ns,x1,3,A,C,left\n",
+         IncompleteSubjects::Refused,
+         "a stimulus number that is not a whole number. ({file}, line 3, token \"x1\": expected the number of the "
+         "stimulus in left_label in the left column, in the row of subject \"s\")"},
+        {"OneNumberForTwoLabels",
+         "subject,left,right,left_label,right_label,choice\ns,1,2,A,B,left\ns,1,3,C,B,left\n",
+         IncompleteSubjects::Refused,
+         "one stimulus number stands for two labels. ({file}, line 3, token \"1\": expected a number of its own for "
+         "\"C\" in the left column: on line 2 it is the number of \"A\", in the row of subject \"s\")"},
+        {"OneLabelWithTwoNumbers",
+         "subject,left,right,left_label,right_label,choice\ns,1,2,A,B,left\ns,3,4,C,A,left\n",
+         IncompleteSubjects::Refused,
+         "one stimulus has two numbers. ({file}, line 3, token \"4\": expected the number 1 of \"A\" in the right "
+         "column, as on line 2, in the row of subject \"s\")"},
+        {"Utf16WithItsMark", std::string("\xFF\xFEs\0,\0\r\0\n\0", 10), IncompleteSubjects::Refused,
+         "the data file is UTF-16 (little-endian) text, which is not read. ({file}: save it as UTF-8 or Shift-JIS "
+         "text (in a spreadsheet, not as \"Unicode Text\"), or convert it: iconv -f UTF-16LE -t UTF-8 FILE > "
+         "NEWFILE)"},
+        {"Utf16BigEndianWithoutAMark", std::string("\0s\0u\0b\0\r\0\n\0s", 13), IncompleteSubjects::Refused,
+         "the data file is UTF-16 (big-endian) text, which is not read. ({file}: save it as UTF-8 or Shift-JIS "
+         "text (in a spreadsheet, not as \"Unicode Text\"), or convert it: iconv -f UTF-16BE -t UTF-8 FILE > "
+         "NEWFILE)"},
+        {"UsualShiftJisLabelPastedIntoUtf8",
+         "subject,left_label,right_label,choice\ns,りんご,みかん,left\ns,\x82\xe0\x82\xe0,りんご,left\n",
+         IncompleteSubjects::Refused,
+         "the data file mixes UTF-8 and Shift-JIS text. ({file}, line 3, token \"もも\": expected UTF-8 text, as on "
+         "line 2 (\"りんご\") and most of the file, not Shift-JIS; this text reads as Shift-JIS; save the whole file "
+         "in one encoding)"},
+        {"Utf8LabelValidInShiftJisPastedIntoShiftJis",
+         "subject,left_label,right_label,choice\ns,\x82\xe8\x82\xf1\x82\xb2,\x82\xdd\x82\xa9\x82\xf1,left\n"
+         "s,もも,\x82\xe8\x82\xf1\x82\xb2,left\n",
+         IncompleteSubjects::Refused,
+         "the data file mixes UTF-8 and Shift-JIS text. ({file}, line 3, token \"もも\": expected Shift-JIS text, as "
+         "on line 2 (\"りんご\") and most of the file, not UTF-8; this text reads as UTF-8; save the whole file in "
+         "one encoding)"},
+        {"SubjectNameOfTheOtherEncoding",
+         "subject,left_label,right_label,choice\n\x8d\xb2\x93\xa1,りんご,みかん,left\n", IncompleteSubjects::Refused,
+         "the data file mixes UTF-8 and Shift-JIS text. ({file}, line 2, token \"佐藤\": expected UTF-8 text, as on "
+         "line 2 (\"りんご\") and most of the file, not Shift-JIS; this text reads as Shift-JIS; save the whole "
+         "file in one encoding)"},
+        {"ShiftJisFileGivenAsUtf8", "subject,left_label,right_label,choice\ns,A,\x97\xd1\x8c\xe7,left\n",
+         IncompleteSubjects::Refused,
+         "the data file holds text that is not UTF-8. ({file}, line 2, token \"\uFFFDь\uFFFD\": expected UTF-8 text, as the file "
+         "is read; the file is read as UTF-8 (as given))",
+         DataEncoding::Utf8},
         {"QuoteNotClosed", Rows(Complete("s1")) + "s2,\"A,B,left\n", IncompleteSubjects::Refused,
          "a field in quotes is not closed. ({file}, line 5: expected a closing quote before the end of the file for "
          "the field that opens on this line)"},
@@ -303,6 +356,94 @@ INSTANTIATE_TEST_SUITE_P(
         {"TiesAreJudgementsCodedZero", Rows({"s1:AB<", "s1:CA>", "s1:BC<", "s2:BA=", "s2:AC<", "s2:CB>", "s3:AB=",
                                              "s3:CA=", "s3:BC="}),
          {"A", "B", "C"}, {"s1", "s2", "s3"}, {{1, 1, 1}, {0, 1, 1}, {0, 0, 0}}, 0},
+        // Numbered pairs turned round keep their ties: stimuli C 1, A 2, B 3;
+        // pairs (C,A), (C,B), (A,B).
+        {"TiesInPairsTheNumbersTurnRound",
+         "subject,left,right,left_label,right_label,choice\ns,2,3,A,B,tie\ns,1,2,C,A,right\ns,3,1,B,C,left\n"
+         "t,1,2,C,A,tie\nt,3,1,B,C,tie\nt,2,3,A,B,left\n",
+         {"C", "A", "B"}, {"s", "t"}, {{2, 2, 0}, {0, 0, 1}}, 0},
+        {"ShiftJisLabelsAndATie",
+         "subject,left_label,right_label,choice\n\x8d\xb2\x93\xa1,\x82\xe8\x82\xf1\x82\xb2,"
+         "\x82\xdd\x82\xa9\x82\xf1,tie\n",
+         {"りんご", "みかん"}, {"佐藤"}, {{0}}, 0},
+        {"JoinedLogsEachWithItsByteOrderMark",
+         "\xEF\xBB\xBF" + Rows(Complete("s1")) + "\xEF\xBB\xBF" + Rows(Complete("s2")), {"A", "B", "C"},
+         {"s1", "s2"}, {{1, 1, 1}, {1, 1, 1}}, 1},
+        {"BlankRowsAtTheEnd", Rows(Complete("s1")) + "\r\n\n,,,\n\n", {"A", "B", "C"}, {"s1"}, {{1, 1, 1}}, 0},
+        {"SpacesAtTheEndsOfLabelsMakeNoStimulus", Rows({"s:AB<", "s:CA>"}) + "s,\t B ,C,left\n", {"A", "B", "C"},
+         {"s"}, {{1, 1, 1}}, 0},
+        // The stimuli by their numbers: C is 1, A 2, B 3; pairs (C,A), (C,B), (A,B).
+        {"NumberedByTheLeftAndRightColumns",
+         "subject,left,right,left_label,right_label,choice\ns,2,3,A,B,left\ns,1,2,C,A,right\ns,3,1,B,C,left\n"
+         "t,1,3,C,B,left\nt,3,2,B,A,left\nt,2,1,A,C,left\n",
+         {"C", "A", "B"}, {"s", "t"}, {{2, 2, 1}, {2, 1, 2}}, 0},
+        {"NumbersThatAreNotOneToN",
+         "subject,left,right,left_label,right_label,choice\ns,17,5,A,B,left\n", {"B", "A"}, {"s"}, {{2}}, 0},
+        {"ShiftJisLabelsAndNames",
+         "subject,left_label,right_label,choice\n\x8d\xb2\x93\xa1,\x82\xe8\x82\xf1\x82\xb2,"
+         "\x82\xdd\x82\xa9\x82\xf1,left\n",
+         {"りんご", "みかん"}, {"佐藤"}, {{1}}, 0},
+        {"Utf8LabelsValidInShiftJisTooReadAsUtf8", "subject,left_label,right_label,choice\ns,もも,A,left\n",
+         {"もも", "A"}, {"s"}, {{1}}, 0},
+    }),
+    CaseName);
+
+// How the bytes were taken and what the reader warns of.
+struct Warned {
+  const char* name;
+  std::string content;
+  DataEncoding given;
+  std::string encoding;
+  std::vector<std::string> stimuli;
+  std::vector<std::string> warnings;
+};
+
+class LongFormatWarns : public NamedCaseTest<Warned> {};
+
+TEST_P(LongFormatWarns, OfTheEncodingAndTheLabels) {
+  const Warned& c = GetParam();
+  auto w = std::make_unique<AnalysisWorkspace>();
+  LongFormatReading reading;
+  ReadLongContent(c.content, *w, IncompleteSubjects::Refused, &reading, c.given);
+  EXPECT_EQ(reading.encoding, c.encoding);
+  EXPECT_EQ(reading.stimuli, c.stimuli);
+  EXPECT_EQ(reading.warnings, c.warnings);
+}
+
+const std::string Header = "subject,left_label,right_label,choice\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, LongFormatWarns,
+    NamedCases<Warned>({
+        {"AsciiAlone", Rows(Complete("s")), DataEncoding::Detect, "UTF-8", {"A", "B", "C"}, {}},
+        {"ShiftJis", Header + "s,\x97\xd1\x8c\xe7,\x82\xe0\x82\xe0,left\n", DataEncoding::Detect, "Shift-JIS",
+         {"林檎", "もも"}, {}},
+        {"Utf8NotShiftJis", Header + "s,林檎,りんご,left\n", DataEncoding::Detect,
+         "UTF-8 (it is UTF-8 text and not Shift-JIS text)", {"林檎", "りんご"}, {}},
+        {"Utf8ByItsMark", "\xEF\xBB\xBF" + Header + "s,もも,A,left\n", DataEncoding::Detect,
+         "UTF-8 (it starts with a UTF-8 byte-order mark)", {"もも", "A"}, {}},
+        {"Utf8ThatIsShiftJisToo", Header + "s,A,B,left\ns,もも,A,left\ns,B,もも,left\n", DataEncoding::Detect,
+         "UTF-8 (it is Shift-JIS text too, but reads as UTF-8)", {"A", "B", "もも"},
+         {"the file is valid UTF-8 and valid Shift-JIS, and is read as UTF-8, as its text reads: the label on line 3 "
+          "\"もも\" would be \"繧ゅｂ\" in Shift-JIS (--encoding shift-jis reads it so)"}},
+        {"Utf8NameThatIsShiftJisToo", Header + "もも,A,B,left\n", DataEncoding::Detect,
+         "UTF-8 (it is Shift-JIS text too, but reads as UTF-8)", {"A", "B"},
+         {"the file is valid UTF-8 and valid Shift-JIS, and is read as UTF-8, as its text reads: the subject on line 2 "
+          "\"もも\" would be \"繧ゅｂ\" in Shift-JIS (--encoding shift-jis reads it so)"}},
+        {"ShiftJisAsGiven", Header + "s,もも,A,left\n", DataEncoding::ShiftJis, "Shift-JIS (as given)",
+         {"繧ゅｂ", "A"}, {}},
+        {"Utf8AsGiven", Header + "s,もも,A,left\n", DataEncoding::Utf8, "UTF-8 (as given)", {"もも", "A"}, {}},
+        {"SpacesAtTheEndsOfALabel", Header + "s,A ,B,left\ns,\t A,C,left\ns,B,C,left\n", DataEncoding::Detect, "UTF-8",
+         {"A", "B", "C"},
+         {"labels that differ only by spaces at their ends are one stimulus: \"A \" (line 2) and \"\t A\" (line 3) "
+          "are stimulus 1, \"A\""}},
+        {"LabelsEqualInTwoBytes", Header + "s,Upmix1,Upmix2,left\ns,林檎,林,left\ns,林檎,Upmix1,left\n"
+         "s,Upmix2,林,left\ns,林,Upmix1,left\ns,Upmix2,林檎,left\n",
+         DataEncoding::Detect, "UTF-8 (it is UTF-8 text and not Shift-JIS text)", {"Upmix1", "Upmix2", "林檎", "林"},
+         {"stimuli 1 and 2 have the same label \"Up\" (lines 2 and 2: \"Upmix1\" and \"Upmix2\"); the report and "
+          "the plot show the first two bytes of a label in Shift-JIS, make those differ",
+          "stimuli 3 and 4 have the same label \"林\" (lines 3 and 3: \"林檎\" and \"林\"); the report and the plot "
+          "show the first two bytes of a label in Shift-JIS, make those differ"}},
     }),
     CaseName);
 
@@ -536,6 +677,7 @@ TEST(LongFormat, CheckDescribesTheStimuliSubjectsAndIncompleteOnes) {
                   "left,s3,,A,B\nright,s3,,C,A\nleft,s3,,B,C\n",
                   *w, IncompleteSubjects::LeftOut, &reading);
   EXPECT_EQ(DescribeLongReading(reading),
+            "read as UTF-8\n"
             "long format, header on line 1: subject in column 2, left_label in column 4, right_label in column 5, "
             "choice in column 1\n"
             "3 stimuli in order of first appearance: 3 pairs per subject\n"
@@ -544,6 +686,23 @@ TEST(LongFormat, CheckDescribesTheStimuliSubjectsAndIncompleteOnes) {
             "stimulus 3 \"C\": first on line 3\n"
             "3 subjects, 8 judgements\n"
             "incomplete: subject \"s2\", lines 5-6: 2 of 3 pairs judged, the first missing \"A\" and \"C\"\n");
+}
+
+TEST(LongFormat, CheckListsEachStimulusWithItsNumberInTheFile) {
+  auto w = std::make_unique<AnalysisWorkspace>();
+  LongFormatReading reading;
+  ReadLongContent("subject,left,right,left_label,right_label,choice\n"
+                  "s,4,2,\x97\xd1\x8c\xe7,\x82\xe0\x82\xe0,left\n",
+                  *w, IncompleteSubjects::Refused, &reading);
+  EXPECT_EQ(DescribeLongReading(reading),
+            "read as Shift-JIS\n"
+            "long format, header on line 1: subject in column 1, left_label in column 4, right_label in column 5, "
+            "choice in column 6\n"
+            "2 stimuli by their numbers in the left and right columns: 1 pair per subject\n"
+            "stimulus 1 \"もも\": number 2 in the file, first on line 2\n"
+            "stimulus 2 \"林檎\": number 4 in the file, first on line 2\n"
+            "1 subject, 1 judgement\n");
+  EXPECT_EQ(w->Responses(1, 1), 2) << "林檎 (stimulus 2) was chosen";
 }
 
 }  // namespace

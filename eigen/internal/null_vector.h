@@ -17,7 +17,11 @@ namespace kit::eigen {
 // Departure from the textbook, on purpose: the solver's eigenvectors are these
 // null vectors of A - lambda I, with a fixed rank tolerance, instead of inverse
 // iteration (Wilkinson & Reinsch, tinvit) or accumulated transformations
-// (tql2); x spans Ker(A - lambda I) when lambda is a simple eigenvalue.
+// (tql2); x spans Ker(A - lambda I) when lambda is a simple eigenvalue and no
+// other eigenvalue lies within the tolerance of it. With rank < order - 1, x
+// is one vector of a numerical null space of several dimensions, a mixture of
+// the eigenvectors of every eigenvalue that near lambda; the solver then
+// refines it by inverse iteration (inverse_iteration.h).
 
 // Reads rows and columns 1..order of matrix (1 <= order <= MaxOrder) and does
 // not change it. Writes vector(1..order) and rank. When rank < order, vector

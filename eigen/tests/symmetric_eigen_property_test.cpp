@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -174,6 +175,111 @@ std::vector<PropertyCase> AllCases() {
 
 INSTANTIATE_TEST_SUITE_P(Orders1To50, SymmetricEigenPropertyTest, test_support::NamedCases(AllCases()),
                          test_support::CaseName);
+
+}  // namespace
+
+}  // namespace kit::eigen
+
+namespace kit::eigen {
+
+namespace {
+
+// Matrices shaped like the analysis's product matrix, (1, ..., 1) spanning
+// the null space, with eigenvalues that the elimination's tolerance,
+// 1e-9 max |A - lambda I|, cannot tell apart: a kept eigenvalue between the
+// retention threshold 1e-10 max |A| and that tolerance beside the null
+// vector, or two kept ones closer than the tolerance but not close by the
+// 1e-7 test. Back-substitution with more than one free variable mixes their
+// vectors; each vector returned must still be an eigenvector of its own
+// eigenvalue, orthogonal to the others and to the null vector.
+struct SmallCase {
+  std::string name;
+  std::vector<long double> spectrum;  // the nonzero eigenvalues; 0 is added
+};
+
+class SmallAndNearlyEqualEigenvalues : public test_support::NamedCaseTest<SmallCase> {};
+
+// Bounds, with u = 2^-64: a backward stable eigenvector has a residual
+// |A x - lambda x| of a few n u max |A| plus the error of lambda itself (the
+// QL iteration neglects off-diagonal elements below 1e-14 max |A|, which can
+// move an eigenvalue of a cluster by about that much), whatever lambda; so
+// relative to lambda it is that bound over lambda (about 1e-9 for lambda =
+// 3e-10 max |A| at n = 8). Its component along the eigenvector of another
+// eigenvalue mu is about the residual over |lambda - mu|: so the products of
+// two eigenvectors are weighted by their relative gap (at most 1), and those
+// of eigenvalues closer than 1e-7 max |A| count in full. The null vector's
+// eigenvalue 0 is lambda away. A mixed vector misses all three by orders of
+// magnitude: its residual is |lambda - mu| times the weight of the other
+// vector, and the weight of the null vector in it is of order 1.
+TEST_P(SmallAndNearlyEqualEigenvalues, EachVectorBelongsToItsOwnEigenvalue) {
+  const SmallCase& c = GetParam();
+  const int n = int(c.spectrum.size()) + 1;
+  Rng rng(0x5a11u + unsigned(n));
+  const RealMatrix original = eigen_test::WithSpectrumBesideConstantNullVector(c.spectrum, rng);
+  const long double scale = eigen_test::LargestMagnitude(original, n);
+  std::vector<long double> spectrum = c.spectrum;
+  std::sort(spectrum.begin(), spectrum.end(), std::greater<>());
+  RealMatrix a = original;
+  int count = -1;
+  RealVector lambda;
+  RealMatrix x;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  SymmetricEigenSolve(a, n, n, count, lambda, x);
+  EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) << "a floating-point fault was raised";
+  ASSERT_EQ(count, n - 1) << "every nonzero eigenvalue is above the retention threshold";
+
+  const long double u = 0x1p-64L;
+  for (int k = 1; k <= count; ++k) {
+    SCOPED_TRACE("eigenvalue " + std::to_string(k) + " = " + std::to_string(static_cast<double>(lambda(k))));
+    const long double bound = 16.0L * n * u * scale + std::fabs(lambda(k) - spectrum[std::size_t(k - 1)]);
+    long double residual = 0.0L, sum = 0.0L;
+    for (int i = 1; i <= n; ++i) {
+      long double r = -lambda(k) * x(i, k);
+      for (int j = 1; j <= n; ++j) r += original(i, j) * x(j, k);
+      residual = std::fmax(residual, std::fabs(r));
+      sum += x(i, k);
+    }
+    EXPECT_LE(residual / lambda(k), bound / lambda(k)) << "residual relative to lambda";
+    EXPECT_LE(std::fabs(sum) / std::sqrt(static_cast<long double>(n)), bound / lambda(k))
+        << "component along the null vector (1, ..., 1) / sqrt n";
+    for (int l = 1; l <= k; ++l) {
+      long double dot = 0.0L;
+      for (int i = 1; i <= n; ++i) dot += x(i, k) * x(i, l);
+      const long double gap = std::fabs(lambda(k) - lambda(l)) / scale;
+      const long double weight = gap > 1e-7L ? std::fmin(gap, 1.0L) : 1.0L;
+      EXPECT_LE(std::fabs(dot - (k == l ? 1.0L : 0.0L)) * weight, 16.0L * n * u) << "against eigenvector " << l;
+    }
+  }
+}
+
+std::vector<long double> Spectrum(std::initializer_list<long double> values, long double factor = 1.0L) {
+  std::vector<long double> spectrum;
+  for (long double v : values) spectrum.push_back(v * factor);
+  return spectrum;
+}
+
+// Twelve spread values of a 20-stimulus study, then the small ones.
+std::vector<long double> Order20(std::initializer_list<long double> small, long double factor = 1.0L) {
+  std::vector<long double> spectrum;
+  for (int k = 0; k < 19 - int(small.size()); ++k) spectrum.push_back(factor * (0.9L - 0.045L * k));
+  for (long double v : small) spectrum.push_back(v * factor);
+  return spectrum;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProductMatrices, SmallAndNearlyEqualEigenvalues,
+    test_support::NamedCases<SmallCase>({
+        {"Order8SmallestAt3em10", Spectrum({0.9L, 0.7L, 0.5L, 0.4L, 0.3L, 0.2L, 3e-10L})},
+        {"Order8SmallestJustAboveRetention", Spectrum({0.9L, 0.7L, 0.5L, 0.4L, 0.3L, 0.2L, 1.2e-10L})},
+        {"Order8TwoSmallNearlyEqual", Spectrum({0.9L, 0.7L, 0.5L, 0.4L, 0.3L, 5e-10L, 3e-10L})},
+        {"Order8PairCloserThanTolerance", Spectrum({0.9L, 0.7L, 0.5L, 0.4L, 1e-4L + 2e-10L, 1e-4L, 0.01L})},
+        {"Order8EtaSquared1em12", Spectrum({0.9L, 0.7L, 0.5L, 0.4L, 0.3L, 0.2L, 1e-10L}, 0.01L)},
+        {"Order20SmallestAt3em10", Order20({3e-10L})},
+        {"Order20ThreeSmall", Order20({6e-10L, 4e-10L, 2e-10L})},
+        {"Order20PairCloserThanToleranceAndSmallest", Order20({1e-3L + 1e-10L, 1e-3L, 2e-10L})},
+        {"Order20EtaSquared1em12", Order20({2e-10L}, 0.005L)},
+    }),
+    test_support::CaseName);
 
 }  // namespace
 

@@ -113,6 +113,25 @@ inline RealMatrix ProductMatrix(int n, int subjects, Rng& rng) {
   return a;
 }
 
+// a <- H a H for the reflection H = I - 2 v v^T / (v^T v), v(1..n).
+inline void Reflect(RealMatrix& a, int n, const std::vector<long double>& v) {
+  long double norm2 = 0.0L;
+  for (int i = 1; i <= n; ++i) norm2 += v[i] * v[i];
+  std::vector<long double> p(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    long double sum = 0.0L;
+    for (int j = 1; j <= n; ++j) sum += a(i, j) * v[j];
+    p[i] = sum * 2.0L / norm2;
+  }
+  long double k = 0.0L;
+  for (int i = 1; i <= n; ++i) k += v[i] * p[i];
+  k /= norm2;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) a(i, j) = a(i, j) - v[i] * p[j] - p[i] * v[j] + 2.0L * k * v[i] * v[j];
+  for (int i = 1; i <= n; ++i)
+    for (int j = i + 1; j <= n; ++j) a(j, i) = a(i, j);
+}
+
 // Q diag(spectrum) Q^T with Q a product of three random reflections: a
 // symmetric matrix whose eigenvalues repeat, to rounding, where the spectrum
 // repeats.
@@ -122,25 +141,32 @@ inline RealMatrix WithSpectrum(const std::vector<long double>& spectrum, Rng& rn
   for (int i = 1; i <= n; ++i) a(i, i) = spectrum[i - 1];
   for (int reflection = 0; reflection < 3; ++reflection) {
     std::vector<long double> v(n + 1);
-    long double norm2 = 0.0L;
+    for (int i = 1; i <= n; ++i) v[i] = rng.Uniform(-1.0L, 1.0L);
+    Reflect(a, n, v);
+  }
+  return a;
+}
+
+// The shape of the analysis's product matrix: Q diag(0, spectrum) Q^T of
+// order n = spectrum size + 1, with (1, ..., 1) / sqrt n, the first column of
+// Q, spanning the null space (to rounding), as the rows of a dominance matrix
+// sum to 0. Q is the reflection that takes e1 to that vector, followed by
+// three random reflections that keep it.
+inline RealMatrix WithSpectrumBesideConstantNullVector(const std::vector<long double>& spectrum, Rng& rng) {
+  const int n = int(spectrum.size()) + 1;
+  RealMatrix a;
+  for (int i = 2; i <= n; ++i) a(i, i) = spectrum[i - 2];
+  std::vector<long double> v(n + 1, -1.0L / std::sqrt(static_cast<long double>(n)));
+  v[1] += 1.0L;
+  Reflect(a, n, v);
+  for (int reflection = 0; reflection < 3; ++reflection) {
+    long double mean = 0.0L;
     for (int i = 1; i <= n; ++i) {
       v[i] = rng.Uniform(-1.0L, 1.0L);
-      norm2 += v[i] * v[i];
+      mean += v[i] / n;
     }
-    // a <- H a H with H = I - 2 v v^T / (v^T v)
-    std::vector<long double> p(n + 1);
-    for (int i = 1; i <= n; ++i) {
-      long double sum = 0.0L;
-      for (int j = 1; j <= n; ++j) sum += a(i, j) * v[j];
-      p[i] = sum * 2.0L / norm2;
-    }
-    long double k = 0.0L;
-    for (int i = 1; i <= n; ++i) k += v[i] * p[i];
-    k /= norm2;
-    for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= n; ++j) a(i, j) = a(i, j) - v[i] * p[j] - p[i] * v[j] + 2.0L * k * v[i] * v[j];
-    for (int i = 1; i <= n; ++i)
-      for (int j = i + 1; j <= n; ++j) a(j, i) = a(i, j);
+    for (int i = 1; i <= n; ++i) v[i] -= mean;
+    Reflect(a, n, v);
   }
   return a;
 }

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(FiveToTwentyStimuli, FiveOrMoreStimuli,
                          }()),
                          test_support::CaseName);
 
-// The designed table of eight is spread in its own rounds (trial 1 with 26-28);
+// TrialSchedule, the order of the eight fruits, is spread in its own rounds (trial 1 with 26-28);
 // its other properties are tested with the stimulus set.
 INSTANTIATE_TEST_SUITE_P(TwoToTwentyStimuli, BalancedScheduleTest,
                          test_support::NamedCases([] {
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(TwoToTwentyStimuli, BalancedScheduleTest,
                          }()),
                          test_support::CaseName);
 
-TEST(BalancedSchedule, EightStimuliWithoutASeedIsTheDesignedTable) {
+TEST(BalancedSchedule, EightStimuliWithoutASeedIsTheOrderOfTheEightFruits) {
   const TrialOrder order = BalancedSchedule(8);
   ASSERT_EQ(order.Trials, 28);
   for (int t = 1; t <= 28; ++t) {

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "experiment/balanced_schedule.h"
+#include "experiment/experiment_run.h"
 #include "testing/named_cases.h"
+#include "testing/test_files.h"
 #include "toolkit/errors.h"
+#include "toolkit/shift_jis.h"
 
 namespace kit::experiment {
 
@@ -163,22 +169,31 @@ INSTANTIATE_TEST_SUITE_P(Files, InstructionsTextOf,
                          }),
                          test_support::CaseName);
 
-TEST(InstructionsText, TextThatIsNotUtf8OrHoldsAControlCharacterIsRefusedWithItsLine) {
-  struct Case {
-    std::string bytes;
-    int line;
-  };
-  for (const Case& c : {Case{"ok\n\x82\xA0\n", 2}, Case{"ok\nok\nbell\x07\n", 3}, Case{"\x1A", 1}}) {
-    SCOPED_TRACE(c.bytes);
-    try {
-      InstructionsText(c.bytes);
-      ADD_FAILURE() << "taken";
-    } catch (const toolkit::KitError& error) {
-      ASSERT_TRUE(error.Where().has_value());
-      EXPECT_EQ(error.Where()->line, c.line) << error.Text();
-    }
+struct RefusedInstructions {
+  const char* name;
+  std::string bytes;
+  int line;
+};
+
+class InstructionsTextRefuses : public test_support::NamedCaseTest<RefusedInstructions> {};
+
+TEST_P(InstructionsTextRefuses, TextThatIsNotUtf8OrHoldsAControlCharacterWithItsLine) {
+  try {
+    InstructionsText(GetParam().bytes);
+    ADD_FAILURE() << "taken";
+  } catch (const toolkit::KitError& error) {
+    ASSERT_TRUE(error.Where().has_value());
+    EXPECT_EQ(error.Where()->line, GetParam().line) << error.Text();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, InstructionsTextRefuses,
+                         test_support::NamedCases<RefusedInstructions>({
+                             {"ShiftJisOnTheSecondLine", "ok\n\x82\xA0\n", 2},
+                             {"ABellOnTheThirdLine", "ok\nok\nbell\x07\n", 3},
+                             {"AnEndOfFileCharacterAlone", "\x1A", 1},
+                         }),
+                         test_support::CaseName);
 
 TEST(PracticePairs, DifferentPairsOfTheStudyDrawnFromTheSeedTheSameEachTime) {
   for (const int stimuli : {2, 3, 8, 20}) {
@@ -218,6 +233,160 @@ TEST(ProgressText, TheTrialOfTheTrials) {
   EXPECT_EQ(ProgressText(3, 28), "3 / 28");
   EXPECT_EQ(ProgressText(190, 190), "190 / 190");
 }
+
+
+// PrepareStudy on real files in a scratch folder. Messages are compared with
+// the folder's path written as "{dir}".
+class PrepareStudyTest : public ::testing::Test {
+ protected:
+  std::string File(const std::string& name, const std::string& content) {
+    test_support::Write(dir_.path() / name, content);
+    return dir_ / name;
+  }
+  // The names in the folder, sorted.
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+  std::string Shown(std::string text) const {
+    for (std::size_t at; (at = text.find(dir_.path().string())) != std::string::npos;)
+      text.replace(at, dir_.path().string().size(), "{dir}");
+    return text;
+  }
+  // The refusal as the command line prints it, or "taken".
+  std::string Refusal(const StudyOptions& options) {
+    try {
+      PrepareStudy(options, run_, PictureCheck);
+      return "taken";
+    } catch (const toolkit::KitError& error) {
+      return Shown(error.OneLine());
+    }
+  }
+  // Every picture is taken but one named "broken.png".
+  static std::string PictureCheck(const std::string& path) {
+    return path.ends_with("broken.png") ? "unsupported image format" : "";
+  }
+
+  test_support::TempDir dir_;
+  ExperimentRun run_;
+};
+
+TEST_F(PrepareStudyTest, NoOptionsLeaveTheEightFruitsInTheirOrder) {
+  const Session session = PrepareStudy({}, run_, PictureCheck);
+  EXPECT_TRUE(SameStimuli(run_.Stimuli(), DesignedStimuli()));
+  EXPECT_TRUE(SameOrder(run_.Order(), DesignedSchedule()));
+  EXPECT_EQ(session.instructions, "");
+  EXPECT_EQ(session.practice, 0);
+  EXPECT_FALSE(session.fullscreen);
+  EXPECT_EQ(session.thanks, DefaultThanks);
+}
+
+TEST_F(PrepareStudyTest, ASeedAloneShufflesTheEightFruits) {
+  StudyOptions options;
+  options.seed = 17;
+  PrepareStudy(options, run_, PictureCheck);
+  EXPECT_TRUE(SameStimuli(run_.Stimuli(), DesignedStimuli()));
+  EXPECT_TRUE(SameOrder(run_.Order(), BalancedSchedule(StimulusCount, 17)));
+}
+
+TEST_F(PrepareStudyTest, AStudyFileGivesItsFilesBesideItAndTheOptionsOverrideIt) {
+  std::filesystem::create_directory(dir_.path() / "study");
+  File("study/fruits.txt", "りんご\nなし\nかき\n");
+  File("study/intro.txt", "\n  好きな方を選んでください。\n");
+  StudyOptions options;
+  options.studyFile = File("study/study.txt", "stimuli = fruits.txt\ninstructions = intro.txt\npractice = 2\n"
+                                              "interval_ms = 300\n");
+  options.seed = 5;
+  options.session.practice = 4;
+  const Session session = PrepareStudy(options, run_, PictureCheck);
+
+  ASSERT_EQ(run_.Stimuli().Count, 3);
+  EXPECT_EQ(run_.Stimuli().Names(3), toolkit::ToShiftJis("かき"));
+  EXPECT_TRUE(SameOrder(run_.Order(), BalancedSchedule(3, 5)));
+  EXPECT_EQ(session.instructions, "好きな方を選んでください。");
+  EXPECT_EQ(session.practice, 4) << "the option over the file";
+  EXPECT_EQ(session.intervalMs, 300);
+  EXPECT_TRUE(session.fullscreen) << "a study file covers the screen unless it says no";
+}
+
+// The files of the study may not become the response file.
+TEST_F(PrepareStudyTest, TheFilesOfTheStudyAreKeptIntact) {
+  StudyOptions options;
+  options.studyFile = File("study.txt", "stimuli = fruits.txt\ninstructions = intro.txt\n");
+  File("fruits.txt", "りんご\nなし\n");
+  File("intro.txt", "はじめに\n");
+  PrepareStudy(options, run_, PictureCheck);
+  for (const char* kept : {"study.txt", "fruits.txt", "intro.txt"}) {
+    try {
+      run_.RefuseKeptFile(dir_ / kept);
+      ADD_FAILURE() << kept << " is not kept intact";
+    } catch (const toolkit::InOutError& error) {
+      EXPECT_EQ(error.Code(), toolkit::io_code::SharingViolation) << kept;
+    }
+  }
+  EXPECT_NO_THROW(run_.RefuseKeptFile(dir_ / "s01.txt"));
+}
+
+struct Refused {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // name, content
+  StudyOptions options;  // file names relative to the scratch folder
+  std::string refusal;   // OneLine() of the error, the folder as {dir}
+};
+
+class PrepareStudyRefuses : public PrepareStudyTest,
+                            public ::testing::WithParamInterface<test_support::NamedCase<Refused>> {};
+
+// A refusal names the file by its role and creates no file.
+TEST_P(PrepareStudyRefuses, NamingTheFileAndMakingNone) {
+  const Refused& c = GetParam();
+  for (const auto& [name, content] : c.files) File(name, content);
+  StudyOptions options = c.options;
+  for (std::string* name : {&options.studyFile, &options.stimuliFile, &options.logFile})
+    if (!name->empty()) *name = dir_ / *name;
+  const std::set<std::string> before = Files();
+  EXPECT_EQ(Refusal(options), c.refusal);
+  EXPECT_EQ(Files(), before);
+}
+
+StudyOptions Study(const char* file) {
+  StudyOptions options;
+  options.studyFile = file;
+  return options;
+}
+
+StudyOptions Stimuli(const char* file, const char* log = "") {
+  StudyOptions options;
+  options.stimuliFile = file;
+  options.logFile = log;
+  return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PrepareStudyRefuses,
+    test_support::NamedCases<Refused>({
+        {"AMissingStudyFile", {}, Study("none.txt"),
+         "ファイルが見つかりません. (study file \"{dir}/none.txt\": it does not exist)"},
+        {"AStudyFileWithABadValue", {{"study.txt", "\ninterval_ms = fast\n"}}, Study("study.txt"),
+         "interval_ms takes a whole number from 0 to 10000: \"fast\" (study file \"{dir}/study.txt\", line 2)"},
+        {"AStimulusFileMissingBesideTheStudy", {{"study.txt", "stimuli = fruits.txt\n"}}, Study("study.txt"),
+         "ファイルが見つかりません. (stimulus file \"{dir}/fruits.txt\": it does not exist)"},
+        {"AStimulusFileOfOneStimulus", {{"s.txt", "りんご\n"}}, Stimuli("s.txt"),
+         "only 1 stimulus; a study needs 2 to 20. (stimulus file \"{dir}/s.txt\", line 1)"},
+        {"APictureTheCheckRefuses", {{"s.txt", "りんご\nなし\tbroken.png\n"}, {"broken.png", "x"}}, Stimuli("s.txt"),
+         "the picture \"broken.png\" cannot be read: unsupported image format. (stimulus file \"{dir}/s.txt\", "
+         "line 2)"},
+        {"InstructionsThatAreNotUtf8", {{"study.txt", "instructions = intro.txt\n"}, {"intro.txt", "ok\n\x82\xA0\n"}},
+         Study("study.txt"),
+         "the line is not UTF-8 text; save the instructions as UTF-8. (instructions file \"{dir}/intro.txt\", "
+         "line 2)"},
+        {"ALogThatHoldsSomething", {{"s.txt", "りんご\nなし\n"}, {"rt.csv", "trial\r\n"}}, Stimuli("s.txt", "rt.csv"),
+         "the response-time log already holds something. (response-time log \"{dir}/rt.csv\": it would be emptied; "
+         "name a new log, or remove this one first)"},
+    }),
+    test_support::CaseName);
 
 }  // namespace
 

@@ -96,8 +96,9 @@ INSTANTIATE_TEST_SUITE_P(Studies, StudyReadBack,
                                                    StudyCase{"20StimuliSeed77", 20, 77}}),
                          test_support::CaseName);
 
-// The designed reader still takes only the designed experiment.
-TEST(StudyResponseFile, TheDesignedReaderRefusesAFiveStimulusFile) {
+// ReadResponseFile, the reader of the eight fruits' files, still takes only
+// those.
+TEST(StudyResponseFile, TheEightFruitReaderRefusesAFiveStimulusFile) {
   test_support::TempDir dir;
   RunStudy(dir / "s.txt", Numbered(5), BalancedSchedule(5), [](int) { return false; });
   try {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_run.h"
+#include "analysis/report.h"
 #include "orvik/plot_window.h"
 #include "plot/plot_state.h"
 #include "testing/qt/paint_spy.h"
@@ -71,6 +73,7 @@ class AnalysisWindowTest : public ::testing::Test {
     EXPECT_FALSE(form_->OKButton->isEnabled());
     EXPECT_TRUE(form_->PButton->isEnabled());
     EXPECT_TRUE(dialogs_.errors.empty());
+    EXPECT_TRUE(dialogs_.warnings.empty()) << "a warning box after a run without warnings";
   }
 
   test_support::ScriptedDialogs dialogs_;
@@ -196,6 +199,56 @@ TEST_F(AnalysisWindowTest, ACompletedRunIsDoneWithTheReportWritten) {
   EXPECT_EQ(written.rfind(toolkit::ToShiftJis("入力データファイル ==> " + data) + "\r\n", 0), 0u);
   EXPECT_GT(written.size(), 1000u);
   EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+}
+
+// A name ending in .csv is read in the long format, as --batch reads it: the
+// same judgements as a data file give the data file's report but for its
+// input line.
+TEST_F(AnalysisWindowTest, ALongFormatCsvIsComputedAsTheBatchComputesIt) {
+  const std::string data = dir_ / "study.txt";
+  test_support::Write(data, "/\r\n3 2\r\nx\r\ny\r\nS1\r\n1 2 1\r\nS2\r\n2 2 1\r\nAA\r\nBB\r\nCC\r\n");
+  auto direct = std::make_unique<analysis::AnalysisWorkspace>();
+  analysis::RunAnalysis(*direct, toolkit::FileSpec::Named(data), toolkit::FileSpec::Named(dir_ / "data.report"),
+                        analysis::UserReportStyle());
+  const std::string csv = dir_ / "Study.CSV";
+  test_support::Write(csv,
+                      "subject,trial,left_label,right_label,choice\r\nS1,1,AA,BB,left\r\nS2,1,BB,AA,left\r\n"
+                      "S1,2,CC,AA,left\r\nS2,2,AA,CC,right\r\nS2,3,CC,BB,right\r\nS1,3,BB,CC,left\r\n");
+  const std::string report = dir_ / "long.report";
+  Open(QString::fromStdString(csv), QString::fromStdString(report));
+
+  Compute();
+
+  ExpectDone();
+  EXPECT_EQ(workspace_->SubjectCount, 2);
+  const auto body = [](const std::string& text) { return text.substr(text.find("\r\n")); };
+  EXPECT_EQ(body(Read(report)), body(Read(dir_ / "data.report")));
+}
+
+// A completed run with warnings says so in one box, one warning a line, over
+// the window that already shows the run done; stderr still gets them too.
+TEST_F(AnalysisWindowTest, ACompletedRunWithWarningsShowsThemInOneBox) {
+  const std::string data = dir_ / "left.txt";
+  test_support::Write(data, "/\r\n3 2\r\nx\r\ny\r\nS1\r\n1 2 1 2\r\nS2\r\n2 2\r\n1\r\nAA\r\nBB\r\nCC\r\nDD\r\n");
+  Open(QString::fromStdString(data), QString::fromStdString(dir_ / "r.txt"));
+
+  testing::internal::CaptureStderr();
+  Compute();
+  const std::string printed = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(form_->MsgLabel->Caption(), DoneText);
+  EXPECT_TRUE(form_->PButton->isEnabled());
+  EXPECT_TRUE(dialogs_.errors.empty());
+  ASSERT_EQ(dialogs_.warnings.size(), 1u);
+  EXPECT_EQ(dialogs_.warnings[0].title, ProgramTitle);
+  EXPECT_EQ(dialogs_.warnings[0].text,
+            QStringLiteral("計算は終了しましたが、データファイルの読み込みで 2 件の警告がありました"));
+  EXPECT_EQ(dialogs_.warnings[0].detail,
+            QStringLiteral("line 6: responses left over after the 3 responses of subject 1: \"2\" (3 stimuli make 3 "
+                           "pairs)\nline 13: text after the last stimulus label: \"DD\" (the count line says 3 "
+                           "stimuli and 2 subjects)"));
+  EXPECT_NE(printed.find("orvik: warning: data file \"" + data + "\", line 13: text after"), std::string::npos)
+      << printed;
 }
 
 TEST_F(AnalysisWindowTest, TheStartingTextIsPaintedBeforeTheRunBegins) {

@@ -183,8 +183,26 @@ std::vector<Row> Rows() {
       Rejects("InputWithoutAValue", {"--check", "a", "--input"}, "--input needs a value"),
       Rejects("InputWithMerge", {"--merge", "a", "--output", "d.txt", "--input", "long"},
               "--input goes with --batch or --check"),
-      Rejects("SkipIncompleteWithCheck", {"--check", "r.csv", "--skip-incomplete"},
-              "--skip-incomplete goes with --batch"),
+      Accepts("SkipIncompleteWithCheck", {"--check", "r.csv", "--skip-incomplete"}, OrvikJob::Check, {"r.csv"}),
+      Accepts("SkipIncompleteWithAnUpperCaseCsvName", {"--batch", "R.CSV", "o.txt", "--skip-incomplete"},
+              OrvikJob::Batch, {"R.CSV", "o.txt"}),
+      Accepts("SkipIncompleteWithInputLongForAnyName", {"--check", "--input", "long", "-", "--skip-incomplete"},
+              OrvikJob::Check, {"-"}),
+      Rejects("SkipIncompleteWithADataFileInTheBatch", {"--batch", "d.txt", "o.txt", "--skip-incomplete"},
+              "--skip-incomplete is for the long format, and 'd.txt' is read as a data file (--input long reads it "
+              "in the long format)"),
+      Rejects("SkipIncompleteWithADataFileInTheCheck", {"--check", "--skip-incomplete", "d.txt"},
+              "--skip-incomplete is for the long format, and 'd.txt' is read as a data file (--input long reads it "
+              "in the long format)"),
+      Rejects("SkipIncompleteWithStandardInputReadAsADataFile", {"--batch", "-", "o.txt", "--skip-incomplete"},
+              "--skip-incomplete is for the long format, and '-' is read as a data file (--input long reads it in "
+              "the long format)"),
+      Rejects("SkipIncompleteWithInputData", {"--batch", "r.csv", "o.txt", "--input=data", "--skip-incomplete"},
+              "--skip-incomplete is for the long format, and 'r.csv' is read as a data file"),
+      Rejects("SkipIncompleteWithMerge", {"--merge", "a", "--output", "d.txt", "--skip-incomplete"},
+              "--skip-incomplete goes with --batch or --check"),
+      Rejects("SkipIncompleteWithTheWindow", {"r.csv", "--skip-incomplete"},
+              "--skip-incomplete goes with --batch or --check"),
       Rejects("SkipIncompleteTakesNoValue", {"--batch", "a", "b", "--skip-incomplete=yes"},
               "--skip-incomplete takes no value"),
   };
@@ -233,6 +251,25 @@ TEST(OrvikCommandLine, InputFormatAndSkipIncompleteAreKept) {
     EXPECT_EQ(command->input, c.input) << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(command->skipIncomplete, c.skipIncomplete) << ::testing::PrintToString(c.arguments);
   }
+}
+
+// The rule that the batch, the check and the analysis window share.
+TEST(OrvikCommandLine, TheLongFormatIsReadForACsvNameOrAsInputSays) {
+  struct Case {
+    const char* name;
+    std::optional<InputFormat> input;
+    bool longFormat;
+  };
+  const Case cases[] = {
+      {"study.csv", std::nullopt, true},   {"/a/b/STUDY.Csv", std::nullopt, true},
+      {"study.txt", std::nullopt, false},  {"study.csv.txt", std::nullopt, false},
+      {"-", std::nullopt, false},          {"csv", std::nullopt, false},
+      {"study.csv", InputFormat::Data, false}, {"study.log", InputFormat::Long, true},
+      {"-", InputFormat::Long, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReadsLongFormat(c.name, c.input), c.longFormat)
+        << c.name << " with --input " << (c.input ? (*c.input == InputFormat::Long ? "long" : "data") : "(none)");
 }
 
 TEST(OrvikCommandLine, ScoresCsvNeedsNoWindowSystem) {
@@ -380,6 +417,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"OptionsBeforeTheFigure",
          {"--subjects", "none", "--lang", "ja", "--batch", "d.txt", "r.txt", "--figure", "f.svg"},
          With(Figure("f.svg", FigureFormat::Svg), [](FigureExport& f) { f.subjects = FigureExport::Subjects::None; }),
+         {}},
+        {"LabelsAskedOutright",
+         {"--batch", "d.txt", "r.txt", "--figure", "f.pdf", "--subjects", "labels"},
+         With(Figure("f.pdf", FigureFormat::Pdf), [](FigureExport& f) { f.subjects = FigureExport::Subjects::Labels; }),
          {}},
         {"SizeAtTheLimits",
          {"--batch", "d.txt", "r.txt", "--figure", "f.pdf", "--figure-size", "20x1000mm"},

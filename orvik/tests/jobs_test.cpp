@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/analysis_run.h"
 #include "analysis/report.h"
 #include "analysis/workspace.h"
 #include "testing/test_files.h"
+#include "toolkit/progress.h"
 
 namespace kit::orvik {
 
@@ -140,6 +143,118 @@ TEST(RunCommandJob, ABatchWhosePlotFailsStillReplacesTheReportAndTheCsvItComplet
   EXPECT_EQ(Read(dir / "plot.png"), "old plot");
   EXPECT_EQ(FileNamesIn(dir.path()), (std::vector<std::string>{"direct.txt", "plot.png", "r.txt", "s.csv"}))
       << "a new file was left beside the old ones";
+}
+
+// What a job told its progress, phase by phase: each phase's fractions in the
+// order reported, closed by Done().
+class RecordedProgress : public toolkit::Progress {
+ public:
+  struct Phase {
+    std::string name;
+    std::vector<double> fractions;
+    bool done = false;
+  };
+
+  void Report(std::string_view phase, double fraction) override {
+    std::lock_guard lock(mutex_);
+    if (phases.empty() || phases.back().done || phases.back().name != phase) phases.push_back({std::string(phase), {}, false});
+    phases.back().fractions.push_back(fraction);
+  }
+  void Done() override {
+    std::lock_guard lock(mutex_);
+    if (!phases.empty()) phases.back().done = true;
+  }
+
+  std::vector<Phase> phases;
+
+ private:
+  std::mutex mutex_;
+};
+
+// A long-format study of `subjects` subjects judging the 10 pairs of 5
+// stimuli, some 4 MB: more than one read of the reader. `lastChoice`
+// replaces the last row's choice.
+std::string LongStudy(int subjects, const std::string& lastChoice = "left") {
+  std::string text = "subject,left_label,right_label,choice,note\n";
+  for (int s = 0; s < subjects; ++s)
+    for (int i = 1; i <= 5; ++i)
+      for (int j = i + 1; j <= 5; ++j) {
+        const bool last = s == subjects - 1 && i == 4;
+        text += "subject " + std::to_string(s) + "," + std::to_string(i) + " stimulus," + std::to_string(j) + " stimulus" +
+                "," + (last ? lastChoice : (s * 7 + i * 3 + j) % 5 < 3 ? "left" : "right") +
+                ",a note to make the row longer\n";
+      }
+  return text;
+}
+
+void ExpectRisingTo(const RecordedProgress::Phase& phase, double last) {
+  SCOPED_TRACE(phase.name);
+  ASSERT_FALSE(phase.fractions.empty());
+  EXPECT_EQ(phase.fractions.front(), 0);
+  EXPECT_TRUE(std::is_sorted(phase.fractions.begin(), phase.fractions.end()));
+  EXPECT_EQ(phase.fractions.back(), last);
+  EXPECT_TRUE(phase.done) << "the phase was not ended";
+}
+
+TEST(RunCommandJob, TheLongFormatsReadingAndTheBootstrapShowTheirProgressEachEndedInTurn) {
+  test_support::TempDir dir;
+  const std::string data = dir / "panel.csv";
+  test_support::Write(data, LongStudy(8000));
+  OrvikCommandLine command;
+  command.job = OrvikJob::Batch;
+  command.names = {data, dir / "r.txt"};
+  command.bootstrap = BootstrapRequest{.replicates = 100, .seed = 1, .csv = dir / "b.csv"};
+  auto workspace = NewWorkspace();
+  RecordedProgress progress;
+
+  ASSERT_EQ(RunCommandJob(command, *workspace, {}, {}, &progress), 0);
+
+  ASSERT_EQ(progress.phases.size(), 2u);
+  const RecordedProgress::Phase& reading = progress.phases[0];
+  EXPECT_EQ(reading.name, "reading data file \"" + data + "\"");
+  ExpectRisingTo(reading, 1);
+  EXPECT_GE(std::count_if(reading.fractions.begin(), reading.fractions.end(), [](double f) { return f > 0 && f < 1; }),
+            3)
+      << "the file was read in several parts, each told";
+  // Each replicate as it begins, from both threads, in order.
+  const RecordedProgress::Phase& bootstrap = progress.phases[1];
+  EXPECT_EQ(bootstrap.name, "bootstrap");
+  ExpectRisingTo(bootstrap, 0.99);
+  EXPECT_EQ(bootstrap.fractions.size(), 100u);
+}
+
+TEST(RunCommandJob, AReadingThatFailsOrIsOnlyCheckedEndsItsProgressToo) {
+  test_support::TempDir dir;
+  struct Case {
+    const char* name;
+    OrvikJob job;
+    std::string lastChoice;
+    int status;
+  };
+  const Case cases[] = {
+      {"a batch whose last row has a wrong choice", OrvikJob::Batch, "neither", 1},
+      {"a check that reads cleanly", OrvikJob::Check, "left", 0},
+      {"a check whose last row has a wrong choice", OrvikJob::Check, "neither", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string data = dir / "panel.csv";
+    test_support::Write(data, LongStudy(8000, c.lastChoice));
+    OrvikCommandLine command;
+    command.job = c.job;
+    command.names = {data};
+    if (c.job == OrvikJob::Batch) command.names.push_back(dir / "r.txt");
+    auto workspace = NewWorkspace();
+    RecordedProgress progress;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = RunCommandJob(command, *workspace, {}, {}, &progress);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status) << "standard output:\n" << out << "standard error:\n" << err;
+    ASSERT_EQ(progress.phases.size(), 1u);
+    ExpectRisingTo(progress.phases[0], 1);
+  }
 }
 
 }  // namespace

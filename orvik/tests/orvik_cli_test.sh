@@ -54,6 +54,8 @@ data.txt --bogus|unknown option '--bogus'
 --batch a b --bootstrap 50|--bootstrap needs a number of replicates from 100 to 100000: '50'
 --batch a b --bootstrap 100 --seed x|--seed needs a whole number from 0 to 18446744073709551615: 'x'
 --batch a b --bootstrap-csv b.csv|--bootstrap-csv goes with --bootstrap
+--batch d.txt r.txt --skip-incomplete|--skip-incomplete is for the long format, and 'd.txt' is read as a data file (--input long reads it in the long format)
+--check --input data d.csv --skip-incomplete|--skip-incomplete is for the long format, and 'd.csv' is read as a data file
 TABLE
 }
 
@@ -161,12 +163,30 @@ scenario_bootstrap_without_a_table_prints_a_summary_on_standard_error() {
   check "first solution's estimate is the report's" "orvik:   solution 1: 0.1797 " "$(sed -n 2p <<<"$err" | cut -d'(' -f1)"
 }
 
+# A bootstrap of fewer than 10 subjects is run, with a warning first.
+few3="orvik: warning: bootstrap: only 3 subjects to draw from, fewer than 10: the standard errors, intervals and ellipses say little"
+scenario_bootstrap_of_fewer_than_10_subjects_warns_and_of_10_does_not() {
+  # The sample's first 9 and first 10 subjects: their count line, and each
+  # subject's three lines.
+  for subjects in 9 10; do
+    LC_ALL=C awk -v n="$subjects" 'NR == 4 { sub(/ 12/, " " n) } NR > 6 && NR <= 6 + 3 * 12 && NR > 6 + 3 * n { next } { print }' \
+      "$source_dir/samples/fruits.txt" >"$work/first$subjects.txt"
+    run --batch "$work/first$subjects.txt" "$work/f.report" --bootstrap 100 --bootstrap-csv "$work/f.csv"
+    if ((subjects == 9)); then
+      check "9 subjects: exit 0 with the warning" "0 orvik: warning: bootstrap: only 9 subjects to draw from, fewer than 10: the standard errors, intervals and ellipses say little" "$status $err"
+    else
+      check "10 subjects: exit 0 quietly" "0 " "$status $err"
+    fi
+  done
+}
+
 # Replicates that draw only circular subjects fail: named in one warning,
 # left out; the same numbers on every build.
 scenario_bootstrap_names_its_failed_replicates_in_one_warning() {
   printf '/\r\n3 3\r\nx\r\ny\r\nS1\r\n1 1 1\r\nS2\r\n1 2 1\r\nS3\r\n2 1 2\r\nAA\r\nBB\r\nCC\r\n' >"$work/circular.txt"
   run --batch "$work/circular.txt" "$work/c.report" --bootstrap 100 --bootstrap-csv "$work/c.csv"
-  check "some replicates failed: exit 0 with the warning" "0 orvik: warning: bootstrap: 32 of 100 replicates failed and are left out: 4, 5, 7, 10, 14, 15, 20, 22, 23, 26, ... (replicate 4: keeps no solution)" "$status $err"
+  check "some replicates failed: exit 0 with the warning" "0 $few3
+orvik: warning: bootstrap: 32 of 100 replicates failed and are left out: 4, 5, 7, 10, 14, 15, 20, 22, 23, 26, ... (replicate 4: keeps no solution)" "$status $err"
   check "the table is written" 5 "$(wc -l <"$work/c.csv")"
 }
 
@@ -175,7 +195,8 @@ scenario_bootstrap_names_its_failed_replicates_in_one_warning() {
 scenario_bootstrap_with_most_replicates_failed_exits_1_and_writes_no_table() {
   echo "old table" >"$work/old.csv"
   run --batch "$data/no_solution_3x3.txt" "$work/n.report" --bootstrap 100 --bootstrap-csv "$work/old.csv"
-  check "every replicate failed" "1 orvik: bootstrap: 100 of 100 replicates failed, more than half, so there are no bootstrap results: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ... (replicate 1: keeps no solution)" "$status $err"
+  check "every replicate failed" "1 $few3
+orvik: bootstrap: 100 of 100 replicates failed, more than half, so there are no bootstrap results: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ... (replicate 1: keeps no solution)" "$status $err"
   check "the report is complete" "$(tail -n +2 "$golden/no_solution_3x3.report" | od -c)" "$(tail -n +2 "$work/n.report" | od -c)"
   check "the old table stays" "old table" "$(cat "$work/old.csv")"
 }
@@ -436,7 +457,8 @@ scenario_long_format_gives_the_data_files_report_and_scores() {
 }
 
 # An incomplete subject stops the run with the file, the line and the subject;
-# --skip-incomplete leaves it out with one warning; --check lists it.
+# --skip-incomplete leaves it out with one warning; --check lists it, and with
+# --skip-incomplete gives the batch's warning.
 scenario_long_format_incomplete_subjects_are_refused_skipped_or_listed() {
   printf 'subject,left_label,right_label,choice\nS1,A,B,left\nS1,A,C,left\nS1,B,C,right\nS2,A,B,right\nS3,B,A,left\nS3,C,A,left\nS3,C,B,left\n' >"$work/panel.csv"
   run --batch "$work/panel.csv" "$work/r.txt"
@@ -449,6 +471,7 @@ scenario_long_format_incomplete_subjects_are_refused_skipped_or_listed() {
   check "check exits 1 with an incomplete subject" 1 "$status"
   check "check shows the stimuli, the subjects and the incomplete one" \
 "data file \"$work/panel.csv\"
+  read as UTF-8
   long format, header on line 1: subject in column 1, left_label in column 2, right_label in column 3, choice in column 4
   3 stimuli in order of first appearance: 3 pairs per subject
   stimulus 1 \"A\": first on line 2
@@ -460,9 +483,93 @@ scenario_long_format_incomplete_subjects_are_refused_skipped_or_listed() {
   printf 'subject,left_label,right_label,choice\nS1,A,B,left\nS1,A,C,left\nS1,B,C,right\n' >"$work/clean.csv"
   run --check "$work/clean.csv"
   check "check of a complete study exits 0" "0 reads cleanly: every subject judged every pair once" "$status $(tail -n 1 <<<"$out")"
+  run --check --skip-incomplete "$work/panel.csv"
+  check "check with --skip-incomplete: the reading, the batch's warning, exit 1" \
+"1 data file \"$work/panel.csv\"
+  read as UTF-8
+  long format, header on line 1: subject in column 1, left_label in column 2, right_label in column 3, choice in column 4
+  3 stimuli in order of first appearance: 3 pairs per subject
+  stimulus 1 \"A\": first on line 2
+  stimulus 2 \"B\": first on line 2
+  stimulus 3 \"C\": first on line 3
+  3 subjects, 7 judgements
+  incomplete: subject \"S2\", line 5: 1 of 3 pairs judged, the first missing \"A\" and \"C\"
+warning: 1 subject left out, who did not judge every pair: \"S2\" (line 5)
+1 warning|" "$status $out|$err"
+  run --check --skip-incomplete "$work/clean.csv"
+  check "check with --skip-incomplete of a complete study exits 0" \
+    "0 reads cleanly: every subject judged every pair once" "$status $(tail -n 1 <<<"$out")"
+  # Every subject incomplete: what stops the batch stops the check.
+  printf 'subject,left_label,right_label,choice\nS1,A,B,left\nS2,A,C,left\n' >"$work/none.csv"
+  run --batch "$work/none.csv" "$work/r.txt" --skip-incomplete
+  batch_error=$err
+  run --check "$work/none.csv" --skip-incomplete
+  check "check with --skip-incomplete fails as the batch does" "1 $batch_error" "$status $err"
   run --check "$work/panel.csv" --input data
   check "--input data reads a .csv name as a data file" "1" "$status"
   check "--input data gives the data file's message" "見出しの終わりを示す" "$(grep -o '見出しの終わりを示す' <<<"$err")"
+}
+
+# Long work on a terminal shows one line of progress on standard error,
+# redrawn in place and cleared before the bootstrap's summary; without a
+# terminal (every other scenario) nothing of it is written. A bootstrap of
+# 4000 replicates of the largest data file runs for seconds, long past the
+# half second before the line shows.
+scenario_long_work_on_a_terminal_shows_a_progress_line_that_is_gone_when_done() {
+  if ! script -qfec true /dev/null >/dev/null 2>&1; then
+    skip "progress on a terminal" "no 'script' to run orvik on a terminal"
+    return
+  fi
+  local args=(--batch "$data/max_20x50.txt" "$work/r.txt" --bootstrap 4000)
+  "$orvik" "${args[@]}" 2>"$work/plain.err" </dev/null
+  check "without a terminal: exit 0 and the summary alone" "0 orvik: bootstrap: 4000 replicates" \
+    "$? $(head -n 1 "$work/plain.err" | cut -c 1-33)"
+  script -qfec "$(printf '%q ' "$orvik" "${args[@]}")" /dev/null >"$work/tty.out" </dev/null
+  check "on a terminal: exit 0" 0 "$?"
+  # The terminal ends each line with CR LF.
+  local shown summary
+  shown=$(tr -d '\n' <"$work/tty.out" | tr '\r' '\n')
+  summary=$(tr -d '\n' <"$work/plain.err")
+  check "progress lines: the phase, the share done and the time left" 0 \
+    "$(grep -c -v -E -e '^orvik: bootstrap: [0-9]{1,2}%, about ([0-9]+ h )?([0-9]+ min )?([0-9]+ s )?left *$' -e '^ *$' \
+      <<<"${shown%%orvik: bootstrap: 4000*}")"
+  check "at least one progress line was drawn" yes \
+    "$(grep -q -E '^orvik: bootstrap: [0-9]+%, about' <<<"$shown" && echo yes)"
+  check "the line is cleared with blanks just before the summary" yes \
+    "$(grep -q -P '\r {20,}\rorvik: bootstrap: 4000 replicates' "$work/tty.out" && echo yes)"
+  check "the summary is as without a terminal" "$summary" "$(tr -d '\r\n' <<<"orvik: bootstrap: 4000${shown#*orvik: bootstrap: 4000}")"
+}
+
+# A spreadsheet's Shift-JIS CSV is the study saved as UTF-8: the same report
+# after its input line and scores in UTF-8; --check and --encoding say how it
+# is read. UTF-16 is refused naming it; a UTF-8 file that is Shift-JIS too is
+# read as UTF-8 with a warning; a label pasted in from the other encoding is
+# refused at its line.
+scenario_long_format_in_shift_jis_reads_as_in_utf8() {
+  printf 'subject,left_label,right_label,choice\r\n山田,林檎,蜜柑,left\r\n山田,葡萄,林檎,right\r\n山田,蜜柑,葡萄,left\r\n佐藤,蜜柑,林檎,right\r\n佐藤,葡萄,蜜柑,left\r\n佐藤,林檎,葡萄,left\r\n\r\n' >"$work/u.csv"
+  iconv -f UTF-8 -t CP932 "$work/u.csv" >"$work/s.csv"
+  run --batch "$work/u.csv" "$work/u.rep" --scores-csv "$work/u.scores"
+  check "UTF-8 CSV runs" "0 " "$status $err"
+  run --batch "$work/s.csv" "$work/s.rep" --scores-csv "$work/s.scores"
+  check "Shift-JIS CSV runs" "0 " "$status $err"
+  check "same report after the input line" "$(tail -n +2 "$work/u.rep" | od -c)" "$(tail -n +2 "$work/s.rep" | od -c)"
+  check "same scores, in UTF-8" "$(cat "$work/u.scores")" "$(cat "$work/s.scores")"
+  check "the scores name the stimuli" "stimulus,1,林檎," "$(grep -o '^stimulus,1,林檎,' "$work/s.scores")"
+  run --check "$work/s.csv"
+  check "check says Shift-JIS" "0   read as Shift-JIS" "$status $(sed -n 2p <<<"$out")"
+  run --check "$work/s.csv" --encoding utf-8
+  check "--encoding utf-8 refuses the Shift-JIS labels" "1 orvik: the data file holds text that is not UTF-8." "$status ${err%% (*}"
+  iconv -f UTF-8 -t UTF-16 "$work/u.csv" >"$work/w.csv"
+  run --check "$work/w.csv"
+  check "UTF-16 CSV refused naming it" "1 orvik: the data file is UTF-16 (little-endian) text" "$status ${err%%, which*}"
+  printf 'subject,left_label,right_label,choice\ns1,もも,A,left\ns1,A,B,right\ns1,B,もも,left\n' >"$work/m.csv"
+  run --batch "$work/m.csv" "$work/m.rep"
+  check "a file valid both ways is read as UTF-8 with a warning" "0 orvik: warning: data file \"$work/m.csv\": the file is valid UTF-8 and valid Shift-JIS, and is read as UTF-8, as its text reads: the label on line 2 \"もも\" would be \"繧ゅｂ\" in Shift-JIS (--encoding shift-jis reads it so)" "$status $err"
+  run --check "$work/m.csv"
+  check "check warns of it too" "1 1 warning" "$status $(tail -n 1 <<<"$out")"
+  { head -n 7 "$work/s.csv"; printf 'x,もも,林檎,left\r\n'; } >"$work/x.csv"
+  run --check "$work/x.csv"
+  check "a UTF-8 label in a Shift-JIS file is refused at its line" "1 orvik: the data file mixes UTF-8 and Shift-JIS text. (data file \"$work/x.csv\", line 8, token \"もも\"" "$status ${err%%: expected*}"
 }
 
 run_scenario "batch command line" "$@"

@@ -108,6 +108,43 @@ scenario_a_full_disk_fails_the_report_the_scores_and_the_merge_with_its_message(
   check_failure "merged data file to a full disk" "$disk_full"
 }
 
+# --- Standard output and standard error lost ---------------------------------
+# A job whose reading, usage or summary cannot be written has not done what it
+# was asked: exit 1, told on standard error while that still works. A job
+# that has nothing to write there loses nothing and still exits 0.
+scenario_a_lost_write_to_standard_output_or_error_fails_the_job() {
+  complete_sample_report
+  printf 'subject,left_label,right_label,choice\nS1,A,B,left\nS1,A,C,left\nS1,B,C,right\nS2,A,B,right\n' >"$work/panel.csv"
+  local -a job
+  for words in "--check|$fruits" "--check|$work/panel.csv|--skip-incomplete" "--help" "--version" \
+    "--batch|$fruits|-"; do
+    IFS='|' read -ra job <<<"$words"
+    "$orvik" "${job[@]}" >/dev/full 2>"$work/err" </dev/null
+    status=$?
+    err=$(cat "$work/err")
+    check_failure "${job[*]} to a full standard output" "$disk_full. ("
+    check "${job[*]} to a full standard output: one message" 1 "$(wc -l <"$work/err")"
+  done
+  check "the check's message names standard output" "orvik: $disk_full. (standard output: the disk is full)" \
+    "$("$orvik" --version 2>&1 >/dev/full)"
+  "$orvik" --version >&- 2>"$work/err"
+  check "a closed standard output" "1 orvik: I/O エラー (6) (standard output)" "$? $(cat "$work/err")"
+
+  "$orvik" --batch "$fruits" "$work/summary.report" --bootstrap 100 2>/dev/full </dev/null
+  check "a bootstrap summary to a full standard error exits 1" 1 "$?"
+  same_file "the report beside the lost summary is complete" "$work/fruits.report" "$work/summary.report"
+  # A response left over after the first subject's: a warning, and the run completes.
+  printf '/\r\n3 2\r\nx\r\ny\r\nS1\r\n1 2 1 2\r\nS2\r\n2 2\r\n1\r\nAA\r\nBB\r\nCC\r\n' >"$work/left.txt"
+  "$orvik" --batch "$work/left.txt" "$work/warned.report" 2>"$work/err" </dev/null
+  check "the data file with a response left over is a warning" "0 1" "$? $(grep -c 'warning' "$work/err")"
+  "$orvik" --batch "$work/left.txt" "$work/warned.report" 2>/dev/full </dev/null
+  check "its warning to a full standard error exits 1" 1 "$?"
+  "$orvik" --batch "$fruits" "$work/b.report" --bootstrap 100 --bootstrap-csv "$work/b.csv" 2>/dev/full >/dev/full
+  check "a bootstrap to its file writes to neither stream and exits 0" 0 "$?"
+  "$orvik" --merge "${inputs[@]}" --output "$work/merged.txt" >/dev/full 2>/dev/full
+  check "a merge writes to neither stream and exits 0" 0 "$?"
+}
+
 # Runs orvik with the given arguments on a private 16 KiB file system at
 # $work/small, prepared by the commands `prepare` and copied out by `after`
 # before it vanishes with the namespace. Returns 1, with a skip line for
@@ -279,16 +316,36 @@ scenario_a_line_of_a_million_bytes_before_the_slash_line_is_read_in_bounded_memo
 # first row is refused at its line once it passes the longest a row may be,
 # instead of a buffer that grows until the memory runs out.
 scenario_a_long_format_file_without_line_ends_is_refused_at_its_first_line() {
+  # /dev/zero: its start, all NULs, reads as UTF-32, refused before any row.
   printf 'old report\r\n' >"$work/zero.report"
   run_measured --batch /dev/zero "$work/zero.report" --input long
   check_failure "/dev/zero as a long-format file" \
-    'a row longer than 1048576 bytes. (data file "/dev/zero", line 1: expected its line end within 1048576 bytes'
+    'the data file is UTF-32 (little-endian) text, which is not read. (data file "/dev/zero"'
   check "the old report stays after /dev/zero" "old report" "$(tr -d '\r' <"$work/zero.report")"
   check "nothing is left beside the old report" "zero.report" "$(cd "$work" && ls -A | grep zero)"
   printf 'figures: /dev/zero: %s elapsed, %s KiB peak resident\n' "$seconds" "$kilobytes"
   if [[ $sanitized != sanitized ]]; then
     check "/dev/zero is read in bounded memory" yes "$(((kilobytes <= 65536)) && echo yes || echo "no: $kilobytes KiB")"
   fi
+  # Text that never ends its first line, from a pipe that never ends: the
+  # longest row stops it.
+  mkfifo "$work/endless.csv"
+  tr '\0' x </dev/zero >"$work/endless.csv" &
+  local writer=$!
+  printf 'old report\r\n' >"$work/endless.report"
+  run_measured --batch "$work/endless.csv" "$work/endless.report" --input long
+  kill "$writer" 2>/dev/null
+  wait "$writer" 2>/dev/null
+  check_failure "an endless first line from a pipe" \
+    "a row longer than 1048576 bytes. (data file \"$work/endless.csv\", line 1: expected its line end within 1048576 bytes"
+  check "the old report stays after the endless line" "old report" "$(tr -d '\r' <"$work/endless.report")"
+  check "nothing is left beside it" "endless.csv endless.report" "$(cd "$work" && echo $(ls -A | grep endless))"
+  printf 'figures: endless line: %s elapsed, %s KiB peak resident\n' "$seconds" "$kilobytes"
+  if [[ $sanitized != sanitized ]]; then
+    check "the endless line is read in bounded memory" yes \
+      "$(((kilobytes <= 65536)) && echo yes || echo "no: $kilobytes KiB")"
+  fi
+  rm -f "$work/endless.csv"
 }
 
 # Memory that runs out: a study of 200,000 subjects of two stimuli under a

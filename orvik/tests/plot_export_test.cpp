@@ -171,7 +171,7 @@ TEST_F(PlotExportTest, SvgParsesAndKeepsLabelsAndCaptionAsTextAndTheTurnedCaptio
 // writes each character XML 1.0 forbids as "?" and stays a well-formed
 // document. Tab, line feed and carriage return are XML's own: how the text
 // layout shows them is Qt's, and the document stays well-formed.
-TEST_F(PlotExportTest, SvgWritesControlBytesOfLabelsThatXmlForbidsAsQuestionMarks) {
+TEST_F(PlotExportTest, SvgWritesTheControlBytesOfLabelsAsQuestionMarks) {
   struct Label {
     std::string bytes;
     std::optional<QString> shown;  // the text element's content, where it is ours to say
@@ -185,7 +185,7 @@ TEST_F(PlotExportTest, SvgWritesControlBytesOfLabelsThatXmlForbidsAsQuestionMark
   const std::vector<Label> subjects = {
       {"\x13\x14", QStringLiteral("??")}, {"\x15\x16", QStringLiteral("??")}, {"\x17\x18", QStringLiteral("??")},
       {"\x19\x1A", QStringLiteral("??")}, {"\x1B[", QStringLiteral("?[")},     {"\x1C\x1D", QStringLiteral("??")},
-      {"\x1E\x1F", QStringLiteral("??")}, {"A\x7F", QStringLiteral("A\x7F")}, {"\tB", std::nullopt},
+      {"\x1E\x1F", QStringLiteral("??")}, {"A\x7F", QStringLiteral("A?")}, {"\tB", std::nullopt},
       {"C\n", std::nullopt},               {"\rD", std::nullopt},               {"<&", QStringLiteral("<&")},
   };
   auto put = [](analysis::ShortLabel& label, const std::string& bytes) {

@@ -154,7 +154,7 @@ class PlotWindowTest : public ::testing::Test {
 
 QPoint ScreenCentre() { return QGuiApplication::primaryScreen()->geometry().center(); }
 
-TEST_F(PlotWindowTest, TheDrawButtonOpensTheInputLayoutAsDesigned) {
+TEST_F(PlotWindowTest, TheDrawButtonOpensTheInputLayoutAtItsFixedPlaces) {
   graph_ = Open();
   ASSERT_NE(graph_, nullptr);
 

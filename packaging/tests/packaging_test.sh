@@ -94,27 +94,11 @@ scenario_desktop_entries_validate() {
 }
 
 scenario_install_puts_programs_pages_entries_documents_and_sample_in_place() {
-  local prefix=$work/prefix
+  local prefix=$work/prefix windows=no-windows
   cmake --install "$build" --prefix "$prefix" >/dev/null || { check "cmake --install succeeds" 0 1; return; }
-  local expected=(bin/orvik share/man/man1/orvik.1.gz
-    share/doc/paired-comparison-kit/README.md share/doc/paired-comparison-kit/docs/researcher-guide.md
-    share/paired-comparison-kit/samples/fruits.txt)
-  if [[ ${programs[*]} == *wendro* ]]; then
-    expected+=(bin/wendro libexec/orvik-window share/man/man1/wendro.1.gz
-      share/applications/orvik.desktop share/applications/wendro.desktop
-      share/icons/hicolor/scalable/apps/orvik.svg share/icons/hicolor/scalable/apps/wendro.svg)
-  fi
-  local file
-  for file in "${expected[@]}"; do
-    check "installed: $file" yes "$([[ -s $prefix/$file ]] && echo yes || echo no)"
-  done
-  check "manual page is gzip" yes "$(gzip -t "$prefix/share/man/man1/orvik.1.gz" 2>/dev/null && echo yes || echo no)"
-  # The installed orvik runs the sample study into the report the golden
-  # file holds, its first line naming the input as given.
-  (cd "$prefix/share/paired-comparison-kit/samples" && "$prefix/bin/orvik" --batch fruits.txt -) >"$work/report" 2>"$work/err"
-  check "installed orvik analyses the installed sample: status and messages" "0 " "$? $(cat "$work/err")"
-  check "installed orvik's report of the sample is the golden one" yes \
-    "$(cmp -s "$packaging/../analysis/tests/golden/fruits.report" "$work/report" && echo yes || echo no)"
+  [[ ${programs[*]} == *wendro* ]] && windows=windows
+  check "the installed tree (packaging/tests/installed_tree.sh)" "" \
+    "$(bash "$packaging/tests/installed_tree.sh" "$prefix" "$packaging/.." "$windows")"
 }
 
 run_scenario "packaging" "$@"

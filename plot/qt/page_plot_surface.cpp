@@ -9,6 +9,7 @@
 
 #include "plot/draw_plot.h"
 #include "plot/plot_geometry.h"
+#include "toolkit/xml_text.h"
 
 namespace kit::plot {
 
@@ -24,7 +25,7 @@ void PagePlotSurface::Rectangle(int x1, int y1, int x2, int y2) {
 
 void PagePlotSurface::TextOut(int x, int y, const std::string& text) {
   DrawPendingPixels();
-  Operations::TextOut(x, y, text);
+  Operations::TextOut(x, y, texts_ == Texts::ForXml ? toolkit::XmlShownText(text) : text);
 }
 
 void PagePlotSurface::LineTo(int x, int y) {

@@ -28,8 +28,12 @@ class PagePlotSurface final : public CanvasSurfaceOperations<PlotSurface> {
   using Operations = CanvasSurfaceOperations<PlotSurface>;
 
  public:
+  // How the texts go to the page: as given, or as an SVG shows them
+  // (toolkit::XmlShownText: each control character as "?").
+  enum class Texts { AsGiven, ForXml };
+
   // Draws on `canvas`, which must outlive the adapter.
-  explicit PagePlotSurface(toolkit::Canvas& canvas) : canvas_(canvas) {}
+  explicit PagePlotSurface(toolkit::Canvas& canvas, Texts texts = Texts::AsGiven) : canvas_(canvas), texts_(texts) {}
 
   void Ellipse(int x1, int y1, int x2, int y2) override;
   void Rectangle(int x1, int y1, int x2, int y2) override;
@@ -58,6 +62,7 @@ class PagePlotSurface final : public CanvasSurfaceOperations<PlotSurface> {
   };
 
   toolkit::Canvas& canvas_;
+  Texts texts_;
   std::vector<Run> runs_;
   std::vector<QRgb> colours_;
   // The turned block held back, null when none, and its top left.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -228,7 +229,10 @@ TEST_P(EllipsesOnThePage, HaveTheAxesAndAngleOfTheirCovariance) {
   FigureContent content = FruitLike();
   content.stimuli[3].ellipses.push_back(row.ellipse);
   const FigureLayout layout = LayOutFigure(content, DefaultPage, measure);
-  const std::vector<FigureEllipse> ellipses = ItemsOf<FigureEllipse>(layout);
+  // The one on the map; the legend's sample stands above the frame.
+  std::vector<FigureEllipse> ellipses;
+  for (const FigureEllipse& e : ItemsOf<FigureEllipse>(layout))
+    if (e.centre.y > layout.frame.top) ellipses.push_back(e);
   ASSERT_EQ(ellipses.size(), 1u);
   const FigureEllipse& drawn = ellipses[0];
   const FigurePoint centre = layout.Map(row.ellipse.centreX, row.ellipse.centreY);
@@ -261,16 +265,141 @@ TEST(FigureEllipses, AreDrawnBehindTheMarkersAndWidenTheScale) {
   content.stimuli[0].ellipses.push_back({0.59, -0.31, 0.04, 0, 0.0025, 2.05});
   content.stimuli[1].ellipses.push_back({-0.56, -0.16, 0.01, 0, 0.01, 1});
   const FigureLayout with = LayOutFigure(content, DefaultPage, measure);
-  std::size_t lastEllipse = 0, firstMarker = with.items.size();
+  // On the map, that is below the legend.
+  auto onTheMap = [&](FigurePoint p) { return p.y > with.frame.top; };
+  std::size_t lastEllipse = 0, firstMarker = with.items.size(), ellipses = 0;
   for (std::size_t i = 0; i < with.items.size(); ++i) {
-    if (std::holds_alternative<FigureEllipse>(with.items[i])) lastEllipse = i;
-    if (std::holds_alternative<FigureMarker>(with.items[i])) firstMarker = std::min(firstMarker, i);
+    if (const auto* e = std::get_if<FigureEllipse>(&with.items[i]); e && onTheMap(e->centre)) {
+      lastEllipse = i;
+      ++ellipses;
+    }
+    if (const auto* m = std::get_if<FigureMarker>(&with.items[i]); m && onTheMap(m->centre))
+      firstMarker = std::min(firstMarker, i);
   }
-  EXPECT_EQ(ItemsOf<FigureEllipse>(with).size(), 2u);
+  EXPECT_EQ(ellipses, 2u);
   EXPECT_LT(lastEllipse, firstMarker);
   EXPECT_LT(with.unitsPerScore, without.unitsPerScore);
   const FigurePoint rightEnd = with.Map(0.59 + 0.41, -0.31);
   EXPECT_LT(rightEnd.x, with.frame.right);
+}
+
+TEST(FigureEllipses, HaveAnEntryInTheLegendWhereAStimulusHasOne) {
+  FixedWidthMeasure measure;
+  FigureContent content = FruitLike();
+  content.ellipseLegend = "95% 信頼楕円";
+  auto legendTexts = [](const FigureLayout& layout) {
+    std::vector<std::string> texts;
+    for (const FigureText& text : ItemsOf<FigureText>(layout))
+      if (text.baseline.y < layout.frame.top) texts.push_back(text.text);
+    return texts;
+  };
+  auto legendEllipses = [](const FigureLayout& layout) {
+    std::size_t count = 0;
+    for (const FigureEllipse& e : ItemsOf<FigureEllipse>(layout)) count += e.centre.y < layout.frame.top;
+    return count;
+  };
+  const FigureLayout without = LayOutFigure(content, DefaultPage, measure);
+  EXPECT_EQ(legendTexts(without), (std::vector<std::string>{"被験者", "刺激"}));
+  EXPECT_EQ(legendEllipses(without), 0u);
+  content.stimuli[2].ellipses.push_back({0.42, 0.16, 0.01, 0, 0.01, 1});
+  const FigureLayout with = LayOutFigure(content, DefaultPage, measure);
+  // Right to left: the ellipse's entry at the right end.
+  EXPECT_EQ(legendTexts(with), (std::vector<std::string>{"95% 信頼楕円", "被験者", "刺激"}));
+  EXPECT_EQ(legendEllipses(with), 1u);
+  for (const FigureText& text : ItemsOf<FigureText>(with))
+    if (text.baseline.y < with.frame.top) {
+      EXPECT_LE(text.baseline.x + measure.Measure(text.text, text.size).width, with.frame.right + 1e-9);
+    }
+}
+
+// Whether the box meets the outline: a corner on each side of it, or a
+// point of the outline inside the box.
+bool MeetsOutline(const FigureBox& box, const std::vector<FigurePoint>& outline, const FigureEllipse& e) {
+  auto inside = [&](double x, double y) {
+    const double phi = e.angle * M_PI / 180;
+    const double dx = x - e.centre.x, dy = y - e.centre.y;
+    const double a = dx * std::cos(phi) - dy * std::sin(phi);
+    const double b = dx * std::sin(phi) + dy * std::cos(phi);
+    return (a * a) / (e.semiAxisA * e.semiAxisA) + (b * b) / (e.semiAxisB * e.semiAxisB) < 1;
+  };
+  const int corners = inside(box.left, box.top) + inside(box.right, box.top) + inside(box.left, box.bottom) +
+                      inside(box.right, box.bottom);
+  if (corners > 0 && corners < 4) return true;
+  for (const FigurePoint& p : outline)
+    if (p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom) return true;
+  return false;
+}
+
+struct EllipseLabelRow {
+  const char* name;
+  double semiA;  // page units
+  double semiB;
+  double angle;
+};
+
+class LabelsOffTheirEllipse : public test_support::NamedCaseTest<EllipseLabelRow> {};
+
+TEST_P(LabelsOffTheirEllipse, WhereThereIsRoom) {
+  // A label 40 x 12 beside a marker of half-size 5 at (200, 200).
+  const EllipseLabelRow& row = GetParam();
+  const FigureBox area{0, 0, 400, 400};
+  const FigureEllipse ellipse{{200, 200}, row.semiA, row.semiB, row.angle, 1, FigureBlack};
+  std::vector<FigurePoint> outline = EllipseOutline(ellipse, 360);
+  outline.push_back(outline.front());
+  const std::vector<FigureBox> markers = {{195, 195, 205, 205}};
+  const std::vector<LabelPlacement> placed =
+      PlaceLabels({LabelRequest{{200, 200}, 5, 40, 12, outline}}, markers, area, 2, 6);
+  ASSERT_TRUE(placed[0].placed);
+  EXPECT_FALSE(MeetsOutline(placed[0].box.Grown(2), outline, ellipse)) << Show(placed[0].box);
+  // Without the outline, the first place right of the marker.
+  const std::vector<LabelPlacement> plain = PlaceLabels({LabelRequest{{200, 200}, 5, 40, 12, {}}}, markers, area, 2, 6);
+  if (!MeetsOutline(plain[0].box.Grown(2), outline, ellipse)) {
+    EXPECT_EQ(placed[0].box.left, plain[0].box.left);
+    EXPECT_EQ(placed[0].box.top, plain[0].box.top);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ellipses, LabelsOffTheirEllipse,
+    test_support::NamedCases<EllipseLabelRow>({
+        {"WideEnoughToHoldTheLabel", 120, 60, 0},
+        {"NarrowerThanTheLabel", 20, 15, 0},
+        {"TallAndThin", 10, 80, 0},
+        {"TurnedAcrossTheRightSide", 70, 12, 30},
+        {"JustCrossingTheFirstPlace", 30, 30, 0},
+        {"AHairline", 60, 0.5, 80},
+    }),
+    test_support::CaseName);
+
+TEST(LabelPlacement, ALabelWithNoRoomOffItsOutlineIsPlacedAcrossIt) {
+  // The area is the outline's own box: nowhere inside is free of it.
+  const FigureEllipse ellipse{{200, 200}, 30, 10, 0, 1, FigureBlack};
+  std::vector<FigurePoint> outline = EllipseOutline(ellipse, 360);
+  outline.push_back(outline.front());
+  const std::vector<LabelPlacement> placed =
+      PlaceLabels({LabelRequest{{200, 200}, 5, 20, 10, outline}}, {}, FigureBox{165, 185, 235, 215}, 1, 4);
+  EXPECT_TRUE(placed[0].placed);
+}
+
+TEST(FigureEllipses, KeepTheLabelsOfTheSampleStudyOffTheirOwnOutline) {
+  FixedWidthMeasure measure;
+  FigureContent content = FruitLike();
+  const double spread[8][3] = {{0.004, 0.001, 0.006}, {0.003, -0.001, 0.009}, {0.005, 0.002, 0.005},
+                               {0.012, 0.004, 0.007}, {0.018, 0.002, 0.007}, {0.007, -0.004, 0.010},
+                               {0.006, 0.001, 0.005}, {0.014, 0.002, 0.005}};
+  for (int i = 0; i < 8; ++i) {
+    FigureMark& mark = content.stimuli[std::size_t(i)];
+    mark.ellipses.push_back({mark.x, mark.y, spread[i][0], spread[i][1], spread[i][2], std::sqrt(5.991464547107979)});
+  }
+  const FigureLayout layout = LayOutFigure(content, DefaultPage, measure);
+  ExpectLabelsApart(layout);
+  const double gap = figure_style::LabelGapMm * DefaultPage.unitsPerMm;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const FigureEllipse drawn = EllipseOnPage(content.stimuli[i].ellipses[0], layout);
+    std::vector<FigurePoint> outline = EllipseOutline(drawn, 360);
+    EXPECT_FALSE(MeetsOutline(layout.labelBoxes[i].Grown(gap), outline, drawn))
+        << content.stimuli[i].label << " " << Show(layout.labelBoxes[i]);
+  }
 }
 
 // Random studies of up to 20 stimuli and 50 subjects, with fixed seeds:
@@ -328,8 +457,34 @@ INSTANTIATE_TEST_SUITE_P(
         {"TwentyByFiftyOnAColumnWidePage", 7, 20, 50, FigurePage{840, 700, 10}},
         {"TwentyByFiftyOnA60mmSquare", 8, 20, 50, FigurePage{600, 600, 10}},
         {"TwentyByFiftyOnTheSmallestPage", 9, 20, 50, FigurePage{200, 200, 10}},
+        // More labels than find room: the index of placed boxes must answer
+        // as a look at every box would, among crowds and empty cells alike.
+        {"TwentyByFiveHundredCrowded", 10, 20, 500, FigurePage{840, 700, 10}},
+        {"TwentyByTwoThousandOnAWiderPage", 11, 20, 2000, FigurePage{1700, 1200, 10}},
+        {"TwentyByThreeThousandAtPrintResolution", 12, 20, 3000, FigurePage{1890, 1417, 11.811}},
     }),
     test_support::CaseName);
+
+TEST(LabelPlacement, MarkersBeyondTheAreaStillKeepLabelsOff) {
+  // Markers that stick out of the area, or lie wholly outside it, are
+  // obstacles like the others for the labels along the area's edges.
+  const FigureBox area{0, 0, 300, 200};
+  const std::vector<FigureBox> markers = {{290, 90, 310, 110}, {-50, -50, 40, 30}, {-10, 150, 5, 250},
+                                          {1000, 1000, 1010, 1010}};
+  std::vector<LabelRequest> requests;
+  for (int k = 0; k < 60; ++k) requests.push_back({{double(5 + (k * 37) % 290), double(5 + (k * 53) % 190)}, 3, 30, 10, {}});
+  const std::vector<LabelPlacement> placed = PlaceLabels(requests, markers, area, 1, 5);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    if (!placed[i].placed) continue;
+    EXPECT_TRUE(area.Contains(placed[i].box)) << i << " " << Show(placed[i].box);
+    for (const FigureBox& marker : markers)
+      EXPECT_FALSE(placed[i].box.Overlaps(marker)) << i << " " << Show(placed[i].box) << " on " << Show(marker);
+    for (std::size_t j = 0; j < i; ++j)
+      if (placed[j].placed) {
+        EXPECT_FALSE(placed[i].box.Overlaps(placed[j].box)) << i << " and " << j;
+      }
+  }
+}
 
 TEST(LabelPlacement, CoincidentSubjectsGetTwoLabelsApart) {
   FixedWidthMeasure measure;
@@ -358,7 +513,7 @@ TEST(LabelPlacement, PrefersTheRightOfAPointAndMovesOnlyAsFarAsNeeded) {
   const FigureBox area{0, 0, 1000, 1000};
   // A label goes right of its point, touching its marker but for the gap;
   // where a marker stands right of the point, it goes left, as near.
-  const std::vector<LabelRequest> requests = {{{100, 500}, 5, 20, 10}, {{400, 500}, 5, 20, 10}};
+  const std::vector<LabelRequest> requests = {{{100, 500}, 5, 20, 10, {}}, {{400, 500}, 5, 20, 10, {}}};
   const std::vector<FigureBox> markers = {{95, 495, 105, 505}, {395, 495, 405, 505}, {406, 490, 440, 510}};
   const std::vector<LabelPlacement> placed = PlaceLabels(requests, markers, area, 2, 5);
   ASSERT_TRUE(placed[0].placed && placed[1].placed);
@@ -372,7 +527,7 @@ TEST(LabelPlacement, PrefersTheRightOfAPointAndMovesOnlyAsFarAsNeeded) {
 TEST(LabelPlacement, ALabelFarFromItsPointGetsALeaderAndOneWithNoRoomIsLeftOut) {
   // Twelve labels on one spot: the later ones go out in rings, with leaders.
   const FigureBox area{0, 0, 400, 400};
-  std::vector<LabelRequest> requests(12, LabelRequest{{200, 200}, 5, 40, 12});
+  std::vector<LabelRequest> requests(12, LabelRequest{{200, 200}, 5, 40, 12, {}});
   std::vector<FigureBox> markers = {{195, 195, 205, 205}};
   std::vector<LabelPlacement> placed = PlaceLabels(requests, markers, area, 2, 6);
   int leaders = 0;
@@ -390,7 +545,7 @@ TEST(LabelPlacement, ALabelFarFromItsPointGetsALeaderAndOneWithNoRoomIsLeftOut) 
   EXPECT_GT(leaders, 0);
   // On an area with room for two, the third is left out.
   const FigureBox small{150, 185, 250, 215};
-  placed = PlaceLabels(std::vector<LabelRequest>(3, LabelRequest{{200, 200}, 5, 40, 12}), markers, small, 2, 6);
+  placed = PlaceLabels(std::vector<LabelRequest>(3, LabelRequest{{200, 200}, 5, 40, 12, {}}), markers, small, 2, 6);
   EXPECT_TRUE(placed[0].placed);
   EXPECT_TRUE(placed[1].placed);
   EXPECT_FALSE(placed[2].placed);
@@ -472,6 +627,7 @@ TEST_F(FigureContentTest, TakesTheScoresOfTheTwoDimensionsTheLabelsAndTheTitles)
   EXPECT_EQ(content.verticalTitle, "第 I 次元 (η² = 0.500, 50.0%)");
   EXPECT_EQ(content.stimulusLegend, "刺激");
   EXPECT_EQ(content.subjectLegend, "被験者");
+  EXPECT_EQ(content.ellipseLegend, "95% 信頼楕円");
   ASSERT_EQ(content.stimuli.size(), 3u);
   ASSERT_EQ(content.subjects.size(), 2u);
   EXPECT_EQ(content.stimuli[1].label, "梨");
@@ -485,6 +641,7 @@ TEST_F(FigureContentTest, TakesTheScoresOfTheTwoDimensionsTheLabelsAndTheTitles)
   EXPECT_EQ(english.horizontalTitle, "Dimension III (η² = 0.200, 20.0%)");
   EXPECT_EQ(english.stimulusLegend, "Stimuli");
   EXPECT_EQ(english.subjectLegend, "Subjects");
+  EXPECT_EQ(english.ellipseLegend, "95% confidence ellipse");
 }
 
 TEST_F(FigureContentTest, RefusesADimensionNotKeptAndNamesThoseThatAre) {
@@ -507,6 +664,46 @@ TEST_F(FigureContentTest, RefusesADimensionNotKeptAndNamesThoseThatAre) {
     EXPECT_EQ(refusal->Detail(), c.detail);
     EXPECT_THROW(MakeFigureContent(*workspace, FigureLabelsOf(*workspace, whole), request), FigureError);
   }
+}
+
+struct SubjectMarksRow {
+  const char* name;
+  std::optional<SubjectMarks> asked;
+  int subjects;
+  SubjectMarks shown;
+};
+
+class SubjectMarksByCount : public test_support::NamedCaseTest<SubjectMarksRow> {};
+
+TEST_P(SubjectMarksByCount, LabelUpToTheReadableNumberUnlessAsked) {
+  const SubjectMarksRow& row = GetParam();
+  FigureRequest request;
+  request.subjectMarks = row.asked;
+  EXPECT_EQ(SubjectMarksFor(request, row.subjects), row.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, SubjectMarksByCount,
+    test_support::NamedCases<SubjectMarksRow>({
+        {"NoneAskedOneSubject", std::nullopt, 1, SubjectMarks::Labels},
+        {"NoneAskedAtTheLimit", std::nullopt, MostLabelledSubjects, SubjectMarks::Labels},
+        {"NoneAskedOneAboveTheLimit", std::nullopt, MostLabelledSubjects + 1, SubjectMarks::Points},
+        {"NoneAskedAHundredThousand", std::nullopt, 100000, SubjectMarks::Points},
+        {"LabelsAskedAHundredThousand", SubjectMarks::Labels, 100000, SubjectMarks::Labels},
+        {"PointsAskedFew", SubjectMarks::Points, 3, SubjectMarks::Points},
+        {"NoneOfThemAskedMany", SubjectMarks::None, 5000, SubjectMarks::None},
+    }),
+    test_support::CaseName);
+
+TEST_F(FigureContentTest, ShowsManySubjectsAsPointsUnlessLabelsAreAsked) {
+  workspace->SizeForSubjects(MostLabelledSubjects + 1, workspace->StimulusCount);
+  workspace->SubjectCount = MostLabelledSubjects + 1;
+  FigureRequest request;
+  EXPECT_EQ(MakeFigureContent(*workspace, FigureLabelsOf(*workspace, whole), request).subjectMarks,
+            SubjectMarks::Points);
+  request.subjectMarks = SubjectMarks::Labels;
+  EXPECT_EQ(MakeFigureContent(*workspace, FigureLabelsOf(*workspace, whole), request).subjectMarks,
+            SubjectMarks::Labels);
 }
 
 TEST_F(FigureContentTest, RefusesAScoreThatIsNotFiniteOnlyWhereItIsShown) {

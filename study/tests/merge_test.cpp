@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_run.h"
 #include "analysis/data_file.h"
+#include "analysis/long_format.h"
+#include "analysis/report.h"
 #include "analysis/dual_scaling.h"
 #include "analysis/workspace.h"
 #include "experiment/balanced_schedule.h"
@@ -144,6 +147,54 @@ TEST(MergeResponseFiles, FiveStimulusFilesInDifferentOrdersGiveEachSubjectsWinsA
       EXPECT_EQ(workspace->Dominance(s, i), wins[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(i)])
           << "subject " << s << " stimulus " << i;
   EXPECT_NE(toolkit::FromShiftJis(Read(dir / "merged.txt")).find("\r\n/\r\n5 4\r\nSubject lines"), std::string::npos);
+}
+
+// Seeded subjects of a study of its own, each in an order of its own, with
+// their response-time logs: the logs joined with `cat` and read as the long
+// format give the report of the data file merged from their response files.
+// The logs' stimuli are numbered by their `left` and `right` columns, not by
+// where the first subject happened to meet them.
+TEST(MergeResponseFiles, GivesTheReportOfTheSubjectsJoinedLogs) {
+  test_support::TempDir dir;
+  const experiment::StimulusSet stimuli = FiveColours();
+  std::vector<std::string> inputs;
+  std::string joined;
+  for (std::uint64_t seed : {21u, 22u, 23u, 24u, 25u}) {
+    const std::string log = dir / ("s" + std::to_string(seed) + ".csv");
+    inputs.push_back(dir / ("s" + std::to_string(seed) + ".txt"));
+    experiment::ExperimentRun run;
+    run.UseStudy(stimuli, experiment::BalancedSchedule(stimuli.Count, seed));
+    run.UseLog(log, seed);
+    run.CreateResponseFile(inputs.back());
+    run.Start("subject " + std::to_string(seed));
+    std::mt19937 random(static_cast<unsigned>(seed));
+    for (int t = 1; t <= run.TrialTotal(); ++t) run.Respond(random() % 3 == 0);
+    run.CloseResponseFile();
+    joined += Read(log);
+  }
+  Write(dir / "joined.csv", joined);
+  MergeResponseFiles(inputs, dir / "merged.txt");
+  const std::string firstRow = joined.substr(joined.find('\n') + 1, 40);
+  ASSERT_FALSE(firstRow.starts_with("subject 21,1,1,2,") || firstRow.starts_with("subject 21,1,2,1,"))
+      << "the first subject meets the stimuli in an order other than their numbers: " << firstRow;
+
+  auto fromData = std::make_unique<analysis::AnalysisWorkspace>();
+  analysis::RunAnalysis(*fromData, toolkit::FileSpec::Named(dir / "merged.txt"),
+                        toolkit::FileSpec::Named(dir / "data.report"), analysis::ReportStyle{});
+  auto fromLogs = std::make_unique<analysis::AnalysisWorkspace>();
+  analysis::LongFormatReading reading;
+  analysis::RunAnalysis(*fromLogs, toolkit::FileSpec::Named(dir / "joined.csv"),
+                        toolkit::FileSpec::Named(dir / "logs.report"), analysis::ReportStyle{},
+                        [&](toolkit::TextInput& input, analysis::AnalysisWorkspace& w) {
+                          analysis::ReadLongFormat(input, w, analysis::IncompleteSubjects::Refused, &reading);
+                        });
+  EXPECT_EQ(reading.stimuli, (std::vector<std::string>{"赤", "青", "緑", "黄", "白"}));
+  EXPECT_EQ(reading.stimulusNumbers, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(reading.repeatedHeaders, 4);
+  auto body = [](const std::string& report) { return report.substr(report.find("\r\n")); };
+  const std::string dataReport = Read(dir / "data.report");
+  const std::string logsReport = Read(dir / "logs.report");
+  EXPECT_EQ(body(logsReport), body(dataReport));
 }
 
 // The smallest and the largest studies reach the analysis whole: the data

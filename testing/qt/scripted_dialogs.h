@@ -16,7 +16,7 @@ namespace kit::test_support {
 
 // Dialogs for tests: answers the open-file dialogs, the name prompts, the
 // questions and the print dialogs from scripts, records every one of them and
-// every error box, and fails the test on a dialog it has no answer for. It is
+// every error and warning box, and fails the test on a dialog it has no answer for. It is
 // in use from construction to destruction.
 class ScriptedDialogs : public toolkit::Dialogs {
  public:
@@ -94,6 +94,9 @@ class ScriptedDialogs : public toolkit::Dialogs {
   void ErrorBox(QWidget*, const QString& title, const QString& text, const QString& detail = QString()) override {
     errors.push_back({title, text, detail});
   }
+  void WarningBox(QWidget*, const QString& title, const QString& text, const QString& detail = QString()) override {
+    warnings.push_back({title, text, detail});
+  }
 
   std::deque<std::optional<QString>> answers;  // nothing stands for a cancel
   std::function<void()> whileOpen;              // runs while each dialog is open
@@ -108,6 +111,7 @@ class ScriptedDialogs : public toolkit::Dialogs {
   std::vector<Prompted> prompted;
   std::vector<Question> questions;
   std::vector<ShownError> errors;
+  std::vector<ShownError> warnings;  // the warning boxes, as the error boxes
 
  private:
   toolkit::Dialogs* previous_;

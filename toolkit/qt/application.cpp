@@ -5,8 +5,14 @@
 #include <QFileInfo>
 #include <QTranslator>
 
-#include <exception>
+#include <unistd.h>
 
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "toolkit/display.h"
 #include "toolkit/errors.h"
 #include "toolkit/qt/dialogs.h"
 #include "toolkit/qt/fonts.h"
@@ -70,10 +76,57 @@ bool LoadQtTranslations(const QString& folder) {
   return false;
 }
 
-Application::Application(int argc, char** argv) : argc_(argc), qt_(argc_, argv) {
+class Application::StartMessages {
+ public:
+  explicit StartMessages(NoDisplayReport noDisplay) {
+    noDisplay_ = std::move(noDisplay);
+    held_ = &messages_;
+    previous_ = qInstallMessageHandler(Hold);
+  }
+  StartMessages(const StartMessages&) = delete;
+  StartMessages& operator=(const StartMessages&) = delete;
+
+  // Gives Qt's messages back to the handler before and writes those held.
+  void Release() {
+    qInstallMessageHandler(previous_);
+    held_ = nullptr;
+    noDisplay_ = nullptr;
+    for (const std::string& message : messages_) std::fprintf(stderr, "%s\n", message.c_str());
+    messages_.clear();
+  }
+
+ private:
+  // A message handler is a plain function: what it needs is static. There is
+  // one application in a process.
+  static inline std::vector<std::string>* held_ = nullptr;
+  static inline NoDisplayReport noDisplay_;
+
+  static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+      noDisplay_("the window system could not start (" + DisplaySettings() + ")");
+      std::fflush(stderr);
+      _exit(2);
+    }
+    held_->push_back(qFormatLogMessage(type, context, message).toStdString());
+  }
+
+  QtMessageHandler previous_ = nullptr;
+  std::vector<std::string> messages_;
+};
+
+Application::Application(int argc, char** argv, NoDisplayReport noDisplay)
+    : startMessages_(noDisplay ? std::make_unique<StartMessages>(std::move(noDisplay)) : nullptr),
+      argc_(argc),
+      qt_(argc_, argv) {
   RegisterFontSubstitutes();
   LoadQtTranslations();
+  if (startMessages_) {
+    startMessages_->Release();
+    startMessages_.reset();
+  }
 }
+
+Application::~Application() = default;
 
 int RunMessageLoop(Form& mainForm) {
   // The main window may be hidden while another window is shown; only its own

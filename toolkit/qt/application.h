@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <string>
 
 class QAbstractButton;
 
@@ -48,11 +50,24 @@ bool LoadQtTranslations(const QString& folder = QLibraryInfo::path(QLibraryInfo:
 int RunMessageLoop(Form& mainForm);
 
 // The window system for one program: Qt's own options (-platform and the like)
-// are taken out of argv, the substitutes of the designed font names are
-// registered, and Qt's Japanese translations are loaded (LoadQtTranslations).
+// are taken out of argv, the stand-ins for the font names the windows give are
+// registered (RegisterFontSubstitutes), and Qt's Japanese translations are
+// loaded (LoadQtTranslations).
 class Application {
  public:
-  Application(int argc, char** argv);
+  // Why no display can be opened, for the user ("the window system could not
+  // start (DISPLAY=:9)"); the program says it in its own words.
+  using NoDisplayReport = std::function<void(const std::string& reason)>;
+
+  // Without `noDisplay`, Qt's messages go where Qt sends them. With it, the
+  // program is about to open windows: Qt's messages while the window system
+  // starts are held and written to standard error, a line each, once it has
+  // started, so that they follow what the program said before. A display that
+  // is named but cannot be opened ends in Qt's fatal message, which would
+  // abort: `noDisplay` is called instead, and the process ends with exit
+  // status 2.
+  Application(int argc, char** argv, NoDisplayReport noDisplay = {});
+  ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
@@ -71,6 +86,10 @@ class Application {
   }
 
  private:
+  // Holds Qt's messages from before `qt_` is made until the end of the
+  // constructor; made first, so it is in place before `qt_`.
+  class StartMessages;
+  std::unique_ptr<StartMessages> startMessages_;
   int argc_;  // QApplication keeps a reference to it for its whole life
   QApplication qt_;
 };

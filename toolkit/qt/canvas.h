@@ -37,7 +37,8 @@ class Canvas {
   QColor BrushColor() const { return brushColor_; }
   void SetBrushColor(const QColor& color) { brushColor_ = color; }
 
-  // The font by its designed name and its cell height in pixels of the surface.
+  // The font by the name the window gives it and its cell height in pixels of
+  // the surface.
   QString FontName() const { return fontName_; }
   void SetFontName(const QString& name);
   int FontHeight() const { return fontHeight_; }

@@ -79,12 +79,25 @@ bool QtDialogs::Confirm(QWidget* parent, const QString& title, const QString& te
   return box.clickedButton() == yes;
 }
 
-void QtDialogs::ErrorBox(QWidget* parent, const QString& title, const QString& text, const QString& detail) {
-  QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+namespace {
+
+void ShowMessageBox(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
+                    const QString& detail) {
+  QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
   // The detail names files, which may hold "<" or "&": it goes in as rich
   // text made from the plain text, which the label cannot mistake for markup.
   if (!detail.isEmpty()) box.setInformativeText(Qt::convertFromPlainText(detail, Qt::WhiteSpaceNormal));
   box.exec();
+}
+
+}  // namespace
+
+void QtDialogs::ErrorBox(QWidget* parent, const QString& title, const QString& text, const QString& detail) {
+  ShowMessageBox(QMessageBox::Critical, parent, title, text, detail);
+}
+
+void QtDialogs::WarningBox(QWidget* parent, const QString& title, const QString& text, const QString& detail) {
+  ShowMessageBox(QMessageBox::Warning, parent, title, text, detail);
 }
 
 Dialogs& CurrentDialogs() {

@@ -42,6 +42,12 @@ class Dialogs {
   // when not empty, stands beneath the text in smaller type, shown at once.
   virtual void ErrorBox(QWidget* parent, const QString& title, const QString& text,
                         const QString& detail = QString()) = 0;
+
+  // The warning box: warning icon, `text`, an OK button and `title`; `detail`,
+  // when not empty, beneath the text as the error box shows it, one line of
+  // it a line.
+  virtual void WarningBox(QWidget* parent, const QString& title, const QString& text,
+                          const QString& detail = QString()) = 0;
 };
 
 // The dialogs of Qt itself.
@@ -55,6 +61,8 @@ class QtDialogs : public Dialogs {
   bool Confirm(QWidget* parent, const QString& title, const QString& text) override;
   void ErrorBox(QWidget* parent, const QString& title, const QString& text,
                 const QString& detail = QString()) override;
+  void WarningBox(QWidget* parent, const QString& title, const QString& text,
+                  const QString& detail = QString()) override;
 };
 
 // The dialogs in use: Qt's own unless UseDialogs gave others. UseDialogs(nullptr)

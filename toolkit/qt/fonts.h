@@ -9,8 +9,9 @@ class QPaintDevice;
 
 namespace kit::toolkit {
 
-// The windows name their fonts by the faces they were designed with; the IPA
-// Gothic faces stand in for them ("ＭＳ Ｐゴシック" proportional, "ＭＳ ゴシック"
+// The windows name their fonts "ＭＳ Ｐゴシック" and "ＭＳ ゴシック", the faces
+// their fixed sizes and places were measured in; the IPA Gothic faces stand in
+// for them ("ＭＳ Ｐゴシック" proportional, "ＭＳ ゴシック"
 // fixed-pitch). Call once after the application object exists.
 void RegisterFontSubstitutes();
 

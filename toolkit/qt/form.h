@@ -15,7 +15,8 @@
 namespace kit::toolkit {
 
 // A window of the programs. Places and sizes are pixels: SetBounds puts the
-// window's frame at (left, top) and gives its client area the designed size.
+// window's frame at (left, top) and gives its client area the size given; the
+// programs' windows open at fixed sizes, for which their controls are placed.
 // What is drawn on GetCanvas() is kept in an image that the window shows whenever
 // it paints, so drawing from a click handler shows and survives being covered.
 // The window starts in the colour of button faces.
@@ -29,8 +30,8 @@ class Form : public QWidget {
 
   void SetBounds(int left, int top, int width, int height);
 
-  // The designed controls, created on the window with their name, text and
-  // bounds; `font` where the design gives the control a font of its own.
+  // A control of the window, created with its name, text and fixed bounds;
+  // `font` for a control with a font of its own.
   QPushButton* AddButton(const char* name, const QString& caption, int left, int top, int width, int height);
   Label* AddLabel(const char* name, const QString& caption, const QFont& font, int left, int top, int width,
                   int height);
@@ -40,7 +41,8 @@ class Form : public QWidget {
   void SetTabOrder(std::initializer_list<QWidget*> controls);
 
   // The font of the window, which its controls and its canvas take unless they
-  // set their own: a designed face name and a cell height in pixels.
+  // set their own: a face name as the windows give it (fonts.h) and a cell
+  // height in pixels.
   void SetFormFont(const QString& name, int cellHeight);
 
   // The canvas covers the client area as it is now, shown or not.
@@ -86,8 +88,9 @@ class Label : public QLabel {
  public:
   Label(const QString& caption, QWidget* parent);
 
-  // The designed width is the caption's width in the designed face; the width
-  // in the face in use takes its place.
+  // `width` is the caption's width in the face the window names; the caption's
+  // width in the face that stands in for it takes its place, so that no
+  // caption is cut.
   void SetBounds(int left, int top, int width, int height);
 
   QString Caption() const { return text(); }

@@ -109,6 +109,14 @@ TEST(ErrorText, DetailJoinsFilePlaceExpectationAndNote) {
   }
 }
 
+TEST(ErrorText, OneLineHasTheDetailInParenthesesOnlyWhenThereIsOne) {
+  KitError bare("ファイルが見つかりません");
+  EXPECT_EQ(bare.OneLine(), "ファイルが見つかりません.");
+  KitError named("ファイルが見つかりません", InputPlace{4, "x", ""});
+  named.NameFile("study file \"s.txt\"");
+  EXPECT_EQ(named.OneLine(), "ファイルが見つかりません. (study file \"s.txt\", line 4, token \"x\")");
+}
+
 TEST(ErrorText, TheInnermostFileNameStays) {
   KitError error("message");
   error.NameFile("data file \"d.txt\"");

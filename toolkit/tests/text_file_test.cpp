@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <fstream>
 #include <string>
 #include <tuple>
 #include <thread>
@@ -19,6 +18,7 @@
 #include "testing/error_code.h"
 #include "testing/test_files.h"
 #include "toolkit/errors.h"
+#include "toolkit/progress.h"
 
 namespace kit::toolkit {
 
@@ -28,23 +28,15 @@ namespace {
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("text_file_test_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  std::string PathOf(const std::string& name) const { return temp_ / name; }
   std::string Write(const std::string& name, const std::string& content) const {
-    std::ofstream(PathOf(name), std::ios::binary) << content;
+    test_support::Write(PathOf(name), content);
     return PathOf(name);
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Read(const std::string& path) { return test_support::Read(path); }
 
-  fs::path dir_;
+  test_support::TempDir temp_;
+  const fs::path& dir_ = temp_.path();
 };
 
 using test_support::CodeOf;
@@ -61,6 +53,63 @@ TEST_F(TextFileTest, ReadsBytesUnchanged) {
 // A file is read up to its limit: one byte past it stops the reading with a
 // message naming the file, its role and the limit; a device that never ends
 // stops there too.
+// What an input told its progress.
+struct RecordedProgress : Progress {
+  std::vector<std::pair<std::string, double>> reports;
+  void Report(std::string_view phase, double fraction) override { reports.emplace_back(phase, fraction); }
+  void Done() override {}
+};
+
+TEST_F(TextFileTest, AnInputTellsItsProgressTheShareOfTheFileRead) {
+  const std::string path = Write("ten.txt", "0123456789");
+  RecordedProgress progress;
+  {
+    TextInput input(FileSpec::Named(path));
+    char buffer[4];
+    ASSERT_EQ(input.Read(buffer, 2), 2u);  // before the progress: not counted
+    input.ReportProgress(&progress, "reading");
+    while (input.Read(buffer, sizeof buffer) > 0) {
+    }
+    input.ReportProgress(nullptr, {});
+    input.Close();
+  }
+  // From where the input stood: 8 bytes, read 4, 4 and then none.
+  const std::vector<std::pair<std::string, double>> expected = {
+      {"reading", 0}, {"reading", 0.5}, {"reading", 1}, {"reading", 1}};
+  EXPECT_EQ(progress.reports, expected);
+
+  RecordedProgress whole;
+  TextInput input(FileSpec::Named(path));
+  input.ReportProgress(&whole, "all");
+  EXPECT_EQ(input.ReadAll(100), "0123456789");
+  ASSERT_FALSE(whole.reports.empty());
+  EXPECT_EQ(whole.reports.back(), std::make_pair(std::string("all"), 1.0));
+}
+
+TEST_F(TextFileTest, AnInputOfUnknownOrNoSizeTellsNoProgress) {
+  RecordedProgress progress;
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "abc", 3), 3);
+  close(ends[1]);
+  const int saved = dup(STDIN_FILENO);
+  dup2(ends[0], STDIN_FILENO);
+  close(ends[0]);
+  {
+    TextInput input(FileSpec::Standard("-"));
+    input.ReportProgress(&progress, "a pipe");
+    EXPECT_EQ(input.ReadAll(100), "abc");
+  }
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  {
+    TextInput input(FileSpec::Named(Write("empty.txt", "")));
+    input.ReportProgress(&progress, "an empty file");
+    EXPECT_EQ(input.ReadAll(100), "");
+  }
+  EXPECT_TRUE(progress.reports.empty()) << progress.reports.front().first;
+}
+
 TEST_F(TextFileTest, ReadingStopsOneBytePastTheLimit) {
   const std::string content(100000, 'x');
   const std::string name = Write("in.txt", content);

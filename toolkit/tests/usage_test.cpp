@@ -2,32 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/named_cases.h"
+
 namespace kit::toolkit {
 
 namespace {
 
-TEST(UsageProblemText, GivesTheProblemTheSynopsisAndWhereTheOptionsAre) {
-  struct Case {
-    const char* name;
-    const char* usage;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"the synopsis ends at the first blank line",
-       "Usage: tool FILE\n       tool --help\n\nLong text.\n\n  --help  this\n",
-       "tool: no file given\nUsage: tool FILE\n       tool --help\nRun 'tool --help' for the options.\n"},
-      {"a usage without a blank line is the synopsis",
-       "Usage: tool FILE\n",
-       "tool: no file given\nUsage: tool FILE\nRun 'tool --help' for the options.\n"},
-      {"a usage without a last line break gets one",
-       "Usage: tool FILE",
-       "tool: no file given\nUsage: tool FILE\nRun 'tool --help' for the options.\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(UsageProblemText("tool", "no file given", c.usage), c.expected);
-  }
+struct Usage {
+  const char* name;
+  const char* usage;
+  const char* expected;
+};
+
+class UsageProblemTextOf : public test_support::NamedCaseTest<Usage> {};
+
+TEST_P(UsageProblemTextOf, GivesTheProblemTheSynopsisAndWhereTheOptionsAre) {
+  EXPECT_EQ(UsageProblemText("tool", "no file given", GetParam().usage), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Usages, UsageProblemTextOf,
+    test_support::NamedCases<Usage>({
+        {"TheSynopsisEndsAtTheFirstBlankLine",
+         "Usage: tool FILE\n       tool --help\n\nLong text.\n\n  --help  this\n",
+         "tool: no file given\nUsage: tool FILE\n       tool --help\nRun 'tool --help' for the options.\n"},
+        {"AUsageWithoutABlankLineIsTheSynopsis",
+         "Usage: tool FILE\n",
+         "tool: no file given\nUsage: tool FILE\nRun 'tool --help' for the options.\n"},
+        {"AUsageWithoutALastLineBreakGetsOne",
+         "Usage: tool FILE",
+         "tool: no file given\nUsage: tool FILE\nRun 'tool --help' for the options.\n"},
+    }),
+    test_support::CaseName);
 
 }  // namespace
 

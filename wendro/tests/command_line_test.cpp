@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/named_cases.h"
@@ -15,7 +17,7 @@ struct Accepted {
   const char* name;
   std::vector<std::string> arguments;
   WendroJob job;
-  StudyOptions study = {};
+  experiment::StudyOptions study = {};
 };
 
 class AcceptedCommandLine : public test_support::NamedCaseTest<Accepted> {};
@@ -76,7 +78,7 @@ TEST_P(SessionCommandLine, GivesTheStudyFileAndTheSessionOptions) {
   const SessionLine& c = GetParam();
   ParsedWendroCommandLine parsed = ParseWendroCommandLine(c.arguments);
   ASSERT_TRUE(std::holds_alternative<WendroCommandLine>(parsed)) << std::get<UsageProblem>(parsed).message;
-  const StudyOptions& study = std::get<WendroCommandLine>(parsed).study;
+  const experiment::StudyOptions& study = std::get<WendroCommandLine>(parsed).study;
   EXPECT_EQ(study.studyFile, c.studyFile);
   EXPECT_EQ(study.IsSession(), c.session);
   EXPECT_EQ(KeysOf(study.session), c.keys);
@@ -85,7 +87,7 @@ TEST_P(SessionCommandLine, GivesTheStudyFileAndTheSessionOptions) {
 INSTANTIATE_TEST_SUITE_P(
     Wendro, SessionCommandLine,
     test_support::NamedCases<SessionLine>({
-        {"TheDesignedRunIsNoSession", {}, "", false, ""},
+        {"NoOptionsAreNoSession", {}, "", false, ""},
         {"AStudyOfItsOwnIsNoSession", {"--stimuli", "s.txt", "--seed", "3", "--log", "l.csv"}, "", false, ""},
         {"AStudyFileMakesASession", {"--study", "study.txt", "--seed", "17", "--log", "s17.csv"}, "study.txt", true, ""},
         {"EveryOption",
@@ -145,6 +147,19 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"ThanksEmpty", {"--thanks="}, "--thanks needs a value"},
         Rejected{"AKeyThatIsNoOption", {"--study_file", "x"}, "unknown option '--study_file'"}}),
     test_support::CaseName);
+
+// A key added to the study file is an option too: the table of options must
+// have it, spelled with dashes.
+TEST(WendroOptions, EveryKeyOfTheStudyFileIsAnOption) {
+  for (const std::string_view key : experiment::SessionKeyNames()) {
+    std::string option = "--" + std::string(key);
+    std::ranges::replace(option, '_', '-');
+    const ParsedWendroCommandLine parsed = ParseWendroCommandLine({option, "?"});
+    if (const auto* problem = std::get_if<UsageProblem>(&parsed)) {
+      EXPECT_FALSE(problem->message.starts_with("unknown option")) << problem->message;
+    }
+  }
+}
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "experiment/balanced_schedule.h"
@@ -165,11 +166,11 @@ class ExperimentWindowTest : public ::testing::Test {
   std::unique_ptr<TForm1> form_;
 };
 
-TEST_F(ExperimentWindowTest, IsBuiltAsDesigned) {
+TEST_F(ExperimentWindowTest, OpensAtItsFixedSizeWithItsControlsInPlace) {
   form_ = std::make_unique<TForm1>(run_);
   EXPECT_EQ(form_->windowTitle(), QStringLiteral("Form1"));
   EXPECT_EQ(form_->size(), QSize(510, 238));
-  const QFont designedFont = toolkit::FontWithCellHeight(QStringLiteral("ＭＳ Ｐゴシック"), 19);
+  const QFont formFont = toolkit::FontWithCellHeight(QStringLiteral("ＭＳ Ｐゴシック"), 19);
   struct Control {
     QPushButton* button;
     QRect bounds;
@@ -186,7 +187,7 @@ TEST_F(ExperimentWindowTest, IsBuiltAsDesigned) {
     SCOPED_TRACE(c.caption.toStdString());
     EXPECT_EQ(c.button->geometry(), c.bounds);
     EXPECT_EQ(c.button->text(), c.caption);
-    EXPECT_EQ(c.button->font(), designedFont);
+    EXPECT_EQ(c.button->font(), formFont);
   }
 
   Show();
@@ -271,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         WholeRun{"NameOutsideShiftJis", QStringLiteral("Café 🍎"), false, "name_outside_shift_jis"}}),
     test_support::CaseName);
 
-TEST_F(ExperimentWindowTest, An800By565ClientAreaGivesTheDesignedPlaces) {
+TEST_F(ExperimentWindowTest, An800By565ClientAreaGivesTheTrialLayoutsPlaces) {
   Make(ClientSizeOf({800, 565}));
   Show();
   Go(PathText());
@@ -346,53 +347,58 @@ TEST_F(ExperimentWindowTest, ACancelledFileDialogChangesNothingAndGoWorksAgain) 
 // A subject's responses cannot be taken again: a chosen file that holds
 // something is replaced only after "はい"; "いいえ" leaves it and the window
 // as they were. An empty file, or a new one, is taken without a question.
-TEST_F(ExperimentWindowTest, AResponseFileThatHoldsSomethingIsReplacedOnlyWhenTheExperimenterSaysSo) {
-  const std::string earlier = "an earlier subject's responses\r\n";
-  struct Case {
-    const char* name;
-    std::optional<std::string> content;  // nothing: the file does not exist
-    std::optional<bool> answer;          // nothing: no question is asked
-  };
-  const Case cases[] = {
-      {"a file with content, answered no", earlier, false},
-      {"a file with content, answered yes", earlier, true},
-      {"an empty file", std::string(), std::nullopt},
-      {"a new file", std::nullopt, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test_support::ScriptedDialogs dialogs;
-    experiment::ExperimentRun run;
-    TForm1 form(run);
-    ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
-    std::filesystem::remove(Path());
-    if (c.content) Write(Path(), *c.content);
-    dialogs.answers.push_back(PathText());
-    dialogs.promptAnswers.push_back(QStringLiteral("?"));
-    if (c.answer) dialogs.confirmAnswers.push_back(*c.answer);
+constexpr std::string_view EarlierResponses = "an earlier subject's responses\r\n";
 
-    QTest::mouseClick(form.GOButton, Qt::LeftButton);
+struct ChosenResponseFile {
+  const char* name;
+  std::optional<std::string> content;  // nothing: the file does not exist
+  std::optional<bool> answer;          // nothing: no question is asked
+};
 
-    if (c.answer) {
-      ASSERT_EQ(dialogs.questions.size(), 1u);
-      EXPECT_EQ(dialogs.questions[0].title, ProgramTitle);
-      EXPECT_EQ(dialogs.questions[0].text, PathText() + QStringLiteral(" は既に存在します.\n上書きしますか?"));
-    } else {
-      EXPECT_TRUE(dialogs.questions.empty());
-    }
-    EXPECT_TRUE(dialogs.errors.empty());
-    const bool started = c.answer.value_or(true);
-    EXPECT_EQ(run.Phase(), started ? experiment::RunPhase::Trials : experiment::RunPhase::Idle);
-    EXPECT_EQ(dialogs.prompted.size(), started ? 1u : 0u);
-    EXPECT_EQ(form.GOButton->isVisible(), !started);
-    if (started) {
-      EXPECT_EQ(Read(Path()).find("earlier"), std::string::npos) << "the old content stayed";
-    } else {
-      EXPECT_EQ(Read(Path()), earlier);
-    }
-    run.CloseResponseFile();
+class ResponseFileReplacement : public ExperimentWindowTest,
+                                public ::testing::WithParamInterface<test_support::NamedCase<ChosenResponseFile>> {};
+
+TEST_P(ResponseFileReplacement, OnlyWhenTheExperimenterSaysSo) {
+  const ChosenResponseFile& c = GetParam();
+  test_support::ScriptedDialogs dialogs;
+  experiment::ExperimentRun run;
+  TForm1 form(run);
+  ASSERT_NO_FATAL_FAILURE(test_support::ShowActive(form));
+  if (c.content) Write(Path(), *c.content);
+  dialogs.answers.push_back(PathText());
+  dialogs.promptAnswers.push_back(QStringLiteral("?"));
+  if (c.answer) dialogs.confirmAnswers.push_back(*c.answer);
+
+  QTest::mouseClick(form.GOButton, Qt::LeftButton);
+
+  if (c.answer) {
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].title, ProgramTitle);
+    EXPECT_EQ(dialogs.questions[0].text, PathText() + QStringLiteral(" は既に存在します.\n上書きしますか?"));
+  } else {
+    EXPECT_TRUE(dialogs.questions.empty());
   }
+  EXPECT_TRUE(dialogs.errors.empty());
+  const bool started = c.answer.value_or(true);
+  EXPECT_EQ(run.Phase(), started ? experiment::RunPhase::Trials : experiment::RunPhase::Idle);
+  EXPECT_EQ(dialogs.prompted.size(), started ? 1u : 0u);
+  EXPECT_EQ(form.GOButton->isVisible(), !started);
+  if (started) {
+    EXPECT_EQ(Read(Path()).find("earlier"), std::string::npos) << "the old content stayed";
+  } else {
+    EXPECT_EQ(Read(Path()), EarlierResponses);
+  }
+  run.CloseResponseFile();
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ResponseFileReplacement,
+                         test_support::NamedCases<ChosenResponseFile>({
+                             {"AFileWithContentAnsweredNo", std::string(EarlierResponses), false},
+                             {"AFileWithContentAnsweredYes", std::string(EarlierResponses), true},
+                             {"AnEmptyFile", std::string(), std::nullopt},
+                             {"ANewFile", std::nullopt, std::nullopt},
+                         }),
+                         test_support::CaseName);
 
 // The files of the study are never taken as the response file: the stimulus
 // file and the response-time log, by any spelling, are refused with the
@@ -565,7 +571,7 @@ struct KeyedRun {
 class KeyedRunTest : public ExperimentWindowTest,
                      public ::testing::WithParamInterface<test_support::NamedCase<KeyedRun>> {};
 
-// The whole designed run from the keyboard gives the file the buttons give;
+// The whole run of the eight fruits from the keyboard gives the file the buttons give;
 // on the way, keys that must not answer are tried at every trial.
 TEST_P(KeyedRunTest, GivesTheFileOfTheSameClicks) {
   const KeyedRun& c = GetParam();

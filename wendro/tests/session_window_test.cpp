@@ -78,7 +78,7 @@ bool InkIn(const QImage& picture, QRect area) {
 
 class SessionWindowTest : public ::testing::Test {
  protected:
-  // A session of the designed study in a client area of 800 x 565.
+  // A session of the eight fruits in a client area of 800 x 565.
   void Open(const experiment::Session& session) {
     run_.UseLog(dir_ / "rt.csv", std::nullopt);
     form_ = std::make_unique<TForm1>(run_, [](QWidget& window) {
@@ -116,9 +116,10 @@ class SessionWindowTest : public ::testing::Test {
 
 // The whole session from the keyboard, as a subject and an experimenter
 // give it: instructions, two practice trials, the real start, 28 trials with
-// progress and an interval, the end screen, Esc. The response file is the
-// designed run's byte for byte and the log holds the 28 real trials only.
-TEST_F(SessionWindowTest, AWholeSessionByKeysGivesTheDesignedResponseFileAndLogsOnlyTheRealTrials) {
+// progress and an interval, the end screen, Esc. The response file is that of
+// a run without a session, byte for byte, and the log holds the 28 real
+// trials only.
+TEST_F(SessionWindowTest, AWholeSessionByKeysGivesThePlainRunsResponseFileAndLogsOnlyTheRealTrials) {
   experiment::Session session;
   session.instructions = "左右の果物のうち、好きな方を選んでください。";
   session.practice = 2;
@@ -245,8 +246,8 @@ class SessionCloseTest : public SessionWindowTest, public ::testing::WithParamIn
   }
 };
 
-// いいえ goes on where the session was, and the rest of it gives the designed
-// file; はい ends it as a closed window ends a run: the head stays.
+// いいえ goes on where the session was, and the rest of it gives the file of a
+// run without a session; はい ends it as a closed window ends a run: the head stays.
 TEST_P(SessionCloseTest, AsksAndGoesOnAfterNoOrEndsWithTheHeadAfterYes) {
   ASSERT_NO_FATAL_FAILURE(GoTo(GetParam().at));
   const Screen screen = form_->Screen();
@@ -283,8 +284,8 @@ INSTANTIATE_TEST_SUITE_P(Places, SessionCloseTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // After いいえ in the middle of a trial, the session goes on to the end and
-// its file is the designed one.
-TEST_F(SessionWindowTest, AfterNoTheSessionGoesOnToTheDesignedFile) {
+// its file is that of a run without a session.
+TEST_F(SessionWindowTest, AfterNoTheSessionGoesOnToThePlainRunsFile) {
   experiment::Session session;
   session.intervalMs = 20;
   ASSERT_NO_FATAL_FAILURE(Open(session));

@@ -22,6 +22,7 @@
 #include "plot/qt/canvas_plot_surface.h"
 #include "plot/qt/page_plot_surface.h"
 #include "plot/tests/study_workspace.h"
+#include "testing/named_cases.h"
 
 namespace kit::plot {
 
@@ -602,37 +603,41 @@ TEST(TurnedCaptionCopyTest, OneImageEqualsPixelByPixelAtWindowAndPageSizes) {
   }
 }
 
+struct TurnedBlock {
+  const char* name;
+  int left, top, width, height;
+};
+
+class TurnedBlockCopy : public test_support::NamedCaseTest<TurnedBlock> {};
+
 // A block reaching past the bitmap reads white there, in either copy; its
 // colours, all different, show that each pixel lands where the pixel-by-pixel
 // copy puts it.
-TEST(TurnedCaptionCopyTest, ABlockPastTheBitmapReadsWhiteThereInBothCopies) {
-  struct Block {
-    const char* what;
-    int left, top, width, height;
-  };
-  const Block blocks[] = {
-      {"the whole bitmap", 0, 0, 7, 4},
-      {"inside, one pixel in from each edge", 1, 1, 5, 2},
-      {"past the right and the bottom edge", 4, 2, 6, 5},
-      {"past the left and the top edge", -2, -1, 5, 3},
-      {"a single pixel", 3, 2, 1, 1},
-      {"nothing", 2, 2, 0, 3},
-  };
+TEST_P(TurnedBlockCopy, ReadsWhitePastTheBitmapInBothCopies) {
+  const TurnedBlock& block = GetParam();
   for (SurfaceOnImage::Kind kind : {SurfaceOnImage::Kind::Canvas, SurfaceOnImage::Kind::Page}) {
-    for (const Block& block : blocks) {
-      SCOPED_TRACE(std::string(block.what) + ", " + Describe(kind));
-      ImagePlotBitmap bitmap(7, 4);
-      for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 7; ++x)
-          bitmap.SetPixel(x, y, PlotColor{static_cast<std::uint8_t>(30 * x), static_cast<std::uint8_t>(60 * y), 9});
-      SurfaceOnImage reference(kind, QSize(20, 20));
-      PixelByPixel(reference.Surface()).DrawTurned(bitmap, block.left, block.top, block.width, block.height, 5, 14);
-      SurfaceOnImage whole(kind, QSize(20, 20));
-      whole.Surface().DrawTurned(bitmap, block.left, block.top, block.width, block.height, 5, 14);
-      EXPECT_EQ(ImageDifference(reference.Finished(), whole.Finished()), "");
-    }
+    ImagePlotBitmap bitmap(7, 4);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 7; ++x)
+        bitmap.SetPixel(x, y, PlotColor{static_cast<std::uint8_t>(30 * x), static_cast<std::uint8_t>(60 * y), 9});
+    SurfaceOnImage reference(kind, QSize(20, 20));
+    PixelByPixel(reference.Surface()).DrawTurned(bitmap, block.left, block.top, block.width, block.height, 5, 14);
+    SurfaceOnImage whole(kind, QSize(20, 20));
+    whole.Surface().DrawTurned(bitmap, block.left, block.top, block.width, block.height, 5, 14);
+    EXPECT_EQ(ImageDifference(reference.Finished(), whole.Finished()), "") << Describe(kind);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, TurnedBlockCopy,
+                         test_support::NamedCases<TurnedBlock>({
+                             {"TheWholeBitmap", 0, 0, 7, 4},
+                             {"InsideOnePixelInFromEachEdge", 1, 1, 5, 2},
+                             {"PastTheRightAndTheBottomEdge", 4, 2, 6, 5},
+                             {"PastTheLeftAndTheTopEdge", -2, -1, 5, 3},
+                             {"ASinglePixel", 3, 2, 1, 1},
+                             {"Nothing", 2, 2, 0, 3},
+                         }),
+                         test_support::CaseName);
 
 // The whole plot, through either surface, at window and page sizes, against
 // the same plot with the caption copied pixel by pixel.

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "testing/named_cases.h"
+
 namespace kit::toolkit {
 
 namespace {
@@ -72,44 +74,70 @@ TEST(QtDialogsTest, ErrorBoxShowsTheDetailBeneathTheTextAsWritten) {
   EXPECT_TRUE(seen);
 }
 
-TEST(QtDialogsTest, ConfirmIsTrueOnlyForYesAndNoIsTheDefault) {
-  struct Case {
-    const char* name;
-    std::function<void(QMessageBox*)> act;
-    bool expected;
-  };
-  auto buttonNamed = [](QMessageBox* box, const QString& text) {
-    for (QAbstractButton* button : box->buttons())
-      if (button->text() == text) return button;
-    return static_cast<QAbstractButton*>(nullptr);
-  };
-  const Case cases[] = {
-      {"はい clicked", [&](QMessageBox* box) { buttonNamed(box, QStringLiteral("はい(&Y)"))->click(); }, true},
-      {"いいえ clicked", [&](QMessageBox* box) { buttonNamed(box, QStringLiteral("いいえ(&N)"))->click(); }, false},
-      {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
-      {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    toolkit::QtDialogs dialogs;
-    bool seen = false;
-    AnswerNextModal([&](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      ASSERT_NE(box, nullptr);
-      EXPECT_EQ(box->icon(), QMessageBox::Warning);
-      EXPECT_EQ(box->windowTitle(), QStringLiteral("wendro"));
-      EXPECT_EQ(box->text(), QStringLiteral("s1.txt は既に存在します."));
-      ASSERT_EQ(box->buttons().size(), 2);
-      ASSERT_NE(buttonNamed(box, QStringLiteral("はい(&Y)")), nullptr);
-      ASSERT_NE(buttonNamed(box, QStringLiteral("いいえ(&N)")), nullptr);
-      seen = true;
-      c.act(box);
-    });
-    EXPECT_EQ(dialogs.Confirm(nullptr, QStringLiteral("wendro"), QStringLiteral("s1.txt は既に存在します.")),
-              c.expected);
-    EXPECT_TRUE(seen);
-  }
+TEST(QtDialogsTest, WarningBoxHasTheWarningIconAndShowsEachLineOfTheDetail) {
+  toolkit::QtDialogs dialogs;
+  const QString detail = QStringLiteral("line 6: responses left over: \"<2>\"\nline 13: text after the last label");
+  bool seen = false;
+  AnswerNextModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("orvik"));
+    EXPECT_EQ(box->text(), QStringLiteral("2 件の警告"));
+    EXPECT_EQ(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    QTextDocument shown;
+    shown.setHtml(box->informativeText());
+    EXPECT_EQ(shown.toPlainText().replace(QChar::LineSeparator, u'\n'), detail);
+    seen = true;
+    box->button(QMessageBox::Ok)->click();
+  });
+  dialogs.WarningBox(nullptr, QStringLiteral("orvik"), QStringLiteral("2 件の警告"), detail);
+  EXPECT_TRUE(seen);
 }
+
+QAbstractButton* ButtonNamed(QMessageBox* box, const QString& text) {
+  for (QAbstractButton* button : box->buttons())
+    if (button->text() == text) return button;
+  return nullptr;
+}
+
+struct ConfirmAnswer {
+  const char* name;
+  std::function<void(QMessageBox*)> act;
+  bool expected;
+};
+
+class QtDialogsConfirm : public test_support::NamedCaseTest<ConfirmAnswer> {};
+
+TEST_P(QtDialogsConfirm, IsTrueOnlyForYesAndNoIsTheDefault) {
+  toolkit::QtDialogs dialogs;
+  bool seen = false;
+  AnswerNextModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("wendro"));
+    EXPECT_EQ(box->text(), QStringLiteral("s1.txt は既に存在します."));
+    ASSERT_EQ(box->buttons().size(), 2);
+    ASSERT_NE(ButtonNamed(box, QStringLiteral("はい(&Y)")), nullptr);
+    ASSERT_NE(ButtonNamed(box, QStringLiteral("いいえ(&N)")), nullptr);
+    seen = true;
+    GetParam().act(box);
+  });
+  EXPECT_EQ(dialogs.Confirm(nullptr, QStringLiteral("wendro"), QStringLiteral("s1.txt は既に存在します.")),
+            GetParam().expected);
+  EXPECT_TRUE(seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, QtDialogsConfirm,
+    test_support::NamedCases<ConfirmAnswer>({
+        {"YesClicked", [](QMessageBox* box) { ButtonNamed(box, QStringLiteral("はい(&Y)"))->click(); }, true},
+        {"NoClicked", [](QMessageBox* box) { ButtonNamed(box, QStringLiteral("いいえ(&N)"))->click(); }, false},
+        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+    }),
+    test_support::CaseName);
 
 TEST(QtDialogsTest, OpenFileTakesANameThatDoesNotExistYet) {
   QTemporaryDir folder;

@@ -15,7 +15,7 @@ namespace kit::toolkit {
 
 namespace {
 
-TEST(FontTest, DesignedNamesResolveToTheIpaFaces) {
+TEST(FontTest, TheWindowsFontNamesResolveToTheIpaFaces) {
   EXPECT_EQ(QFontInfo(QFont(QStringLiteral("ＭＳ Ｐゴシック"))).family(), QStringLiteral("IPAPGothic"));
   EXPECT_EQ(QFontInfo(QFont(QStringLiteral("ＭＳ ゴシック"))).family(), QStringLiteral("IPAGothic"));
 }

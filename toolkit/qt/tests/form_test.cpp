@@ -10,7 +10,7 @@ namespace kit::toolkit {
 
 namespace {
 
-TEST(LabelTest, ACaptionLongerThanTheDesignedWidthIsShownWhole) {
+TEST(LabelTest, ACaptionLongerThanItsGivenWidthIsShownWhole) {
   QWidget parent;
   toolkit::Label label(QStringLiteral("MsgLabel"), &parent);
   label.setFont(toolkit::FontWithCellHeight(QStringLiteral("ＭＳ Ｐゴシック"), 16));

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "testing/named_cases.h"
 #include "toolkit/qt/form.h"
 
 namespace kit::toolkit {
@@ -61,29 +62,40 @@ TEST(MaximiseTest, ShowsAHiddenWindowMaximised) {
   ExpectCoversTheAvailableArea(form);
 }
 
+struct FullScreenFrom {
+  const char* name;
+  bool maximisedFirst;
+};
+
+class FullScreenTest : public test_support::NamedCaseTest<FullScreenFrom> {};
+
 // Full screen: the client area is the whole screen, panels included, and the
 // window has no frame; a maximised window goes full screen too.
-TEST(FullScreenTest, ReturnsWithTheClientAreaCoveringTheWholeScreen) {
-  for (const bool maximisedFirst : {false, true}) {
-    SCOPED_TRACE(maximisedFirst ? "from maximised" : "from a normal window");
-    toolkit::Form form;
-    form.SetBounds(40, 30, 300, 200);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    if (maximisedFirst) toolkit::Maximise(form);
+TEST_P(FullScreenTest, ReturnsWithTheClientAreaCoveringTheWholeScreen) {
+  toolkit::Form form;
+  form.SetBounds(40, 30, 300, 200);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  if (GetParam().maximisedFirst) toolkit::Maximise(form);
 
-    toolkit::FullScreen(form);
-    const QRect screen = form.screen()->geometry();
-    const QRect client(form.mapToGlobal(QPoint(0, 0)), form.size());
-    EXPECT_TRUE(form.isFullScreen());
-    EXPECT_FALSE(form.isMaximized());
-    EXPECT_EQ(Describe(client), Describe(screen));
-    EXPECT_EQ(form.GetCanvas().Pixel(screen.width() - 1, screen.height() - 1), form.Color());
+  toolkit::FullScreen(form);
+  const QRect screen = form.screen()->geometry();
+  const QRect client(form.mapToGlobal(QPoint(0, 0)), form.size());
+  EXPECT_TRUE(form.isFullScreen());
+  EXPECT_FALSE(form.isMaximized());
+  EXPECT_EQ(Describe(client), Describe(screen));
+  EXPECT_EQ(form.GetCanvas().Pixel(screen.width() - 1, screen.height() - 1), form.Color());
 
-    QTest::qWait(toolkit::MaximiseAnswerWait);
-    EXPECT_EQ(form.size(), screen.size());
-  }
+  QTest::qWait(toolkit::MaximiseAnswerWait);
+  EXPECT_EQ(form.size(), screen.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, FullScreenTest,
+                         test_support::NamedCases<FullScreenFrom>({
+                             {"FromANormalWindow", false},
+                             {"FromMaximised", true},
+                         }),
+                         test_support::CaseName);
 
 }  // namespace
 
