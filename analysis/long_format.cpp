@@ -365,7 +365,7 @@ class LongReader {
 
   // The stimulus of a label, a new one when it is met for the first time.
   // Labels that differ only by spaces at their ends are one stimulus.
-  int Stimulus(std::string_view cell, const char* column, std::string_view subject, int line) {
+  [[gnu::always_inline]] int Stimulus(std::string_view cell, const char* column, std::string_view subject, int line) {
     const std::string_view label = Trimmed(cell);
     if (const int found = index_.Find(label); found != 0) {
       const auto at = static_cast<std::size_t>(found - 1);
@@ -418,8 +418,17 @@ class LongReader {
 
   // The stimulus number in `cell` for `stimulus`: a whole number, the same
   // for every row of the stimulus and no other stimulus's.
+  // A cell spelt as the one that gave the stimulus its number (up to eight
+  // bytes, as most are) is that number, and is not read again.
   void Number(int stimulus, std::string_view cell, std::string_view column, const char* labelColumn,
               std::string_view subject, int line) {
+    const auto at = static_cast<std::size_t>(stimulus - 1);
+    if (cell.size() + 1 == numberCellSize_[at] && cell.size() <= 8 && KeyOf(cell) == numberCellKey_[at]) return;
+    NewNumber(stimulus, cell, column, labelColumn, subject, line);
+  }
+
+  [[gnu::noinline]] void NewNumber(int stimulus, std::string_view cell, std::string_view column,
+                                   const char* labelColumn, std::string_view subject, int line) {
     std::int64_t number = -1;
     const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), number);
     if (cell.empty() || error != std::errc() || end != cell.data() + cell.size() || number < 0)
@@ -442,6 +451,8 @@ class LongReader {
                  QuotedCell(raw_[other]) + OfSubject(subject));
     known = number;
     numberLines_[at] = line;
+    numberCellSize_[at] = cell.size() + 1;
+    numberCellKey_[at] = KeyOf(cell);
   }
 
   // The subject's place (0-based), a new one when it is met for the first
@@ -454,8 +465,8 @@ class LongReader {
     if (s < 0) {
       s = names_.Count();
       if (s == MaxLongSubjects)
-        Fail("more than " + toolkit::IntegerText(MaxLongSubjects) + " subjects", line, toolkit::CellShown(Text(subject)),
-             "one of the subjects met before this row");
+        Fail("more than " + toolkit::IntegerText(MaxLongSubjects) + " subjects", line,
+             toolkit::CellShown(Text(subject)), "one of the subjects met before this row");
       names_.Add(subject, hash);
       subjects_.push_back({line, line, 0});
       answers_.resize(answers_.size() + stride_, NotJudged);
@@ -679,6 +690,10 @@ class LongReader {
   std::vector<std::optional<Variant>> variants_;
   std::vector<std::int64_t> fileNumbers_;
   std::vector<int> numberLines_;
+  // The spelling of each stimulus's number when first met: its length + 1
+  // (0 until met) and KeyOf, which holds all of it up to eight bytes.
+  std::array<std::size_t, MaxStimuli> numberCellSize_{};
+  std::array<std::uint64_t, MaxStimuli> numberCellKey_{};
   std::vector<std::size_t> order_;  // the stimuli (0-based, by first appearance) in the report's order
   StimulusIndex index_;
   std::vector<std::string> header_;
