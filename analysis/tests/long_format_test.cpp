@@ -377,6 +377,9 @@ INSTANTIATE_TEST_SUITE_P(
          "subject,left,right,left_label,right_label,choice\ns,2,3,A,B,left\ns,1,2,C,A,right\ns,3,1,B,C,left\n"
          "t,1,3,C,B,left\nt,3,2,B,A,left\nt,2,1,A,C,left\n",
          {"C", "A", "B"}, {"s", "t"}, {{2, 2, 1}, {2, 1, 2}}, 0},
+        {"OneNumberSpeltTwoWays",
+         "subject,left,right,left_label,right_label,choice\ns,1,2,A,B,left\ns,01,3,A,C,right\ns,2,003,B,C,left\n",
+         {"A", "B", "C"}, {"s"}, {{1, 2, 1}}, 0},
         {"NumbersThatAreNotOneToN",
          "subject,left,right,left_label,right_label,choice\ns,17,5,A,B,left\n", {"B", "A"}, {"s"}, {{2}}, 0},
         {"ShiftJisLabelsAndNames",
