@@ -44,12 +44,9 @@ Configuration StudyConfiguration(const AnalysisWorkspace& w) {
 Configuration DualScalingOf(const DominanceRows& rows, DualScalingScratch& scratch) {
   const int n = rows.columns;
   const int N = rows.rows;
-  // The scaled rows serve the subject scores only, which a replicate does
-  // not compute.
-  const RowTable<long double> scaled{nullptr, n, N, n};
   Configuration result;
   result.stimulusCount = n;
-  SolveDominance(rows, scaled, scratch.product, result.solutionCount, scratch.eigenvalues, scratch.eigenvectors);
+  SolveDominance(rows, scratch.product, result.solutionCount, scratch.eigenvalues, scratch.eigenvectors);
   // ComputeScores's steps for the stimuli, with its check of the status.
   const int m = result.solutionCount;
   ClearFloatingPointFaults();

@@ -489,7 +489,7 @@ void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, Dat
     for (int k = 1; k <= p; ++k) {
       const bool missing = cursor.AtEndAfterBlanks();
       if (missing) noteEnd("response " + std::to_string(k) + ofSubject);
-      workspace.Responses(s, k) = cursor.ReadNumber([&] {
+      workspace.Responses.Set(s, k, cursor.ReadNumber([&] {
         std::string expected = "response " + std::to_string(k) + ofSubject + ", whose label ";
         expected += labelBlank ? "line " + std::to_string(subject.labelLine) + " is blank"
                                : "\"" + LabelForPerson(workspace.SubjectLabels(s)) + "\" is on line " +
@@ -497,7 +497,7 @@ void ReadDataContent(std::string_view content, AnalysisWorkspace& workspace, Dat
         if (subject.firstResponseLine != 0 && subject.firstResponseLine != cursor.TokenLine())
           expected += " and whose responses start on line " + std::to_string(subject.firstResponseLine);
         return expected;
-      });
+      }));
       if (missing) continue;
       if (subject.firstResponseLine == 0) subject.firstResponseLine = cursor.TokenLine();
       subject.lastResponseLine = cursor.TokenLine();

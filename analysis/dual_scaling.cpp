@@ -17,8 +17,16 @@ void RecodeAndDesign(AnalysisWorkspace& w) {
   const int n = w.StimulusCount;
   const int N = w.SubjectCount;
   const int p = w.PairCount;
+  // A tie is neither a win nor a loss for either stimulus of its pair: 0
+  // adds nothing to either's dominance, and a subject's row of E still sums to
+  // 0. The margins of the scaling (SolveDominance) count judgements, n(n-1)
+  // per subject whatever they were, so they stay as they are.
+  const bool ties = w.Responses.HoldsTies();
   for (int s = 1; s <= N; ++s)
-    for (int k = 1; k <= p; ++k) w.Responses(s, k) = w.Responses(s, k) == 1 ? 1 : -1;
+    for (int k = 1; k <= p; ++k) {
+      const std::int32_t code = w.Responses(s, k);
+      w.Responses.Set(s, k, code == 1 ? 1 : ties && code == ResponseRows::Tie ? 0 : -1);
+    }
 
   int k = 0;
   for (int i = 1; i <= n - 1; ++i)
@@ -42,7 +50,14 @@ void ComputeDominance(AnalysisWorkspace& w) {
 }
 
 DominanceRows DominanceOf(const AnalysisWorkspace& w) {
-  return {w.Dominance.Data(), MaxStimuli, w.SubjectCount, w.StimulusCount};
+  return {w.Dominance.Data(), w.Dominance.Columns(), w.SubjectCount, w.StimulusCount};
+}
+
+ScaledEntries::ScaledEntries(int N, int n) : limit_(n - 1) {
+  const long double divisor = DominanceDivisor(N, n);
+  if (N == 0) return;
+  for (int entry = -limit_; entry <= limit_; ++entry)
+    quotients_[static_cast<std::size_t>(entry + limit_)] = static_cast<long double>(entry) / divisor;
 }
 
 namespace {
@@ -66,6 +81,7 @@ constexpr int LargestTabulatedProduct = 31;
 
 ScaledTables TablesFor(const DominanceRows& e, long double divisor) {
   ScaledTables t;
+  if (e.rows == 0) return t;  // nothing to divide (the divisor is 0)
   for (int s = 1; s <= e.rows; ++s)
     for (int i = 1; i <= e.columns; ++i) t.largest = std::max(t.largest, std::abs(e(s, i)));
   t.width = 2 * t.largest + 1;
@@ -167,11 +183,10 @@ long double DominanceDivisor(int subjectCount, int stimulusCount) {
   return std::sqrt(nl * (nl - 1) * static_cast<long double>(subjectCount) * (nl - 1));
 }
 
-void SolveDominance(const DominanceRows& e, const RowTable<long double>& scaled, eigen::RealMatrix& product,
-                    int& solutionCount, eigen::RealVector& eigenvalues, eigen::RealMatrix& eigenvectors) {
+void SolveDominance(const DominanceRows& e, eigen::RealMatrix& product, int& solutionCount,
+                    eigen::RealVector& eigenvalues, eigen::RealMatrix& eigenvectors) {
   const int n = e.columns;
   const int N = e.rows;
-  assert(scaled.first == nullptr || (scaled.rows == N && scaled.columns == n));
   ClearFloatingPointFaults();
 
   // Dual scaling reads E as a table whose margins are constant: a subject's
@@ -182,11 +197,9 @@ void SolveDominance(const DominanceRows& e, const RowTable<long double>& scaled,
   // Eᵀ E / (f_r f_c) = Eᵀ E / (N n (n-1)²), whose eigenvalues are the squared
   // correlation ratios η² of the solutions. The rows of E sum to 0, so
   // (1, ..., 1) is a null vector: its zero eigenvalue is dropped by the
-  // solver's threshold, and m <= n - 1.
+  // solver's threshold, and m <= n - 1. With n = 1 the divisor is 0, and the
+  // quotient 0 / 0 is the fault that stops the run.
   const long double divisor = DominanceDivisor(N, n);
-  if (scaled.first != nullptr)
-    for (int s = 1; s <= N; ++s)
-      for (int i = 1; i <= n; ++i) scaled(s, i) = static_cast<long double>(e(s, i)) / divisor;
   CheckFloatingPointFaults();
 
   ProductOfScaledDominance(e, divisor, product);
@@ -201,9 +214,7 @@ void SolveDominance(const DominanceRows& e, const RowTable<long double>& scaled,
 }
 
 void ComputeSolutions(AnalysisWorkspace& w) {
-  const RowTable<long double> scaled{w.ScaledDominance.Data(), MaxStimuli, w.SubjectCount,
-                                     w.StimulusCount};
-  SolveDominance(DominanceOf(w), scaled, w.ProductMatrix, w.SolutionCount, w.Eigenvalues, w.Eigenvectors);
+  SolveDominance(DominanceOf(w), w.ProductMatrix, w.SolutionCount, w.Eigenvalues, w.Eigenvectors);
 }
 
 // With x_k the unit eigenvector of λ_k, ρ_k = √λ_k, the margins f_r = n(n-1)
@@ -244,11 +255,12 @@ void ComputeScores(AnalysisWorkspace& w) {
   // Σ_s of the squares of subject scores k is N, up to rounding.
   const long double nl = n;
   const long double pairRoot = std::sqrt(nl * (nl - 1));
+  const ScaledEntries scaled(m > 0 ? N : 0, n);
   for (int k = 1; k <= m; ++k) {
     const long double eigenvalueRoot = std::sqrt(w.Eigenvalues(k));
     for (int s = 1; s <= N; ++s) {
       long double sum = 0;
-      for (int i = 1; i <= n; ++i) sum = (w.ScaledDominance(s, i) * w.Eigenvectors(i, k)) / pairRoot + sum;
+      for (int i = 1; i <= n; ++i) sum = (scaled(w.Dominance(s, i)) * w.Eigenvectors(i, k)) / pairRoot + sum;
       w.SubjectScores(s, k) = sum / eigenvalueRoot;
     }
   }

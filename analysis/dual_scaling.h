@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +21,14 @@ namespace kit::analysis {
 // when it ends and throws ArithmeticError on a fault (n = 1 divides 0 by 0).
 
 // Responses to +1 / -1 (a response of 1 counts for the pair's first stimulus,
-// anything else for the second), the pair order and the design matrix.
+// anything else for the second) or 0 (a tie of the long format, which counts
+// for neither), the pair order and the design matrix.
 void RecodeAndDesign(AnalysisWorkspace& workspace);
 
 // Dominance = Responses x Design.
 void ComputeDominance(AnalysisWorkspace& workspace);
 
-// ScaledDominance, ProductMatrix, and the eigen solver's SolutionCount,
+// ProductMatrix, and the eigen solver's SolutionCount,
 // Eigenvalues and Eigenvectors. The solver's failures come back as a
 // KitError with its message.
 void ComputeSolutions(AnalysisWorkspace& workspace);
@@ -61,19 +64,37 @@ DominanceRows DominanceOf(const AnalysisWorkspace& workspace);
 // √(n (n-1) N (n-1)), the product under the root formed from left to right.
 long double DominanceDivisor(int subjectCount, int stimulusCount);
 
+// The scaled dominance S = E / √(n(n-1) N(n-1)) by the entry of E. An entry is
+// a whole number in -(n-1)..n-1, so S holds at most 2n - 1 values: each is
+// divided once, here, as the division of that entry would give it, and looked
+// up for every place that holds the entry. With N = 0 nothing is divided.
+class ScaledEntries {
+ public:
+  ScaledEntries(int subjectCount, int stimulusCount);
+  long double operator()(std::int32_t entry) const {
+    assert(entry >= -limit_ && entry <= limit_);
+    return quotients_[static_cast<std::size_t>(entry + limit_)];
+  }
+
+ private:
+  int limit_;  // n - 1
+  std::array<long double, 2 * MaxStimuli - 1> quotients_{};
+};
+
 // The product matrix, rows and columns 1..n: for i <= j, the sum over
 // s = 1..N in that order of (E[s][i] / divisor) (E[s][j] / divisor) + sum,
 // each quotient and product rounded to the extended type, mirrored to j < i.
 // The same bits as that loop, but each distinct quotient and product is
 // computed once, and the sums are kept in registers over blocks of subjects.
+// With N = 0 nothing is divided and the product is 0.
 void ProductOfScaledDominance(const DominanceRows& dominance, long double divisor, eigen::RealMatrix& product);
 
-// ComputeSolutions on E: writes `scaled` (same shape as E; not written when
-// its `first` is null) and `product`, then calls the eigen solver with order
-// and maxCount n. Clears the floating-point status first and checks it after
-// each of the three steps.
-void SolveDominance(const DominanceRows& dominance, const RowTable<long double>& scaled, eigen::RealMatrix& product,
-                    int& solutionCount, eigen::RealVector& eigenvalues, eigen::RealMatrix& eigenvectors);
+// ComputeSolutions on E: writes `product` (ProductOfScaledDominance), then
+// calls the eigen solver with order and maxCount n. Clears the floating-point
+// status first and checks it after each of the three steps (the divisor, the
+// product with its quotients, the solver).
+void SolveDominance(const DominanceRows& dominance, eigen::RealMatrix& product, int& solutionCount,
+                    eigen::RealVector& eigenvalues, eigen::RealMatrix& eigenvectors);
 
 // The first step of ComputeScores: column k = 1..m of the unit eigenvectors
 // multiplied by √(N n (n-1)) in place.

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
-#include <tuple>
 #include <string>
-#include <unordered_map>
+#include <tuple>
 #include <utility>
 
 #include "toolkit/csv.h"
@@ -36,10 +37,10 @@ constexpr std::size_t StartLookedAt = 4096;
 
 // A label without the spaces and tabs at its ends, which are no byte of a
 // Shift-JIS or UTF-8 character beyond ASCII.
-std::string_view Trimmed(std::string_view label) {
-  const std::size_t first = label.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return label.substr(first, label.find_last_not_of(" \t") - first + 1);
+inline std::string_view Trimmed(std::string_view label) {
+  while (!label.empty() && (label.front() == ' ' || label.front() == '\t')) label.remove_prefix(1);
+  while (!label.empty() && (label.back() == ' ' || label.back() == '\t')) label.remove_suffix(1);
+  return label;
 }
 
 bool AllEmpty(const std::vector<std::string_view>& fields) {
@@ -47,12 +48,22 @@ bool AllEmpty(const std::vector<std::string_view>& fields) {
 }
 
 // The pairs of up to MaxStimuli stimuli in an order that does not depend on n:
-// pair (i, j), i < j, at (j-1)(j-2)/2 + (i-1). The report's order, (1,2),
-// (1,3), ..., (n-1,n), is set once n is known at the end.
+// pair (i, j), i < j, at (j-1)(j-2)/2 + (i-1). The pairs of the first m
+// stimuli come first, m(m-1)/2 of them, so a subject's row grows at its end
+// when a stimulus is met. The report's order, (1,2), (1,3), ..., (n-1,n), is
+// set once n is known at the end.
 constexpr int TriangleIndex(int i, int j) { return (j - 1) * (j - 2) / 2 + (i - 1); }
+constexpr int PairsOf(int stimuli) { return stimuli * (stimuli - 1) / 2; }
 
-// A subject's answer to a pair, one byte: not judged yet, or the response code.
-constexpr std::int8_t NotJudged = 0;
+// A subject's answer to a pair while the file is read, a byte: not judged
+// yet, or which of the pair's two stimuli (in order of first appearance) was
+// chosen, or a tie.
+enum Answer : std::int8_t { NotJudged = 0, FirstChosen = 1, SecondChosen = 2, Tied = 3 };
+
+// The response code of an answer in the workspace (ResponseRows), by the
+// answer: as read, and for a pair that the stimuli's numbers turn round.
+constexpr std::array<std::int8_t, 4> Codes = {NotJudged, 1, 2, static_cast<std::int8_t>(ResponseRows::Tie)};
+constexpr std::array<std::int8_t, 4> TurnedCodes = {NotJudged, 2, 1, static_cast<std::int8_t>(ResponseRows::Tie)};
 
 std::string Quoted(std::string_view text) { return "\"" + toolkit::CellShown(text) + "\""; }
 
@@ -69,39 +80,134 @@ std::string Plural(std::int64_t count, const char* one, const char* many) {
   throw LongFormatError(std::move(message), toolkit::InputPlace{line, std::move(token), std::move(expected)});
 }
 
-struct TransparentHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
+// Up to eight bytes of a label, loaded whole (no byte stored and read back):
+// its first eight, or for a shorter one two overlapping halves, or for one
+// of up to three bytes its first, middle and last. With the length, all of a
+// label of up to eight bytes.
+inline std::uint64_t KeyOf(std::string_view label) {
+  const char* const bytes = label.data();
+  const std::size_t size = label.size();
+  if (size >= 8) {
+    std::uint64_t head;
+    std::memcpy(&head, bytes, 8);
+    return head;
+  }
+  if (size >= 4) {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, bytes, 4);
+    std::memcpy(&last, bytes + size - 4, 4);
+    return first | static_cast<std::uint64_t>(last) << 32;
+  }
+  if (size == 0) return 0;
+  return static_cast<unsigned char>(bytes[0]) | static_cast<unsigned>(static_cast<unsigned char>(bytes[size / 2])) << 8 |
+         static_cast<unsigned>(static_cast<unsigned char>(bytes[size - 1])) << 16;
+}
+
+// a == b, without a call to compare the bytes of eight or fewer.
+inline bool Same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  return a.size() <= 8 ? KeyOf(a) == KeyOf(b) : std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 // The stimuli met so far, found by label: an open-addressed table of 64
-// places for at most 20 labels, hashed over the label's bytes.
+// places for at most 20 labels. A place keeps its label's length and key
+// (KeyOf), so that a label of up to eight bytes is told by two comparisons of
+// numbers; a longer one is compared whole after them.
 class StimulusIndex {
  public:
   // The stimulus (1-based) of `label`, or 0.
   int Find(std::string_view label) const {
-    for (std::size_t at = Hash(label);; at = (at + 1) % Places) {
-      const int stimulus = places_[at];
-      if (stimulus == 0 || (*labels_)[static_cast<std::size_t>(stimulus - 1)] == label) return stimulus;
+    const std::uint64_t key = KeyOf(label);
+    for (std::size_t at = Hash(label, key);; at = (at + 1) % Places) {
+      const Place& place = places_[at];
+      if (place.stimulus == 0) return 0;
+      if (place.key == key && place.size == label.size() &&
+          (label.size() <= 8 || labels_[static_cast<std::size_t>(place.stimulus - 1)] == label))
+        return place.stimulus;
     }
   }
   void Add(std::string_view label, int stimulus) {
-    std::size_t at = Hash(label);
-    while (places_[at] != 0) at = (at + 1) % Places;
-    places_[at] = stimulus;
+    const std::uint64_t key = KeyOf(label);
+    std::size_t at = Hash(label, key);
+    while (places_[at].stimulus != 0) at = (at + 1) % Places;
+    places_[at] = {key, label.size(), stimulus};
+    labels_[static_cast<std::size_t>(stimulus - 1)] = label;
   }
-  explicit StimulusIndex(const std::vector<std::string>& labels) : labels_(&labels) {}
 
  private:
+  struct Place {
+    std::uint64_t key = 0;
+    std::size_t size = 0;
+    int stimulus = 0;  // 0: an empty place
+  };
   static constexpr std::size_t Places = 64;
   static_assert(Places > 2 * MaxStimuli);
-  static std::size_t Hash(std::string_view label) {
-    std::uint32_t hash = 2166136261u;  // FNV-1a
-    for (char byte : label) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
-    return hash % Places;
+  // The key, the last eight bytes of a longer label and the length, folded
+  // so that every byte reaches the low half and mixed by one multiplication;
+  // the top six bits of the product choose the place.
+  static std::size_t Hash(std::string_view label, std::uint64_t key) {
+    std::uint64_t tail = 0;
+    if (label.size() > 8) std::memcpy(&tail, label.data() + label.size() - 8, 8);
+    std::uint64_t mixed = key ^ (tail << 29 | tail >> 35) ^ label.size();
+    mixed ^= mixed >> 32;
+    mixed ^= mixed >> 16;
+    return static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15u) >> 58);
   }
-  std::array<int, Places> places_{};
-  const std::vector<std::string>* labels_;
+  std::array<Place, Places> places_{};
+  std::array<std::string, MaxStimuli> labels_;
+};
+
+// The subjects met, found by name: their names one after another in one
+// string, and an open-addressed table of their places, at most half full. A
+// subject costs its name's bytes and some 24 bytes more.
+class SubjectIndex {
+ public:
+  int Count() const { return static_cast<int>(ends_.size()); }
+  std::string_view Name(int s) const {
+    const std::size_t begin = s == 0 ? 0 : ends_[static_cast<std::size_t>(s - 1)];
+    return std::string_view(bytes_).substr(begin, ends_[static_cast<std::size_t>(s)] - begin);
+  }
+  // The place (0-based) of `name`, or -1 when it has not been met.
+  int Find(std::string_view name, std::uint32_t hash) const {
+    if (slots_.empty()) return -1;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const std::int32_t slot = slots_[at];
+      if (slot == 0) return -1;
+      const int s = slot - 1;
+      if (hashes_[static_cast<std::size_t>(s)] == hash && Name(s) == name) return s;
+    }
+  }
+  // Adds a name not met before, at place Count().
+  void Add(std::string_view name, std::uint32_t hash) {
+    if (2 * (ends_.size() + 1) > slots_.size()) Grow();
+    bytes_.append(name);
+    ends_.push_back(bytes_.size());
+    hashes_.push_back(hash);
+    Place(ends_.size() - 1);
+  }
+  static std::uint32_t Hash(std::string_view name) {
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  }
+
+ private:
+  void Place(std::size_t s) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hashes_[s] & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = static_cast<std::int32_t>(s + 1);
+  }
+  void Grow() {
+    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), 0);
+    for (std::size_t s = 0; s < ends_.size(); ++s) Place(s);
+  }
+
+  std::string bytes_;
+  std::vector<std::size_t> ends_;      // where each name ends in bytes_
+  std::vector<std::uint32_t> hashes_;  // each name's hash
+  std::vector<std::int32_t> slots_;    // a place + 1, or 0 where free; a power of two of them
 };
 
 // Each subject met: where its rows are and how many pairs it has judged.
@@ -110,6 +216,9 @@ struct SubjectRows {
   int lastLine = 0;
   int judged = 0;
 };
+
+// The most subjects: their places are 32-bit numbers.
+constexpr int MaxLongSubjects = std::numeric_limits<std::int32_t>::max() - 1;
 
 class LongReader {
  public:
@@ -172,7 +281,7 @@ class LongReader {
   bool IsHeader(const std::vector<std::string_view>& fields) const {
     std::string_view first = fields[0];
     if (first.starts_with(toolkit::Utf8Mark)) first.remove_prefix(toolkit::Utf8Mark.size());
-    if (first != header_[0]) return false;
+    if (!Same(first, header_[0])) return false;
     for (std::size_t at = 1; at < fields.size(); ++at)
       if (fields[at] != header_[at]) return false;
     return true;
@@ -226,46 +335,58 @@ class LongReader {
       Number(right, fields[static_cast<std::size_t>(rightNumberColumn_)], RightNumberColumn, "right_label", subject,
              line);
     }
-    bool leftChosen;
-    if (choice == "left")
-      leftChosen = true;
-    else if (choice == "right")
-      leftChosen = false;
+    const int first = left < right ? left : right;
+    const int second = left < right ? right : left;
+    Answer given;
+    if (Same(choice, "left"))
+      given = left == first ? FirstChosen : SecondChosen;
+    else if (Same(choice, "right"))
+      given = right == first ? FirstChosen : SecondChosen;
+    else if (Same(choice, "tie"))
+      given = Tied;
     else
       Fail("a choice that is neither left nor right", line, toolkit::CellShown(Text(choice)),
            "left or right in the choice column" + OfSubject(subject));
 
     const int s = SubjectNumber(subject, line);
     SubjectRows& rows = subjects_[static_cast<std::size_t>(s)];
-    const int first = left < right ? left : right;
-    const int second = left < right ? right : left;
-    std::int8_t& answer = answers_[static_cast<std::size_t>(s) * MaxPairs + TriangleIndex(first, second)];
+    std::int8_t& answer = answers_[static_cast<std::size_t>(s) * stride_ + static_cast<std::size_t>(TriangleIndex(first, second))];
     if (answer != NotJudged)
       Fail("a subject judged a pair twice", line, std::nullopt,
            "one judgement of " + QuotedCell(raw_[first - 1]) + " and " + QuotedCell(raw_[second - 1]) +
                " by subject " + QuotedCell(subject) + ", whose rows start on line " +
                toolkit::IntegerText(rows.firstLine));
-    answer = (left == first) == leftChosen ? 1 : 2;
+    answer = given;
     ++rows.judged;
     rows.lastLine = line;
     ++r_.judgements;
+    if (given == Tied) ++r_.ties;
   }
 
   // The stimulus of a label, a new one when it is met for the first time.
   // Labels that differ only by spaces at their ends are one stimulus.
-  int Stimulus(std::string_view cell, const char* column, std::string_view subject, int line) {
+  [[gnu::always_inline]] int Stimulus(std::string_view cell, const char* column, std::string_view subject, int line) {
     const std::string_view label = Trimmed(cell);
+    if (const int found = index_.Find(label); found != 0) {
+      const auto at = static_cast<std::size_t>(found - 1);
+      // The cell is its first spelling unless either has spaces at its ends.
+      if ((cell.size() != label.size() || padded_[at]) && !variants_[at] && cell != forms_[at])
+        variants_[at] = Variant{std::string(cell), line};
+      return found;
+    }
+    return NewStimulus(cell, label, column, subject, line);
+  }
+
+  // A label not met before (an empty one is never met).
+  [[gnu::noinline]] int NewStimulus(std::string_view cell, std::string_view label, const char* column,
+                                    std::string_view subject, int line) {
     if (label.empty())
       Fail("a stimulus label is empty", line, std::nullopt,
            std::string("a label in the ") + column + " column" + OfSubject(subject));
-    if (const int found = index_.Find(label); found != 0) {
-      const auto at = static_cast<std::size_t>(found - 1);
-      if (cell != forms_[at] && !variants_[at]) variants_[at] = Variant{std::string(cell), line};
-      return found;
-    }
     if (raw_.size() == static_cast<std::size_t>(MaxStimuli))
       Fail("more than " + toolkit::IntegerText(MaxStimuli) + " stimuli", line, toolkit::CellShown(Text(label)),
            "one of the " + toolkit::IntegerText(MaxStimuli) + " labels met before this row" + OfSubject(subject));
+    padded_[raw_.size()] = cell.size() != label.size();
     raw_.emplace_back(label);
     forms_.emplace_back(cell);
     variants_.emplace_back();
@@ -275,13 +396,39 @@ class LongReader {
     evidence_.Add(label, line);
     const int stimulus = static_cast<int>(raw_.size());
     index_.Add(label, stimulus);
+    Widen(stimulus);
     return stimulus;
+  }
+
+  // Rows of the pairs of `stimuli` stimuli, each row moved to its new place,
+  // from the last, with the new pairs not judged.
+  void Widen(int stimuli) {
+    const std::size_t from = stride_;
+    const std::size_t to = static_cast<std::size_t>(PairsOf(stimuli));
+    const std::size_t rows = subjects_.size();
+    answers_.resize(rows * to);
+    std::int8_t* const data = answers_.data();
+    for (std::size_t s = rows; s-- > 1;) {
+      std::memmove(data + s * to, data + s * from, from);
+      std::memset(data + s * to + from, NotJudged, to - from);
+    }
+    if (rows > 0) std::memset(data + from, NotJudged, to - from);
+    stride_ = to;
   }
 
   // The stimulus number in `cell` for `stimulus`: a whole number, the same
   // for every row of the stimulus and no other stimulus's.
+  // A cell spelt as the one that gave the stimulus its number (up to eight
+  // bytes, as most are) is that number, and is not read again.
   void Number(int stimulus, std::string_view cell, std::string_view column, const char* labelColumn,
               std::string_view subject, int line) {
+    const auto at = static_cast<std::size_t>(stimulus - 1);
+    if (cell.size() + 1 == numberCellSize_[at] && cell.size() <= 8 && KeyOf(cell) == numberCellKey_[at]) return;
+    NewNumber(stimulus, cell, column, labelColumn, subject, line);
+  }
+
+  [[gnu::noinline]] void NewNumber(int stimulus, std::string_view cell, std::string_view column,
+                                   const char* labelColumn, std::string_view subject, int line) {
     std::int64_t number = -1;
     const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), number);
     if (cell.empty() || error != std::errc() || end != cell.data() + cell.size() || number < 0)
@@ -304,25 +451,30 @@ class LongReader {
                  QuotedCell(raw_[other]) + OfSubject(subject));
     known = number;
     numberLines_[at] = line;
+    numberCellSize_[at] = cell.size() + 1;
+    numberCellKey_[at] = KeyOf(cell);
   }
 
   // The subject's place (0-based), a new one when it is met for the first
   // time. Rows of one subject mostly follow one another: the last one found
   // is tried first.
   int SubjectNumber(std::string_view subject, int line) {
-    if (last_ >= 0 && subject == names_[static_cast<std::size_t>(last_)]) return last_;
-    auto found = numbers_.find(subject);
-    if (found == numbers_.end()) {
-      const int s = static_cast<int>(names_.size());
-      found = numbers_.emplace(std::string(subject), s).first;
-      names_.push_back(found->first);
+    if (last_ >= 0 && Same(subject, names_.Name(last_))) return last_;
+    const std::uint32_t hash = SubjectIndex::Hash(subject);
+    int s = names_.Find(subject, hash);
+    if (s < 0) {
+      s = names_.Count();
+      if (s == MaxLongSubjects)
+        Fail("more than " + toolkit::IntegerText(MaxLongSubjects) + " subjects", line,
+             toolkit::CellShown(Text(subject)), "one of the subjects met before this row");
+      names_.Add(subject, hash);
       subjects_.push_back({line, line, 0});
-      answers_.resize(answers_.size() + MaxPairs, NotJudged);
+      answers_.resize(answers_.size() + stride_, NotJudged);
       evidence_.Add(subject, line);
       ++r_.subjectsMet;
     }
-    last_ = found->second;
-    return last_;
+    last_ = s;
+    return s;
   }
 
   // The whole labels in UTF-8 in `reading`, in the order of their numbers.
@@ -411,38 +563,39 @@ class LongReader {
     }
     NoteLabels();
 
-    const int p = n * (n - 1) / 2;
+    const int p = PairsOf(n);
+    assert(stride_ == static_cast<std::size_t>(p));
     // The report's pairs, where each is kept (TriangleIndex) and whether the
     // stimuli's numbers turn it round.
     std::vector<std::pair<int, int>> pairs;
     std::vector<int> order;
-    std::vector<bool> turned;
+    std::vector<const std::int8_t*> codes;  // Codes or TurnedCodes, by pair
     pairs.reserve(static_cast<std::size_t>(p));
     order.reserve(static_cast<std::size_t>(p));
+    codes.reserve(static_cast<std::size_t>(p));
     for (int i = 1; i < n; ++i)
       for (int j = i + 1; j <= n; ++j) {
         const int a = static_cast<int>(order_[static_cast<std::size_t>(i - 1)]) + 1;
         const int b = static_cast<int>(order_[static_cast<std::size_t>(j - 1)]) + 1;
         pairs.emplace_back(i, j);
         order.push_back(TriangleIndex(std::min(a, b), std::max(a, b)));
-        turned.push_back(a > b);
+        codes.push_back(a > b ? TurnedCodes.data() : Codes.data());
       }
 
-    std::vector<int> kept;
-    kept.reserve(names_.size());
-    for (std::size_t s = 0; s < names_.size(); ++s) {
+    std::size_t keptCount = 0;
+    for (std::size_t s = 0; s < subjects_.size(); ++s) {
       const SubjectRows& rows = subjects_[s];
       if (rows.judged == p) {
-        kept.push_back(static_cast<int>(s));
+        ++keptCount;
         continue;
       }
       IncompleteSubject& missing = r_.incomplete.emplace_back();
-      missing.name = Decoded(names_[s], rows.firstLine, choice.description);
+      missing.name = Decoded(names_.Name(static_cast<int>(s)), rows.firstLine, choice.description);
       missing.firstLine = rows.firstLine;
       missing.lastLine = rows.lastLine;
       missing.judged = rows.judged;
       for (std::size_t k = 0; k < pairs.size() && missing.missingFirst == 0; ++k)
-        if (answers_[s * MaxPairs + static_cast<std::size_t>(order[k])] == NotJudged)
+        if (answers_[s * stride_ + static_cast<std::size_t>(order[k])] == NotJudged)
           std::tie(missing.missingFirst, missing.missingSecond) = pairs[k];
     }
     const std::string everyPair = "all " + Plural(p, "pair", "pairs") + " of the " + toolkit::IntegerText(n) +
@@ -462,29 +615,36 @@ class LongReader {
       }
       r_.warnings.push_back(LeftOutText());
     }
-    if (kept.empty())
+    if (keptCount == 0)
       Fail("no subject has judged every pair", r_.incomplete.back().lastLine, std::nullopt,
            "a subject with " + everyPair);
 
-    const int N = static_cast<int>(kept.size());
-    w.SizeForSubjects(N);
+    // Each kept subject's row, in the report's order of pairs and with the
+    // workspace's codes, moved up over the rows of the subjects left out:
+    // the rows become the workspace's responses where they stand.
+    const int N = static_cast<int>(keptCount);
+    r_.analysed.reserve(keptCount);
+    std::array<std::int8_t, MaxPairs> row{};
+    std::size_t kept = 0;
+    for (std::size_t s = 0; s < subjects_.size(); ++s) {
+      if (subjects_[s].judged != p) continue;
+      const std::int8_t* const from = answers_.data() + s * stride_;
+      for (std::size_t k = 0; k < static_cast<std::size_t>(p); ++k) row[k] = codes[k][from[order[k]]];
+      std::memcpy(answers_.data() + kept * stride_, row.data(), stride_);
+      r_.analysed.push_back(Decoded(names_.Name(static_cast<int>(s)), subjects_[s].firstLine, choice.description));
+      ++kept;
+    }
+    answers_.resize(keptCount * stride_);
+    if (answers_.capacity() > 2 * answers_.size()) answers_.shrink_to_fit();
+    subjects_ = {};
+
+    w.Responses.TakeBytes(std::move(answers_), N, p);
+    w.SizeForSubjects(N, n);
     w.StimulusCount = n;
     w.SubjectCount = N;
     w.PairCount = p;
     for (int i = 1; i <= n; ++i) w.StimulusLabels(i) = ShortLabelOf(r_.stimuli[static_cast<std::size_t>(i - 1)]);
-    r_.analysed.reserve(kept.size());
-    for (int s = 1; s <= N; ++s) {
-      const auto from = static_cast<std::size_t>(kept[static_cast<std::size_t>(s - 1)]);
-      const std::int8_t* answers = &answers_[from * MaxPairs];
-      for (int k = 1; k <= p; ++k) {
-        const auto at = static_cast<std::size_t>(k - 1);
-        const std::int8_t answer = answers[order[at]];
-        w.Responses(s, k) = turned[at] ? 3 - answer : answer;
-      }
-      std::string name = Decoded(names_[from], subjects_[from].firstLine, choice.description);
-      w.SubjectLabels(s) = ShortLabelOf(name);
-      r_.analysed.push_back(std::move(name));
-    }
+    for (int s = 1; s <= N; ++s) w.SubjectLabels(s) = ShortLabelOf(r_.analysed[static_cast<std::size_t>(s - 1)]);
   }
 
   std::string MissingText(const IncompleteSubject& subject, int p) const {
@@ -521,24 +681,32 @@ class LongReader {
   toolkit::Encoding encoding_ = toolkit::Encoding::Utf8;  // once decided_
   bool decided_ = false;
   // Each stimulus in order of first appearance: its label's bytes without the
-  // spaces at its ends, the cell it was first met in, another spelling met
-  // later, its number in the file (-1 until met) and where that was first met.
+  // spaces at its ends, the cell it was first met in (and whether that had
+  // spaces at its ends), another spelling met later, its number in the file
+  // (-1 until met) and where that was first met.
   std::vector<std::string> raw_;
   std::vector<std::string> forms_;
+  std::array<bool, MaxStimuli> padded_{};
   std::vector<std::optional<Variant>> variants_;
   std::vector<std::int64_t> fileNumbers_;
   std::vector<int> numberLines_;
+  // The spelling of each stimulus's number when first met: its length + 1
+  // (0 until met) and KeyOf, which holds all of it up to eight bytes.
+  std::array<std::size_t, MaxStimuli> numberCellSize_{};
+  std::array<std::uint64_t, MaxStimuli> numberCellKey_{};
   std::vector<std::size_t> order_;  // the stimuli (0-based, by first appearance) in the report's order
-  StimulusIndex index_{raw_};
+  StimulusIndex index_;
   std::vector<std::string> header_;
   int leftNumberColumn_ = -1;
   int rightNumberColumn_ = -1;
   int blankLine_ = 0;  // the first blank row after the last row read, 0 when none
   std::size_t blankCells_ = 0;
-  std::unordered_map<std::string, int, TransparentHash, std::equal_to<>> numbers_;
-  std::vector<std::string_view> names_;  // the map's keys, by place
+  SubjectIndex names_;
   std::vector<SubjectRows> subjects_;
-  std::vector<std::int8_t> answers_;  // MaxPairs a subject, by TriangleIndex
+  // A row a subject, of the pairs of the stimuli met so far (stride_ of
+  // them, by TriangleIndex), an Answer each.
+  std::vector<std::int8_t> answers_;
+  std::size_t stride_ = 0;
   int last_ = -1;
 };
 
@@ -603,6 +771,7 @@ std::string DescribeLongReading(const LongFormatReading& r) {
     text += "first on line " + toolkit::IntegerText(r.stimulusLines[i]) + "\n";
   }
   text += Plural(r.subjectsMet, "subject", "subjects") + ", " + Plural(r.judgements, "judgement", "judgements");
+  if (r.ties > 0) text += ", " + toolkit::IntegerText(r.ties) + " of them " + (r.ties == 1 ? "a tie" : "ties");
   if (r.repeatedHeaders > 0) text += " (" + Plural(r.repeatedHeaders, "repeated header row", "repeated header rows") + " passed over)";
   text += "\n";
   const std::int64_t p = n * (n - 1) / 2;

@@ -15,12 +15,12 @@ namespace kit::analysis {
 // The long format: the study as one CSV row per judgement, as panel tools
 // export it and as wendro's response-time logs hold it. RFC 4180
 // (toolkit/csv.h), a header naming the columns; the columns `subject`,
-// `left_label`, `right_label` and `choice` (`left` or `right`) are read, found
-// by name in any order, and the others are passed over, but for `left` and
-// `right`, which, where the header has both, hold the stimuli's numbers. A
-// row equal to the header is passed over too, so logs may be joined header
-// and all (each header may start with its file's byte-order mark), and so are
-// blank rows at the end of the file.
+// `left_label`, `right_label` and `choice` (`left`, `right`, or `tie` for a
+// pair judged alike) are read, found by name in any order, and the others are
+// passed over, but for `left` and `right`, which, where the header has both,
+// hold the stimuli's numbers. A row equal to the header is passed over too,
+// so logs may be joined header and all (each header may start with its
+// file's byte-order mark), and so are blank rows at the end of the file.
 //
 // The text is UTF-8 or Shift-JIS (what a spreadsheet on a Japanese system
 // saves), chosen as for the data file (DataFileContent) from how the labels
@@ -31,8 +31,11 @@ namespace kit::analysis {
 // numbered by their numbers in `left` and `right` where the file has them,
 // else in order of first appearance; the subjects the values met in
 // `subject`, in order of first appearance, any number of them. Each subject
-// judges every pair of stimuli once, in either orientation. The file is read
-// as a stream: only the subjects' answers are kept, a byte each.
+// judges every pair of stimuli once, in either orientation; a tie is a
+// judgement. The file is read as a stream: only the subjects' names and
+// answers are kept, an answer a byte, in rows as wide as the pairs of the
+// stimuli met so far; the rows become the workspace's responses without a
+// copy.
 
 // A file that does not hold a study in the long format: the error's Where()
 // names the line (and the cell, where one is wrong) and the subject of the
@@ -81,6 +84,7 @@ struct LongFormatReading {
   std::vector<int> stimulusLines;
   std::vector<std::int64_t> stimulusNumbers;
   std::int64_t judgements = 0;       // rows of judgements read
+  std::int64_t ties = 0;             // of them, ties
   int repeatedHeaders = 0;           // rows equal to the header, passed over
   int subjectsMet = 0;
   std::vector<IncompleteSubject> incomplete;  // in order of first appearance
@@ -93,8 +97,9 @@ struct LongFormatReading {
 
 // Reads the study into StimulusCount, SubjectCount, PairCount, StimulusLabels,
 // SubjectLabels and Responses (1 when the pair's first stimulus in the
-// report's order was chosen, 2 for its second), after sizing the subject
-// stores for the study (SizeForSubjects). The labels in the workspace are the
+// report's order was chosen, 2 for its second, ResponseRows::Tie for a tie, a
+// byte each), and sizes the other subject stores for the study
+// (SizeForSubjects). The labels in the workspace are the
 // whole labels in Shift-JIS cut to two bytes, before a double-byte character
 // that the cut would split; the whole labels are in `reading`, in UTF-8.
 // The bytes are taken as `encoding` says: detected, or as given.
@@ -104,9 +109,9 @@ struct LongFormatReading {
 // file's InOutError): a missing column, a row whose number of cells differs
 // from the header's, an empty label, a row whose two labels are one, a 21st
 // label, a stimulus number that is not a whole number, one stimulus with two
-// numbers or one number for two stimuli, a choice other than `left` or
-// `right`, a pair judged twice by one subject, no rows of judgements, a label
-// or a name whose bytes are not the encoding's, and with
+// numbers or one number for two stimuli, a choice other than `left`, `right`
+// or `tie`, a pair judged twice by one subject, no rows of judgements, a
+// label or a name whose bytes are not the encoding's, and with
 // IncompleteSubjects::Refused a subject with pairs not judged (with LeftOut:
 // no subject left). Each names the line and the subject of the row, and the
 // file.

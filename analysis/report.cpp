@@ -87,7 +87,15 @@ void WriteResponseBlock(toolkit::TextOutput& report, const AnalysisWorkspace& w)
     std::string& text = line.Start();
     toolkit::AppendInteger(text, s, 5);
     text += "  ";
-    for (int k = 1; k <= w.PairCount; ++k) toolkit::AppendInteger(text, w.Responses(s, k), 3);
+    for (int k = 1; k <= w.PairCount; ++k) {
+      const std::int32_t code = w.Responses(s, k);
+      if (code >= 0 && code <= 9) {  // the codes of most studies, as AppendInteger writes them
+        const char cell[3] = {' ', ' ', static_cast<char>('0' + code)};
+        text.append(cell, 3);
+      } else {
+        toolkit::AppendInteger(text, code, 3);
+      }
+    }
     line.WriteTo(report);
   }
 }

@@ -48,6 +48,13 @@ int CircularTriads(const AnalysisWorkspace& w, int subject) {
   return static_cast<int>(n * (n - 1) * (n - 2) / 6 - transitive);
 }
 
+bool HasTie(const AnalysisWorkspace& w, int subject) {
+  if (!w.Responses.HoldsTies()) return false;
+  for (int k = 1; k <= w.PairCount; ++k)
+    if (w.Responses(subject, k) == ResponseRows::Tie) return true;  // as read, and recoded alike
+  return false;
+}
+
 bool HasKendallZeta(int stimulusCount) { return stimulusCount >= 3; }
 
 double KendallZeta(int circularTriads, int stimulusCount) {
@@ -85,6 +92,19 @@ std::string ScoresCsv(const AnalysisWorkspace& w, const DataFileReading& reading
 }
 
 std::string ScoresCsv(const AnalysisWorkspace& w, const StudyLabels& labels) {
+  std::string table;
+  ForEachScoresCsvPart(w, labels, [&](std::string_view part) { table += part; });
+  return table;
+}
+
+void WriteScoresCsv(toolkit::TextOutput& output, const AnalysisWorkspace& w, const StudyLabels& labels) {
+  ForEachScoresCsvPart(w, labels, [&](std::string_view part) { output.Write(part); });
+}
+
+void ForEachScoresCsvPart(const AnalysisWorkspace& w, const StudyLabels& labels,
+                          const std::function<void(std::string_view)>& take) {
+  // The rows are handed on some 64 KiB at a time.
+  constexpr std::size_t Part = std::size_t{1} << 16;
   const int m = w.SolutionCount;
   std::string out = "kind,number,label,eta2,percent,cumulative_percent,circular_triads,kendall_zeta";
   for (int k = 1; k <= m; ++k) {
@@ -122,13 +142,21 @@ std::string ScoresCsv(const AnalysisWorkspace& w, const StudyLabels& labels) {
              labels.subjects.empty() ? toolkit::FromShiftJis(w.SubjectLabels(s).Bytes())
                                      : labels.subjects[static_cast<std::size_t>(s - 1)]);
     out += ",,,";
-    const int triads = CircularTriads(w, s);
-    toolkit::AppendInteger(out, triads);
-    out += ',';
-    if (HasKendallZeta(w.StimulusCount)) AppendCsvNumber(out, KendallZeta(triads, w.StimulusCount));
+    if (HasTie(w, s)) {
+      out += ',';
+    } else {
+      const int triads = CircularTriads(w, s);
+      toolkit::AppendInteger(out, triads);
+      out += ',';
+      if (HasKendallZeta(w.StimulusCount)) AppendCsvNumber(out, KendallZeta(triads, w.StimulusCount));
+    }
     AppendScores(out, w.SubjectScores, s, m);
+    if (out.size() >= Part) {
+      take(out);
+      out.clear();
+    }
   }
-  return out;
+  take(out);
 }
 
 }  // namespace kit::analysis

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/data_file.h"
 #include "analysis/study_labels.h"
 #include "analysis/workspace.h"
+#include "toolkit/text_file.h"
 
 namespace kit::analysis {
 
@@ -35,14 +38,26 @@ std::vector<std::string> StimulusLabelsUtf8(const AnalysisWorkspace& workspace);
 // The table with the study's whole labels (StudyLabels) where it has them.
 std::string ScoresCsv(const AnalysisWorkspace& workspace, const StudyLabels& labels);
 
+// The same table written to `output` as it is made, a part of some 64 KiB at
+// a time, so that a table of many subjects is never held whole; and the parts
+// in order to `take`.
+void WriteScoresCsv(toolkit::TextOutput& output, const AnalysisWorkspace& workspace, const StudyLabels& labels);
+void ForEachScoresCsvPart(const AnalysisWorkspace& workspace, const StudyLabels& labels,
+                          const std::function<void(std::string_view)>& take);
+
 // The whole label lines `reading` kept, in UTF-8: empty where the file ended
 // before a label.
 StudyLabels WholeLabels(const AnalysisWorkspace& workspace, const DataFileReading& reading);
 
 // Circular triads a > b > c > a among subject s's judgements. With a_i the
 // comparisons stimulus i won, Kendall's count is d = C(n,3) - Σ C(a_i, 2);
-// a_i follows from the dominance row: E[s][i] = a_i - (n - 1 - a_i).
+// a_i follows from the dominance row: E[s][i] = a_i - (n - 1 - a_i). The
+// count is for judgements without ties: for a subject with one (HasTie) the
+// table leaves both this and ζ empty.
 int CircularTriads(const AnalysisWorkspace& workspace, int subject);
+
+// True when subject s judged a pair of the long format as a tie.
+bool HasTie(const AnalysisWorkspace& workspace, int subject);
 
 // Kendall's coefficient of consistence ζ = 1 - 24d/(n³ - n) for odd n and
 // 1 - 24d/(n³ - 4n) for even n: 1 without circular triads, 0 at their maximum.

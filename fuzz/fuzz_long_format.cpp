@@ -11,7 +11,8 @@
 
 // Arbitrary bytes as a long-format file. A KitError is the answer to bytes
 // that are not a complete study. A study that reads must hold 2 to 20 stimuli,
-// one subject or more and responses of 1 or 2, and must read back the same
+// one subject or more and responses of 1, 2 or 0 (a tie), as many ties as the
+// reading counted, and must read back the same
 // from the file that writes it plainly: one row per pair of each subject in
 // the report's order, header first, every label quoted as the CSV writer
 // quotes it. Read with incomplete subjects left out, the same bytes must give
@@ -31,7 +32,10 @@ std::string Plain(const AnalysisWorkspace& w, const kit::analysis::LongFormatRea
         csv += kit::toolkit::CsvField(reading.analysed[static_cast<std::size_t>(s - 1)]) + "," +
                kit::toolkit::CsvField(reading.stimuli[static_cast<std::size_t>(i - 1)]) + "," +
                kit::toolkit::CsvField(reading.stimuli[static_cast<std::size_t>(j - 1)]) + "," +
-               (w.Responses(s, k) == 1 ? "left" : "right") + "\n";
+               (w.Responses(s, k) == 1   ? "left"
+                : w.Responses(s, k) == 2 ? "right"
+                                         : "tie") +
+               "\n";
       }
   }
   return csv;
@@ -70,10 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       static_cast<std::size_t>(read->StimulusCount) != reading.stimuli.size())
     Finding("counts out of range: " + std::to_string(read->StimulusCount) + " stimuli, " +
             std::to_string(read->SubjectCount) + " subjects\n" + Shown(input));
+  std::int64_t ties = 0;
   for (int s = 1; s <= read->SubjectCount; ++s)
-    for (int k = 1; k <= read->PairCount; ++k)
-      if (read->Responses(s, k) != 1 && read->Responses(s, k) != 2)
-        Finding("a response other than 1 or 2\n" + Shown(input));
+    for (int k = 1; k <= read->PairCount; ++k) {
+      const int code = read->Responses(s, k);
+      if (code != 1 && code != 2 && code != kit::analysis::ResponseRows::Tie)
+        Finding("a response other than 1, 2 or a tie\n" + Shown(input));
+      ties += code == kit::analysis::ResponseRows::Tie;
+    }
+  if (ties != reading.ties)
+    Finding(std::to_string(reading.ties) + " ties counted, " + std::to_string(ties) + " in the responses\n" +
+            Shown(input));
 
   auto leftOut = std::make_unique<AnalysisWorkspace>();
   kit::analysis::ReadLongContent(input, *leftOut, kit::analysis::IncompleteSubjects::LeftOut);

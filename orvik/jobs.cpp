@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -181,7 +183,7 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
     if (command.scoresCsv) {
       toolkit::TextOutput csv(FileFor(*command.scoresCsv).As("scores file"), nullptr,
                               toolkit::TextOutput::Replacement::WhenComplete);
-      csv.Write(analysis::ScoresCsv(workspace, labels));
+      analysis::WriteScoresCsv(csv, workspace, labels);
       csv.CloseInto(outputs);
     }
     std::vector<analysis::ConfidenceEllipse> ellipses;
@@ -440,7 +442,19 @@ int FinishStandardStreams(int status) {
 
 int RunCommandJob(const OrvikCommandLine& command, analysis::AnalysisWorkspace& workspace,
                   const PlotWriter& writePlot, const FigureWriter& writeFigure, toolkit::Progress* progress) {
-  return FinishStandardStreams(RunJob(command, workspace, writePlot, writeFigure, progress));
+  // Memory that runs out is an error of the job like any other: the stack
+  // unwinds, so every output not yet committed removes its new file and the
+  // old files stay; the message is written without taking memory.
+  try {
+    return FinishStandardStreams(RunJob(command, workspace, writePlot, writeFigure, progress));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {  // a store asked to grow beyond what can be addressed
+  }
+  if (progress != nullptr) progress->Done();
+  std::fflush(stdout);
+  std::fputs("orvik: out of memory: the job needs more memory than this process may use; no file was replaced\n",
+             stderr);
+  return FinishStandardStreams(1);
 }
 
 }  // namespace kit::orvik

@@ -46,7 +46,9 @@ using FigureWriter = std::function<std::vector<std::string>(
 // figure replace their files together once all are written; when a later one
 // fails, those completed before it still replace theirs. A bootstrap of which
 // more than half the replicates fail returns 1, keeps the report and the
-// scores file, writes no bootstrap file and draws no plot or figure.
+// scores file, writes no bootstrap file and draws no plot or figure. Memory
+// that runs out (std::bad_alloc) fails the job with exit status 1 and a
+// message, its new files removed and every old file as it was.
 // `progress`, when given, is told how far the long work has got (the reading
 // of the long format, as the share of its file read; the bootstrap's
 // replicates) and told Done() when each ends, before anything more is

@@ -188,13 +188,12 @@ fi
 echo "($runs pairs each after $warmup unmeasured; $(nproc) processors)"
 
 # The figure at scale: the long-format study of scripts/bench_long.sh with
-# 100,000 subjects x 20 stimuli (its generator, taken from that script), the
+# 100,000 subjects x 20 stimuli (its generator, scripts/long_study.c), the
 # default figure (the subjects as points) against the same batch without it;
 # the difference of the medians is the figure's own time. RUNS_LARGE pairs
 # (default 3), no warm-up.
-sed -n '/^cat >"\$work\/generate.c" <<.C.$/,/^C$/p' scripts/bench_long.sh | sed '1d;$d' >"$work/generate.c"
-cc -O2 -o "$work/generate" "$work/generate.c" -lm
-"$work/generate" 100000 20 >"$work/long100k.csv"
+cc -O2 -o "$work/long_study" scripts/long_study.c -lm
+"$work/long_study" 100000 20 >"$work/long100k.csv"
 long100k=("$orvik" --batch "$work/long100k.csv" "$work/long100k.txt")
 runs=${RUNS_LARGE:-3} warmup=0 compare "--figure .pdf 100k subjects vs batch" "${long100k[@]}" \
   --figure "$work/long100k.pdf" -- "${long100k[@]}"
@@ -232,3 +231,37 @@ if [[ -x $product_floor ]]; then
 else
   echo "bench.sh: $product_floor is missing: build the kit with the benchmarks; the bootstrap at scale is left out" >&2
 fi
+
+# --- The long format's reading at scale -----------------------------------------
+# A study of N subjects x 20 stimuli in the long format (scripts/long_study.c,
+# as concatenated response-time logs: 9 columns, 190 rows a subject), the
+# whole batch analysis of it (reading, computing, the report written) against
+# kit_floor_csv, a program that only cuts the same file into cells; then the
+# peak resident memory of the batch of the largest study (/usr/bin/time -v).
+# LONG_SIZES="100000 1000000" (the default) sets N; LONG_RUNS (default 3)
+# the pairs of each, for a study of 1,000,000 subjects is a file of 9.8 GB
+# and a batch of half a minute. The files are written under $work.
+floor_csv=$build/toolkit/kit_floor_csv
+if [[ ! -x $floor_csv ]]; then
+  echo "bench.sh: $floor_csv is missing: build the kit with the benchmarks (KIT_BUILD_BENCHMARKS=ON) into $build" >&2
+  exit 2
+fi
+long_sizes=(${LONG_SIZES:-100000 1000000})
+for subjects in "${long_sizes[@]}"; do
+  study=$work/long_$subjects.csv
+  "$work/long_study" "$subjects" 20 >"$study"
+  cat "$study" >/dev/null  # into the page cache, for both programs alike
+  runs=${LONG_RUNS:-3} compare "long format ${subjects}x20 vs splitter" \
+    "$orvik" --batch "$study" "$work/long.report" -- "$floor_csv" "$study"
+  if [[ $subjects == "${long_sizes[-1]}" ]]; then
+    if [[ -x /usr/bin/time ]]; then
+      /usr/bin/time -v -o "$work/long.time" "$orvik" --batch "$study" "$work/long.report" 2>/dev/null
+      peak=$(sed -n 's/^\tMaximum resident set size (kbytes): //p' "$work/long.time")
+      printf '%-34s %s MB (%s KiB)\n' "peak memory, batch ${subjects}x20" "$((peak / 1024))" "$peak"
+    else
+      echo "peak memory: /usr/bin/time is missing (Debian package time)"
+    fi
+  fi
+  rm -f "$study" "$work/long.report"
+done
+echo "(long format: ${LONG_RUNS:-3} pairs each after $warmup unmeasured)"

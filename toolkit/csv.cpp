@@ -1,8 +1,14 @@
 #include "toolkit/csv.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "toolkit/integer_text.h"
 
@@ -11,6 +17,14 @@ namespace kit::toolkit {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// The bytes of `word` equal to `byte`, each marked by its top bit (exactly:
+// no carry runs from one byte into the next).
+constexpr std::uint64_t ByteIs(std::uint64_t word, char byte) {
+  constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t x = word ^ (0x0101010101010101u * static_cast<unsigned char>(byte));
+  return ~(((x & Low7) + Low7) | x | Low7);
+}
 
 std::string Fields(std::size_t count) { return IntegerText(count) + (count == 1 ? " field" : " fields"); }
 
@@ -64,14 +78,28 @@ CsvRecordReader::CsvRecordReader(std::string_view content)
 
 CsvRecordReader::CsvRecordReader(TextInput& input, std::size_t chunk) : input_(&input), buffer_(chunk > 0 ? chunk : 1) {}
 
+void CsvRecordReader::FailTooLong() const {
+  Fail("a row longer than " + IntegerText(MaxRecordBytes) + " bytes", line_, std::nullopt,
+       "its line end within " + IntegerText(MaxRecordBytes) +
+           " bytes of its start (is this a CSV file, and is every field in quotes closed?)");
+}
+
+// The record in [begin_, end) with its carriage return before a line feed left out.
+void CsvRecordReader::CheckLength(std::size_t end, bool lineEndFollows) const {
+  std::size_t length = end - begin_;
+  if (lineEndFollows && length > 0 && buffer_[end - 1] == '\r') --length;
+  if (length > MaxRecordBytes) FailTooLong();
+}
+
 // Keeps the record that has begun, moves it to the front and reads more after
 // it; the buffer doubles when the record fills it. False when the input has
-// nothing more.
+// nothing more. Called only while the record that has begun has not ended.
 bool CsvRecordReader::Fill() {
   if (input_ == nullptr || atEndOfInput_) {
     atEndOfInput_ = true;
     return false;
   }
+  if (end_ - begin_ > MaxRecordBytes + 1) FailTooLong();  // + 1: a carriage return before the line feed to come
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
@@ -185,20 +213,61 @@ void CsvRecordReader::ParseRecord(std::size_t end, bool lineEndFollows) {
 
 // The fields of a record in [begin_, end) that holds no quote and no carriage
 // return but one right before its line feed, which most records are: they
-// end at each comma. False, with nothing kept, for any other record.
+// end at each comma. False, with nothing kept, for any other record. Sixteen
+// bytes are looked at a time where the processor compares them in one step
+// (SSE2, every x86-64), then eight (ByteIs), then the rest one by one.
 bool CsvRecordReader::ParsePlainRecord(std::size_t end, bool lineEndFollows) {
   const char* const data = buffer_.data();
   fields_.clear();
   std::size_t start = begin_;
-  for (std::size_t at = begin_; at < end; ++at) {
+  std::size_t at = begin_;
+  // A quote, or a carriage return anywhere but right before the line feed,
+  // makes the record one for ParseRecord.
+  auto plainEnd = [&](std::size_t place) {
+    if (data[place] == '"' || place + 1 != end || !lineEndFollows) return false;
+    end = place;  // the carriage return before the line feed
+    return true;
+  };
+  auto comma = [&](std::size_t place) __attribute__((always_inline)) {
+    fields_.emplace_back(data + start, place - start);
+    start = place + 1;
+  };
+#if defined(__SSE2__)
+  const __m128i quotes = _mm_set1_epi8('"');
+  const __m128i carriageReturns = _mm_set1_epi8('\r');
+  const __m128i commas = _mm_set1_epi8(',');
+  for (; at + 16 <= end; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    if (const auto odd = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quotes), _mm_cmpeq_epi8(block, carriageReturns))));
+        odd != 0) {
+      if (!plainEnd(at + static_cast<std::size_t>(std::countr_zero(odd)))) return false;
+      break;  // the commas before the carriage return are found below
+    }
+    for (auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, commas))); found != 0;
+         found &= found - 1)
+      comma(at + static_cast<std::size_t>(std::countr_zero(found)));
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; at + 8 <= end; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + at, 8);
+      if (std::uint64_t odd = ByteIs(word, '"') | ByteIs(word, '\r'); odd != 0) {
+        const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(odd)) / 8;
+        if (!plainEnd(place)) return false;
+        break;  // the commas before `place` are found below
+      }
+      for (std::uint64_t found = ByteIs(word, ','); found != 0; found &= found - 1)
+        comma(at + static_cast<std::size_t>(std::countr_zero(found)) / 8);
+    }
+  }
+  for (; at < end; ++at) {
     const char byte = data[at];
     if (byte == ',') {
-      fields_.emplace_back(data + start, at - start);
-      start = at + 1;
-    } else if (byte == '"' || (byte == '\r' && (at + 1 != end || !lineEndFollows))) {
+      comma(at);
+    } else if ((byte == '"' || byte == '\r') && !plainEnd(at)) {
       return false;
-    } else if (byte == '\r') {
-      end = at;
     }
   }
   fields_.emplace_back(data + start, end - start);
@@ -225,6 +294,7 @@ bool CsvRecordReader::Next() {
     const auto* lineFeed = static_cast<const char*>(std::memchr(buffer_.data() + begin_, '\n', end_ - begin_));
     if (lineFeed != nullptr || atEndOfInput_) {
       const std::size_t end = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - buffer_.data()) : end_;
+      CheckLength(end, lineFeed != nullptr);
       if (!ParsePlainRecord(end, lineFeed != nullptr)) break;
       begin_ = lineFeed != nullptr ? end + 1 : end;
       if (lineFeed != nullptr) ++line_;
@@ -236,6 +306,7 @@ bool CsvRecordReader::Next() {
   bool lineEndFollows = FindRecordEnd(end);
   while (!lineEndFollows && Fill()) lineEndFollows = FindRecordEnd(end);
   if (!lineEndFollows) end = end_;  // the last record, up to the end of the input
+  CheckLength(end, lineEndFollows);
   ParseRecord(end, lineEndFollows);
   if (lineEndFollows) {
     begin_ = end + 1;

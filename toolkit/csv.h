@@ -55,9 +55,16 @@ struct CsvTable {
 // ReadCsv below (at the same lines), but without the check of the field count.
 // Read from a file, the text is never held whole: the reader keeps a buffer
 // that it refills as the records are taken, and only a record longer than the
-// buffer makes it grow. A UTF-8 byte-order mark at the start is passed over.
+// buffer makes it grow, up to MaxRecordBytes. A UTF-8 byte-order mark at the
+// start is passed over.
 class CsvRecordReader {
  public:
+  // The longest record, its line end left out: a longer one is an error at
+  // the line it starts on, so that a file without line ends (a device that
+  // never ends, a field in quotes that is never closed) cannot take the
+  // memory of the process.
+  static constexpr std::size_t MaxRecordBytes = std::size_t{1} << 20;
+
   // Over content in memory, which the reader copies.
   explicit CsvRecordReader(std::string_view content);
   // Over a file from where it stands, `chunk` bytes a read. The errors of the
@@ -78,6 +85,8 @@ class CsvRecordReader {
 
  private:
   bool Fill();
+  [[noreturn]] void FailTooLong() const;
+  void CheckLength(std::size_t end, bool lineEndFollows) const;
   bool ParsePlainRecord(std::size_t end, bool lineEndFollows);
   bool FindRecordEnd(std::size_t& end) const;
   void ParseRecord(std::size_t end, bool lineEndFollows);
@@ -95,13 +104,14 @@ class CsvRecordReader {
 
 // Reads `content` as a table. Records end with a line feed or a carriage
 // return and a line feed, the last one may end at the end of the content; a
-// field in quotes may hold commas, line breaks and doubled quotes. A UTF-8
+// field in quotes may hold commas, line breaks and doubled quotes. A record
+// holds at most CsvRecordReader::MaxRecordBytes bytes before its line end. A UTF-8
 // byte-order mark at the start is passed over. Every line is a record: an
 // empty line is one empty field. Throws CsvError for content without a header
 // row, a quoted field that is not closed, anything but a comma or a line end
 // after a closing quote, a quote inside a field that does not start with one,
-// a carriage return without a line feed outside quotes, and a row whose field
-// count differs from the header's.
+// a carriage return without a line feed outside quotes, a record that is too
+// long, and a row whose field count differs from the header's.
 CsvTable ReadCsv(std::string_view content);
 
 // The same from an input file, whose errors then name it, read `chunk` bytes

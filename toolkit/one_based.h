@@ -40,36 +40,42 @@ struct OneBasedMatrix {
   }
 };
 
-// Rows x Columns, stored row by row, with the number of rows set when the store
-// is made and again by Resize; every element is zero (T{}) after either. For
-// the stores that grow with a study while their columns keep a fixed limit.
-template <typename T, int Columns>
+// Rows x columns, stored row by row, with the number of rows and of columns
+// (at most MaxColumns) set when the store is made and again by Resize; every
+// element is zero (T{}) after either. For the stores that grow with a study
+// while their columns keep a limit: a study of few columns takes only those.
+template <typename T, int MaxColumns>
 class OneBasedRows {
  public:
-  explicit OneBasedRows(int rows = 0) { Resize(rows); }
+  explicit OneBasedRows(int rows = 0, int columns = MaxColumns) { Resize(rows, columns); }
 
   int Rows() const { return rows_; }
-  // Element (1, 1); the rows follow one another, Columns elements apart.
+  int Columns() const { return columns_; }
+  // Element (1, 1); the rows follow one another, Columns() elements apart.
   T* Data() { return element_.data(); }
   const T* Data() const { return element_.data(); }
-  void Resize(int rows) {
-    assert(rows >= 0);
-    element_.assign(static_cast<std::size_t>(rows) * Columns, T{});
+  void Resize(int rows, int columns = MaxColumns) {
+    assert(rows >= 0 && columns >= 0 && columns <= MaxColumns);
+    element_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), T{});
     rows_ = rows;
+    columns_ = columns;
   }
 
   T& operator()(int row, int column) {
-    assert(row >= 1 && row <= rows_ && column >= 1 && column <= Columns);
-    return element_[static_cast<std::size_t>(row - 1) * Columns + static_cast<std::size_t>(column - 1)];
+    assert(row >= 1 && row <= rows_ && column >= 1 && column <= columns_);
+    return element_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +
+                    static_cast<std::size_t>(column - 1)];
   }
   const T& operator()(int row, int column) const {
-    assert(row >= 1 && row <= rows_ && column >= 1 && column <= Columns);
-    return element_[static_cast<std::size_t>(row - 1) * Columns + static_cast<std::size_t>(column - 1)];
+    assert(row >= 1 && row <= rows_ && column >= 1 && column <= columns_);
+    return element_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +
+                    static_cast<std::size_t>(column - 1)];
   }
 
  private:
   std::vector<T> element_;
   int rows_ = 0;
+  int columns_ = 0;
 };
 
 // The same with one column, indexed by the row alone.

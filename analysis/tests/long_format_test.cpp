@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <random>
 #include <string>
@@ -118,12 +119,14 @@ INSTANTIATE_TEST_SUITE_P(Studies, SameReportAsTheDataFile,
 
 // A study in the long format: header, then "subject,left,right,choice" rows
 // from a compact spelling: "s1:AB<" is subject s1 judging A (left) against B
-// (right) and choosing the left one, ">" the right one.
+// (right) and choosing the left one, ">" the right one, "=" neither (a tie).
 std::string Rows(const std::vector<std::string>& judgements, const std::string& header = "subject,left_label,right_label,choice") {
   std::string csv = header + "\n";
   for (const std::string& j : judgements) {
     const std::size_t colon = j.find(':');
-    csv += j.substr(0, colon) + "," + j[colon + 1] + "," + j[colon + 2] + "," + (j[colon + 3] == '<' ? "left" : "right") + "\n";
+    const char choice = j[colon + 3];
+    csv += j.substr(0, colon) + "," + j[colon + 1] + "," + j[colon + 2] + "," +
+           (choice == '<' ? "left" : choice == '=' ? "tie" : "right") + "\n";
   }
   return csv;
 }
@@ -231,6 +234,18 @@ INSTANTIATE_TEST_SUITE_P(
         {"HeaderAndRepeatedHeadersOnly", Rows({}) + Rows({}) + Rows({}), IncompleteSubjects::Refused,
          "no judgements. ({file}, line 1: expected rows of judgements after the header, one for each pair that each "
          "subject judged)"},
+        {"PairJudgedATieAndThenAgain", Rows(Join({Complete("s1"), {"s2:AB=", "s2:BA<"}})),
+         IncompleteSubjects::LeftOut,
+         "a subject judged a pair twice. ({file}, line 6: expected one judgement of \"A\" and \"B\" by subject "
+         "\"s2\", whose rows start on line 5)"},
+        {"TiesCountForCompletenessButAPairMissingStillIsMissing",
+         Rows({"s1:AB=", "s1:CA=", "s1:BC=", "s2:AB=", "s2:BC="}), IncompleteSubjects::Refused,
+         "a subject has not judged every pair. ({file}, line 6: expected all 3 pairs of the 3 stimuli from subject "
+         "\"s2\", whose rows start on line 5: 1 is missing, the first \"A\" and \"C\"; 1 subject has pairs "
+         "missing; --skip-incomplete leaves them out)"},
+        {"ChoiceTieInCapitals", Rows(Complete("s1")) + "s2,A,B,Tie\n", IncompleteSubjects::Refused,
+         "a choice that is neither left nor right. ({file}, line 5, token \"Tie\": expected left or right in the "
+         "choice column, in the row of subject \"s2\")"},
         {"BlankRowBeforeMoreRows", Rows(Complete("s1")) + ",,,\n" + Rows(Complete("s2")), IncompleteSubjects::Refused,
          "a stimulus label is empty. ({file}, line 5: expected a label in the left_label column, in the row of "
          "subject \"\")"},
@@ -336,6 +351,21 @@ INSTANTIATE_TEST_SUITE_P(
          "\"s, 1\",\"A \"\"x\"\"\",\"C\nD\",right\n\"s, 1\",B,\"C\nD\",left\n",
          {"A \"x\"", "B", "C\nD"}, {"s, 1"}, {{1, 2, 1}}, 0},
         {"TwoStimuli", Rows({"s1:AB>", "s2:BA>"}), {"A", "B"}, {"s1", "s2"}, {{2}, {1}}, 0},
+        // A tie is code 0 and a judgement: s2 with one tie and s3 with only
+        // ties have judged every pair.
+        {"TiesAreJudgementsCodedZero", Rows({"s1:AB<", "s1:CA>", "s1:BC<", "s2:BA=", "s2:AC<", "s2:CB>", "s3:AB=",
+                                             "s3:CA=", "s3:BC="}),
+         {"A", "B", "C"}, {"s1", "s2", "s3"}, {{1, 1, 1}, {0, 1, 1}, {0, 0, 0}}, 0},
+        // Numbered pairs turned round keep their ties: stimuli C 1, A 2, B 3;
+        // pairs (C,A), (C,B), (A,B).
+        {"TiesInPairsTheNumbersTurnRound",
+         "subject,left,right,left_label,right_label,choice\ns,2,3,A,B,tie\ns,1,2,C,A,right\ns,3,1,B,C,left\n"
+         "t,1,2,C,A,tie\nt,3,1,B,C,tie\nt,2,3,A,B,left\n",
+         {"C", "A", "B"}, {"s", "t"}, {{2, 2, 0}, {0, 0, 1}}, 0},
+        {"ShiftJisLabelsAndATie",
+         "subject,left_label,right_label,choice\n\x8d\xb2\x93\xa1,\x82\xe8\x82\xf1\x82\xb2,"
+         "\x82\xdd\x82\xa9\x82\xf1,tie\n",
+         {"りんご", "みかん"}, {"佐藤"}, {{0}}, 0},
         {"JoinedLogsEachWithItsByteOrderMark",
          "\xEF\xBB\xBF" + Rows(Complete("s1")) + "\xEF\xBB\xBF" + Rows(Complete("s2")), {"A", "B", "C"},
          {"s1", "s2"}, {{1, 1, 1}, {1, 1, 1}}, 1},
@@ -347,6 +377,9 @@ INSTANTIATE_TEST_SUITE_P(
          "subject,left,right,left_label,right_label,choice\ns,2,3,A,B,left\ns,1,2,C,A,right\ns,3,1,B,C,left\n"
          "t,1,3,C,B,left\nt,3,2,B,A,left\nt,2,1,A,C,left\n",
          {"C", "A", "B"}, {"s", "t"}, {{2, 2, 1}, {2, 1, 2}}, 0},
+        {"OneNumberSpeltTwoWays",
+         "subject,left,right,left_label,right_label,choice\ns,1,2,A,B,left\ns,01,3,A,C,right\ns,2,003,B,C,left\n",
+         {"A", "B", "C"}, {"s"}, {{1, 2, 1}}, 0},
         {"NumbersThatAreNotOneToN",
          "subject,left,right,left_label,right_label,choice\ns,17,5,A,B,left\n", {"B", "A"}, {"s"}, {{2}}, 0},
         {"ShiftJisLabelsAndNames",
@@ -427,6 +460,64 @@ TEST(LongFormat, TwentyStimuliAreTheMostAndAllOfThemAreRead) {
   for (int k = 1; k <= 190; ++k) EXPECT_EQ(w->Responses(1, k), 1) << "pair " << k;
 }
 
+// Rows of all subjects shuffled together: the stimuli are met one by one
+// while many subjects already have rows, whose answers must stay with their
+// pairs as the rows widen; ties among them. Each subject's response to each
+// pair, found by the labels, is the one its row gave, and the subject stores
+// are as wide as the study.
+TEST(LongFormat, RowsInAnyOrderKeepEachSubjectsAnswerToEachPair) {
+  constexpr int Subjects = 40;
+  constexpr int n = 7;
+  std::mt19937 random(7);
+  // answer[s][a][b], a < b: 1 a preferred, 2 b preferred, 0 a tie.
+  std::vector<std::array<std::array<int, n>, n>> answer(Subjects);
+  struct Row {
+    int subject, a, b;
+  };
+  std::vector<Row> rows;
+  for (int s = 0; s < Subjects; ++s)
+    for (int a = 0; a < n; ++a)
+      for (int b = a + 1; b < n; ++b) {
+        answer[static_cast<std::size_t>(s)][static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] =
+            static_cast<int>(random() % 3);
+        rows.push_back({s, a, b});
+      }
+  std::shuffle(rows.begin(), rows.end(), random);
+  std::string csv = "choice,subject,left_label,right_label\n";
+  for (const Row& row : rows) {
+    const int code = answer[static_cast<std::size_t>(row.subject)][static_cast<std::size_t>(row.a)]
+                           [static_cast<std::size_t>(row.b)];
+    const bool turned = random() % 2 == 0;
+    const int left = turned ? row.b : row.a;
+    const int right = turned ? row.a : row.b;
+    const char* choice = code == 0 ? "tie" : (code == 1) != turned ? "left" : "right";
+    csv += std::string(choice) + ",p" + std::to_string(row.subject) + ",L" + std::to_string(left) + ",L" +
+           std::to_string(right) + "\n";
+  }
+  auto w = std::make_unique<AnalysisWorkspace>();
+  LongFormatReading reading;
+  ReadLongContent(csv, *w, IncompleteSubjects::Refused, &reading);
+  ASSERT_EQ(w->StimulusCount, n);
+  ASSERT_EQ(w->SubjectCount, Subjects);
+  EXPECT_EQ(w->Responses.Columns(), n * (n - 1) / 2) << "a row holds the study's pairs, a byte each";
+  EXPECT_EQ(w->Dominance.Columns(), n);
+  EXPECT_EQ(w->SubjectScores.Columns(), n);
+  for (int s = 1; s <= Subjects; ++s) {
+    const int subject = std::stoi(reading.analysed[static_cast<std::size_t>(s - 1)].substr(1));
+    int k = 0;
+    for (int i = 1; i < n; ++i)
+      for (int j = i + 1; j <= n; ++j) {
+        ++k;
+        const int a = std::stoi(reading.stimuli[static_cast<std::size_t>(i - 1)].substr(1));
+        const int b = std::stoi(reading.stimuli[static_cast<std::size_t>(j - 1)].substr(1));
+        const int code = answer[static_cast<std::size_t>(subject)][static_cast<std::size_t>(std::min(a, b))]
+                               [static_cast<std::size_t>(std::max(a, b))];
+        const int expected = code == 0 ? 0 : (code == 1) == (a < b) ? 1 : 2;
+        ASSERT_EQ(w->Responses(s, k), expected) << "subject p" << subject << ", L" << a << " and L" << b;
+      }
+  }
+}
+
 TEST(LongFormat, IncompleteSubjectsLeftOutAreNamedInOneWarning) {
   std::vector<std::string> rows;
   const char* names[] = {"c1", "i1", "i2", "c2", "i3", "i4", "i5", "i6", "i7"};
@@ -485,6 +576,65 @@ TEST(LongFormat, ManySubjectsGoThroughTheWholeAnalysis) {
   EXPECT_NE(report.find("\r\n 1234    1"), std::string::npos) << "the response block has a row for subject 1234";
   const std::string csv = ScoresCsv(*w, {reading.stimuli, reading.analysed});
   EXPECT_NE(csv.find("\nsubject,1234,subject 1234,"), std::string::npos) << "the table shows whole labels";
+}
+
+// Ties through the whole analysis: a tie is neither a win nor a loss, so
+// dominance is wins - losses over the pairs judged either way, each row still
+// sums to 0, and the rest of the computation, whose constants count pairs
+// (n(n-1) a subject), stands as it is. The study: 4 stimuli, pairs (A,B),
+// (A,C), (A,D), (B,C), (B,D), (C,D); E worked out by hand below.
+TEST(LongFormat, TiesCountForNeitherStimulusInDominanceAndTheScaling) {
+  const std::vector<std::string> rows = {
+      // s1: A>B, A=C, D>A, B=C, B>D, C=D.
+      "s1:AB<", "s1:AC=", "s1:DA<", "s1:BC=", "s1:BD<", "s1:CD=",
+      // s2: every pair a tie: a row of zeros.
+      "s2:AB=", "s2:AC=", "s2:AD=", "s2:BC=", "s2:BD=", "s2:CD=",
+      // s3: A>B, A>C, A=D, B>C, D>B, C=D.
+      "s3:BA>", "s3:AC<", "s3:DA=", "s3:CB>", "s3:BD>", "s3:DC=",
+      // s4: no ties: D > C > B > A.
+      "s4:AB>", "s4:AC>", "s4:AD>", "s4:BC>", "s4:BD>", "s4:CD>",
+  };
+  // Wins minus losses of A, B, C, D:
+  //   s1: A beats B, loses to D; B loses to A, beats D; C none; D beats A, loses to B.
+  //   s3: A beats B and C; B loses to A, beats C, loses to D; C loses to A and B; D beats B.
+  const std::vector<std::vector<int>> dominance = {{0, 0, 0, 0}, {0, 0, 0, 0}, {2, -1, -2, 1}, {-3, -1, 1, 3}};
+  TempDir dir;
+  Write(dir / "ties.csv", Rows(rows));
+  auto w = std::make_unique<AnalysisWorkspace>();
+  LongFormatReading reading;
+  RunAnalysis(*w, toolkit::FileSpec::Named(dir / "ties.csv"), toolkit::FileSpec::Named(dir / "r.txt"), ReportStyle{},
+              [&](toolkit::TextInput& input, AnalysisWorkspace& ws) {
+                ReadLongFormat(input, ws, IncompleteSubjects::Refused, &reading);
+              });
+  EXPECT_EQ(reading.ties, 11);
+  ASSERT_EQ(w->SubjectCount, 4);
+  ASSERT_EQ(w->StimulusCount, 4);
+  for (int s = 1; s <= 4; ++s) {
+    std::vector<int> row;
+    for (int i = 1; i <= 4; ++i) row.push_back(w->Dominance(s, i));
+    EXPECT_EQ(row, dominance[static_cast<std::size_t>(s - 1)]) << "subject " << s;
+  }
+  for (int k = 1; k <= w->PairCount; ++k) EXPECT_EQ(w->Responses(2, k), 0) << "the tie-only subject's pair " << k;
+
+  // The η² are the eigenvalues of EᵀE / (N n (n-1)²) = EᵀE / 144: their sum
+  // is its trace, Σ E² / 144 = (4+1+4+1 + 9+1+1+9) / 144, whatever m is.
+  long double eta2 = 0;
+  for (int k = 1; k <= w->SolutionCount; ++k) eta2 += w->Eigenvalues(k);
+  EXPECT_NEAR(static_cast<double>(eta2), 30.0 / 144, 1e-16);
+  EXPECT_EQ(w->SolutionCount, 2) << "E has rank 2";
+  for (int k = 1; k <= w->SolutionCount; ++k) {
+    EXPECT_EQ(w->SubjectScores(2, k), 0) << "the tie-only subject sits at the origin, solution " << k;
+    EXPECT_EQ(w->SubjectScores(1, k), 0) << "so does s1, whose wins and losses cancel, solution " << k;
+  }
+
+  const std::string report = toolkit::FromShiftJis(Read(dir / "r.txt"));
+  EXPECT_NE(report.find("\r\n    2    0  0  0  0  0  0\r\n"), std::string::npos)
+      << "the response block shows a tie as 0:\n" << report;
+  const std::string csv = ScoresCsv(*w, {reading.stimuli, reading.analysed});
+  EXPECT_NE(csv.find("\nsubject,3,s3,,,,,"), std::string::npos) << "no circular triads with a tie:\n" << csv;
+  EXPECT_NE(csv.find("\nsubject,4,s4,,,,0,1,"), std::string::npos) << "a subject without ties keeps them:\n" << csv;
+  EXPECT_NE(DescribeLongReading(reading).find("4 subjects, 24 judgements, 11 of them ties\n"), std::string::npos)
+      << DescribeLongReading(reading);
 }
 
 struct LabelCase {

@@ -35,7 +35,7 @@ struct CrowdedStudy {
       workspace->StimulusScores(i, 2) = stimuli[i - 1][1];
       labels.stimuli.push_back("T" + std::to_string(i));
     }
-    workspace->SizeForSubjects(subjects);
+    workspace->SizeForSubjects(subjects, workspace->StimulusCount);
     workspace->SubjectCount = subjects;
     for (int s = 1; s <= subjects; ++s) {
       workspace->SubjectScores(s, 1) = 0.2L;

@@ -312,6 +312,74 @@ scenario_a_line_of_a_million_bytes_before_the_slash_line_is_read_in_bounded_memo
     <(report_body "$work/long_line.report")
 }
 
+# A long-format file that never ends a line (a device such as /dev/zero): the
+# first row is refused at its line once it passes the longest a row may be,
+# instead of a buffer that grows until the memory runs out.
+scenario_a_long_format_file_without_line_ends_is_refused_at_its_first_line() {
+  # /dev/zero: its start, all NULs, reads as UTF-32, refused before any row.
+  printf 'old report\r\n' >"$work/zero.report"
+  run_measured --batch /dev/zero "$work/zero.report" --input long
+  check_failure "/dev/zero as a long-format file" \
+    'the data file is UTF-32 (little-endian) text, which is not read. (data file "/dev/zero"'
+  check "the old report stays after /dev/zero" "old report" "$(tr -d '\r' <"$work/zero.report")"
+  check "nothing is left beside the old report" "zero.report" "$(cd "$work" && ls -A | grep zero)"
+  printf 'figures: /dev/zero: %s elapsed, %s KiB peak resident\n' "$seconds" "$kilobytes"
+  if [[ $sanitized != sanitized ]]; then
+    check "/dev/zero is read in bounded memory" yes "$(((kilobytes <= 65536)) && echo yes || echo "no: $kilobytes KiB")"
+  fi
+  # Text that never ends its first line, from a pipe that never ends: the
+  # longest row stops it.
+  mkfifo "$work/endless.csv"
+  tr '\0' x </dev/zero >"$work/endless.csv" &
+  local writer=$!
+  printf 'old report\r\n' >"$work/endless.report"
+  run_measured --batch "$work/endless.csv" "$work/endless.report" --input long
+  kill "$writer" 2>/dev/null
+  wait "$writer" 2>/dev/null
+  check_failure "an endless first line from a pipe" \
+    "a row longer than 1048576 bytes. (data file \"$work/endless.csv\", line 1: expected its line end within 1048576 bytes"
+  check "the old report stays after the endless line" "old report" "$(tr -d '\r' <"$work/endless.report")"
+  check "nothing is left beside it" "endless.csv endless.report" "$(cd "$work" && echo $(ls -A | grep endless))"
+  printf 'figures: endless line: %s elapsed, %s KiB peak resident\n' "$seconds" "$kilobytes"
+  if [[ $sanitized != sanitized ]]; then
+    check "the endless line is read in bounded memory" yes \
+      "$(((kilobytes <= 65536)) && echo yes || echo "no: $kilobytes KiB")"
+  fi
+  rm -f "$work/endless.csv"
+}
+
+# Memory that runs out: a study of 200,000 subjects of two stimuli under a
+# limit of the address space (ulimit -v) that a study of one subject runs in.
+# The job fails with exit 1 and a message, as any failed job does, the old
+# report stays and no new file is left beside it. The sanitizers reserve far
+# more address space than any such limit, so they skip it.
+scenario_memory_that_runs_out_fails_the_job_and_keeps_the_old_report() {
+  if [[ $sanitized == sanitized ]]; then
+    skip "memory that runs out" "the sanitizers reserve more address space than the limit allows"
+    return
+  fi
+  local limit=16384  # KiB
+  printf 'subject,left_label,right_label,choice\ns,A,B,left\n' >"$work/one.csv"
+  awk 'BEGIN { print "subject,left_label,right_label,choice"
+    for (s = 1; s <= 200000; ++s) printf "subject %d,A,B,%s\n", s, (s % 3 ? "left" : "right") }' >"$work/many.csv"
+  (ulimit -v $limit && "$orvik" --batch "$work/one.csv" "$work/one.report" >/dev/null 2>"$work/err")
+  if [[ $? -ne 0 ]]; then
+    skip "memory that runs out" "orvik does not start within $limit KiB of address space here: $(cat "$work/err")"
+    return
+  fi
+  printf 'old report\r\n' >"$work/many.report"
+  (ulimit -v $limit && exec "$orvik" --batch "$work/many.csv" "$work/many.report" --scores-csv "$work/many-scores.csv" \
+    >"$work/out" 2>"$work/err" </dev/null)
+  status=$?
+  err=$(cat "$work/err")
+  check "out of memory: exit 1 and the message" \
+    "1 orvik: out of memory: the job needs more memory than this process may use; no file was replaced" "$status $err"
+  check "out of memory: the old report stays" "old report" "$(tr -d '\r' <"$work/many.report")"
+  check "out of memory: nothing is left beside it" "many.csv many.report" "$(cd "$work" && echo $(ls -A | grep many))"
+  run --batch "$work/many.csv" "$work/many.report"
+  check "without the limit the same study is analysed" "0 " "$status $err"
+}
+
 # --- Data on a pipe -----------------------------------------------------------
 # More than a pipe holds at once, so the reader waits for the writer.
 scenario_a_data_file_on_a_pipe_or_a_named_pipe_gives_the_report_of_its_file() {

@@ -706,7 +706,7 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::CaseName);
 
 TEST_F(FigureContentTest, ShowsManySubjectsAsPointsUnlessLabelsAreAsked) {
-  workspace->SizeForSubjects(MostLabelledSubjects + 1);
+  workspace->SizeForSubjects(MostLabelledSubjects + 1, workspace->StimulusCount);
   workspace->SubjectCount = MostLabelledSubjects + 1;
   FigureRequest request;
   EXPECT_EQ(MakeFigureContent(*workspace, FigureLabelsOf(*workspace, whole), request).subjectMarks,

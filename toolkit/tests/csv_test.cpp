@@ -221,6 +221,49 @@ TEST(ReadCsv, WhatTheFieldWriterWritesReadsBackAsItWas) {
   }
 }
 
+// A record is cut off at MaxRecordBytes: one of that length reads, one byte
+// more is an error at the line the record starts on, in memory, from a file
+// in pieces, in quotes, and from a device that never ends a line.
+TEST(ReadCsv, ARecordLongerThanTheLimitIsAnErrorAtItsLine) {
+  constexpr std::size_t Max = CsvRecordReader::MaxRecordBytes;
+  const std::string longest = "a\n1\n" + std::string(Max, 'x') + "\r\n";
+  EXPECT_EQ(ReadCsv(longest).rows.at(1).fields.at(0).size(), Max);
+  EXPECT_EQ(ReadInPieces(longest, 64).rows.at(1).fields.at(0).size(), Max);
+
+  const std::string tooLong = "a\n1\n2\n" + std::string(Max + 1, 'x') + "\n";
+  const std::string unclosed = "a\n1\n2\n\"" + std::string(Max, 'x') + "\n3\n";
+  const std::string expected = "a row longer than 1048576 bytes. (line 4: expected its line end within 1048576 bytes "
+                               "of its start (is this a CSV file, and is every field in quotes closed?))";
+  for (const std::string* content : {&tooLong, &unclosed}) {
+    const std::string shown = content == &tooLong ? "a long line" : "a field in quotes never closed";
+    try {
+      ReadCsv(*content);
+      ADD_FAILURE() << shown << " read in memory";
+    } catch (const CsvError& error) {
+      EXPECT_EQ(Described(error), expected) << shown << " in memory";
+    }
+    for (std::size_t piece : {std::size_t{64}, std::size_t{1} << 16, std::size_t{1} << 20}) {
+      try {
+        ReadInPieces(*content, piece);
+        ADD_FAILURE() << shown << " read in " << piece << "-byte pieces";
+      } catch (const CsvError& error) {
+        EXPECT_EQ(error.Text() + " (" + error.WhereText() + ": expected " + error.Where()->expected + ")", expected)
+            << shown << " in " << piece << "-byte pieces";
+      }
+    }
+  }
+
+  TextInput endless(FileSpec::Named("/dev/zero").As("table"));
+  try {
+    ReadCsvFile(endless);
+    ADD_FAILURE() << "/dev/zero read";
+  } catch (const CsvError& error) {
+    EXPECT_EQ(Described(error), "a row longer than 1048576 bytes. (table \"/dev/zero\", line 1: expected its line end "
+                                "within 1048576 bytes of its start (is this a CSV file, and is every field in quotes "
+                                "closed?))");
+  }
+}
+
 TEST(CsvTable, FindsAColumnByItsName) {
   const CsvTable table = ReadCsv("subject,pair,choice,pair\n1,2,left,3\n");
   EXPECT_EQ(table.FindColumn("subject"), 0u);
