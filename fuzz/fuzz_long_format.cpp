@@ -15,8 +15,10 @@
 // reading counted, and must read back the same
 // from the file that writes it plainly: one row per pair of each subject in
 // the report's order, header first, every label quoted as the CSV writer
-// quotes it. Read with incomplete subjects left out, the same bytes must give
-// the same study.
+// quotes it, in UTF-8, and read as UTF-8 (the encoding is known; which one
+// a file of odd characters reads better in is a guess, and the guess may
+// differ once the labels are written in UTF-8). Read with incomplete
+// subjects left out, the same bytes must give the same study.
 
 namespace {
 
@@ -93,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string plain = Plain(*read, reading);
   auto again = std::make_unique<AnalysisWorkspace>();
   try {
-    kit::analysis::ReadLongContent(plain, *again, kit::analysis::IncompleteSubjects::Refused);
+    kit::analysis::ReadLongContent(plain, *again, kit::analysis::IncompleteSubjects::Refused, nullptr,
+                                   kit::analysis::DataEncoding::Utf8);
   } catch (const kit::toolkit::KitError& error) {
     Finding(std::string("the plain file does not read back: ") + error.what() + "\n" + Shown(plain));
   }
