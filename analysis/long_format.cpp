@@ -613,6 +613,7 @@ class LongReader {
                       " pairs missing; --skip-incomplete leaves them out");
         throw error;
       }
+      r_.leftOutWarning = static_cast<int>(r_.warnings.size());
       r_.warnings.push_back(LeftOutText());
     }
     if (keptCount == 0)

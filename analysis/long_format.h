@@ -93,6 +93,8 @@ struct LongFormatReading {
   std::vector<std::string> analysed;
   // For a person, in English; one a warning.
   std::vector<std::string> warnings;
+  // The place in `warnings` of the one that names the subjects left out, or -1.
+  int leftOutWarning = -1;
 };
 
 // Reads the study into StimulusCount, SubjectCount, PairCount, StimulusLabels,

@@ -218,13 +218,6 @@ int RunBatch(const OrvikCommandLine& command, analysis::AnalysisWorkspace& works
   }
 }
 
-// The warning of a reading that leaves out `count` incomplete subjects: the
-// one the batch prints with --skip-incomplete and refuses without it.
-bool IsLeftOutWarning(const std::string& warning, std::size_t count) {
-  return warning.starts_with(std::to_string(count) + (count == 1 ? " subject" : " subjects") +
-                             " left out, who did not judge every pair: ");
-}
-
 // The analysis of a file that reads, as the batch computes it, its report
 // written nowhere: what would fail the batch fails the check with the same
 // message. 1 with the message printed when it fails, else 0.
@@ -256,8 +249,10 @@ int RunLongCheck(const std::string& dataFile, analysis::DataEncoding encoding, b
     const std::string body = analysis::DescribeLongReading(reading);
     for (std::size_t start = 0, end; (end = body.find('\n', start)) != std::string::npos; start = end + 1)
       std::printf("  %.*s\n", static_cast<int>(end - start), body.data() + start);
-    for (const std::string& warning : reading.warnings)
-      if (skipIncomplete || !IsLeftOutWarning(warning, reading.incomplete.size())) warnings.push_back(warning);
+    // The left-out warning is the batch's with --skip-incomplete; without it
+    // the incomplete subjects are what the check ends in.
+    for (std::size_t w = 0; w < reading.warnings.size(); ++w)
+      if (skipIncomplete || static_cast<int>(w) != reading.leftOutWarning) warnings.push_back(reading.warnings[w]);
     for (const std::string& warning : warnings) std::printf("warning: %s\n", warning.c_str());
   };
   try {
